@@ -1,0 +1,79 @@
+// Time per call of the stages that touch every pixel.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "encode/background.h"
+#include "encode/planes.h"
+#include "reduce/dither.h"
+#include "reduce/fit_frame.h"
+
+namespace tilecast {
+namespace {
+
+// A smooth picture with texture, so that the diffusion does real work: the
+// nearest colour changes from pixel to pixel as in a photo.
+void fill_photo_like(std::uint8_t* p, std::uint32_t w, std::uint32_t h) {
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x, p += 3) {
+      const std::uint32_t noise = (x * 2654435761u ^ y * 40503u) >> 27;
+      p[0] = static_cast<std::uint8_t>(x * 255 / w + noise);
+      p[1] = static_cast<std::uint8_t>(y * 255 / h);
+      p[2] = static_cast<std::uint8_t>(((x + y) * 128) / (w + h) + 64 - noise);
+    }
+  }
+}
+
+// fit_frame releases the decoded raster, so every call gets a fresh one,
+// filled outside the timing. Its reads of the source are cold, as in a run.
+void BM_FitFrame(benchmark::State& state) {
+  const auto w = static_cast<std::uint32_t>(state.range(0));
+  const auto h = static_cast<std::uint32_t>(state.range(1));
+  const std::size_t bytes = std::size_t{w} * h * 3;
+  std::vector<std::uint8_t> photo(bytes);
+  fill_photo_like(photo.data(), w, h);
+  auto frame = std::make_unique<fitted_frame>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rgb_raster raster{w, h, static_cast<std::uint8_t*>(std::malloc(bytes))};
+    std::memcpy(raster.pixels, photo.data(), bytes);
+    state.ResumeTiming();
+    fit_frame(raster, run_options{}, *frame);
+    benchmark::DoNotOptimize(frame->data());
+  }
+}
+BENCHMARK(BM_FitFrame)->Args({6000, 4000})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<fitted_frame> photo_frame() {
+  auto frame = std::make_unique<fitted_frame>();
+  fill_photo_like(frame->data(), kFrameWidth, kFrameHeight);
+  return frame;
+}
+
+void BM_DitherFrame(benchmark::State& state) {
+  const auto frame = photo_frame();
+  auto indices = std::make_unique<index_image>();
+  for (auto _ : state) {
+    dither_frame(*frame, *indices);
+    benchmark::DoNotOptimize(indices->data());
+  }
+}
+BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePicture(benchmark::State& state) {
+  const auto frame = photo_frame();
+  auto indices = std::make_unique<index_image>();
+  dither_frame(*frame, *indices);
+  auto planes = std::make_unique<picture_planes>();
+  for (auto _ : state) {
+    build_planes(*indices, choose_background(*indices), *planes);
+    benchmark::DoNotOptimize(planes->bitmap_a.data());
+  }
+}
+BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tilecast

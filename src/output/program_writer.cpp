@@ -1,0 +1,44 @@
+#include "output/program_writer.h"
+
+#include <algorithm>
+
+#include "driver/messages.h"
+#include "output/display_routine.h"
+
+namespace tilecast {
+namespace {
+
+template <std::size_t N>
+void place(const std::array<std::uint8_t, N>& bytes, std::size_t address, memory_image& image) {
+  std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+}
+
+}  // namespace
+
+void build_memory_image(const picture_planes& planes, const run_options& options,
+                        memory_image& image) {
+  report_creating_image(options);
+  image.fill(0);
+  place(kDisplayRoutine, kLoadAddress, image);
+  place(planes.screen_a, kScreenA, image);
+  place(planes.colour, kColour, image);
+  place(planes.screen_b, kScreenB, image);
+  place(planes.bitmap_a, kBitmapA, image);
+  place(planes.bitmap_b, kBitmapB, image);
+  image[kBackground] = planes.background;
+  image[kFileStart] = kLoadAddress & 0xFF;
+  image[kFileStart + 1] = kLoadAddress >> 8;
+}
+
+bool write_program(const memory_image& image, const run_options& options, std::FILE* output) {
+  report_writing(options);
+  const std::size_t written = std::fwrite(image.data() + kFileStart, 1, kProgramFileSize, output);
+  // A full disk can accept the write into the stream's buffer and refuse it
+  // only when the buffer goes out, so the flush is part of the write.
+  const bool ok = written == kProgramFileSize && std::fflush(output) == 0;
+  if (!ok) report_write_error(options);
+  report_done(options);
+  return ok;
+}
+
+}  // namespace tilecast

@@ -1,0 +1,121 @@
+#include "encode/cell_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tilecast {
+namespace {
+
+// A cell from its eight rows, each eight palette indices.
+cell_pixels cell_of(const std::array<std::array<int, 8>, 8>& rows) {
+  cell_pixels cell;
+  for (int r = 0; r < 8; ++r) {
+    for (int i = 0; i < 8; ++i) cell[8 * r + i] = static_cast<std::uint8_t>(rows[r][i]);
+  }
+  return cell;
+}
+
+std::string hex(const cell_record& record) {
+  std::vector<std::uint8_t> bytes = {record.screen_a, record.screen_b, record.colour};
+  bytes.insert(bytes.end(), record.bitmap_a.begin(), record.bitmap_a.end());
+  bytes.insert(bytes.end(), record.bitmap_b.begin(), record.bitmap_b.end());
+  std::string text;
+  char buffer[4];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", b);
+    text += buffer;
+  }
+  text.pop_back();
+  return text;
+}
+
+struct cell_case {
+  const char* name;
+  std::array<std::array<int, 8>, 8> rows;
+  int background;
+  const char* record;  // 19 bytes: screen A, screen B, colour, bitmap A, bitmap B
+};
+
+const cell_case kCells[] = {
+    {"worked example",
+     {{{6, 6, 2, 2, 10, 14, 2, 14}, {6, 6, 2, 2, 10, 14, 2, 14}, {6, 6, 2, 2, 10, 14, 2, 14},
+       {6, 6, 2, 2, 10, 14, 2, 14}, {6, 6, 2, 2, 8, 14, 4, 14}, {6, 6, 2, 2, 8, 14, 4, 14},
+       {6, 6, 2, 2, 8, 14, 4, 14}, {6, 6, 2, 2, 8, 14, 4, 14}}},
+     6,
+     "48 E0 02 3B 3B 3B 3B 39 39 39 39 35 35 35 35 35 35 35 35"},
+    {"background only",
+     {{{6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
+       {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
+       {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}}},
+     6,
+     "01 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+    // Black matches the first frame colour (0, an unused slot) before the
+    // shared colour (also 0).
+    {"half black",
+     {{{6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
+       {6, 6, 6, 6, 6, 6, 6, 6}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}},
+     6,
+     "01 01 00 00 00 00 00 55 55 55 55 00 00 00 00 55 55 55 55"},
+    // 9 and 4 both 32: the shared colour is 4; 9 is the first colour of both frames.
+    {"equal counts for the shared colour",
+     {{{9, 9, 9, 9, 4, 4, 4, 4}, {9, 9, 9, 9, 4, 4, 4, 4}, {9, 9, 9, 9, 4, 4, 4, 4},
+       {9, 9, 9, 9, 4, 4, 4, 4}, {9, 9, 9, 9, 4, 4, 4, 4}, {9, 9, 9, 9, 4, 4, 4, 4},
+       {9, 9, 9, 9, 4, 4, 4, 4}, {9, 9, 9, 9, 4, 4, 4, 4}}},
+     0,
+     "90 90 04 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F 5F"},
+    // Frame A has 7 and 5 eight times each: 5, the lower index, goes high.
+    {"equal frame counts",
+     {{{2, 2, 2, 2, 7, 11, 5, 11}, {2, 2, 2, 2, 7, 11, 5, 11}, {2, 2, 2, 2, 7, 11, 5, 11},
+       {2, 2, 2, 2, 7, 11, 5, 11}, {2, 2, 2, 2, 7, 11, 5, 11}, {2, 2, 2, 2, 7, 11, 5, 11},
+       {2, 2, 2, 2, 7, 11, 5, 11}, {2, 2, 2, 2, 7, 11, 5, 11}}},
+     0,
+     "57 B0 02 F9 F9 F9 F9 F9 F9 F9 F9 F5 F5 F5 F5 F5 F5 F5 F5"},
+    // Nine colours: 1 is shared; frame A keeps 2 and 3, frame B 4 and 5; the
+    // rest take their frame's nearest source (6 and 7 become 2 and 3 in frame
+    // A, 8 becomes 5 and 9 the background in frame B).
+    {"more colours than sources",
+     {{{1, 1, 2, 4, 3, 5, 1, 1}, {1, 1, 2, 4, 3, 5, 1, 1}, {2, 4, 3, 5, 6, 8, 7, 9},
+       {2, 4, 3, 5, 2, 4, 3, 5}, {2, 4, 3, 5, 2, 4, 3, 5}, {1, 1, 2, 4, 3, 5, 1, 1},
+       {1, 1, 6, 8, 7, 9, 1, 1}, {1, 1, 2, 4, 3, 5, 1, 1}}},
+     0,
+     "23 45 01 DB DB 66 66 66 DB DB DB DB DB 68 66 66 DB E3 DB"},
+};
+
+TEST(EncodeCell, Records) {
+  for (const cell_case& c : kCells) {
+    EXPECT_EQ(hex(encode_cell(cell_of(c.rows), static_cast<std::uint8_t>(c.background))),
+              c.record)
+        << c.name;
+  }
+}
+
+TEST(PixelCode, ExactMatchesFirstThenNearestTiesToTheLowerCode) {
+  struct code_case {
+    int pixel, background, first, second, shared;
+    int code;
+  };
+  const code_case cases[] = {
+      {6, 6, 6, 6, 6, 0},   // all sources the same colour
+      {4, 6, 4, 4, 4, 1},
+      {8, 6, 4, 8, 8, 2},
+      {2, 6, 4, 8, 2, 3},
+      {10, 6, 4, 8, 2, 2},  // nearest: 8 (5129) before 4 (5638), 2 (6920), 6 (15194)
+      {13, 6, 3, 3, 3, 1},  // no match: the equally near first and second, first wins
+      {9, 8, 0, 1, 8, 0},   // background and shared both orange: background wins
+      {1, 0, 15, 15, 12, 1},
+  };
+  for (const code_case& c : cases) {
+    EXPECT_EQ(pixel_code(static_cast<std::uint8_t>(c.pixel), static_cast<std::uint8_t>(c.background),
+                         static_cast<std::uint8_t>(c.first), static_cast<std::uint8_t>(c.second),
+                         static_cast<std::uint8_t>(c.shared)),
+              c.code)
+        << c.pixel << " from " << c.background << "," << c.first << "," << c.second << ","
+        << c.shared;
+  }
+}
+
+}  // namespace
+}  // namespace tilecast

@@ -1,0 +1,135 @@
+#include "reduce/dither.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "reduce/palette.h"
+
+namespace tilecast {
+namespace {
+
+std::unique_ptr<dither_planes> grey_planes(std::uint8_t value) {
+  auto work = std::make_unique<dither_planes>();
+  work->red.fill(value);
+  work->green.fill(value);
+  work->blue.fill(value);
+  return work;
+}
+
+int at(const dither_planes& work, int x, int y) { return work.red[y * kFrameWidth + x]; }
+
+void set_grey(dither_planes& work, int x, int y, std::uint8_t value) {
+  const int p = y * kFrameWidth + x;
+  work.red[p] = work.green[p] = work.blue[p] = value;
+}
+
+// A frame of (128, 128, 128): the first four steps of row 0, every working
+// value each one leaves behind.
+TEST(Dither, FirstStepsOfAGreyFrame) {
+  auto work = grey_planes(128);
+  struct step {
+    int x;
+    int index;
+    // (1,0) (2,0) (3,0) (4,0) (0,1) (1,1) (2,1) (3,1) (4,1) after the step
+    std::array<int, 9> after;
+  };
+  const step steps[] = {
+      {0, 12, {136, 128, 128, 128, 134, 129, 128, 128, 128}},
+      {1, 15, {136, 122, 128, 128, 131, 124, 127, 128, 128}},
+      {2, 12, {136, 122, 134, 128, 131, 126, 131, 128, 128}},
+      {3, 15, {136, 122, 134, 121, 131, 126, 128, 123, 127}},
+  };
+  for (const step& s : steps) {
+    EXPECT_EQ(dither_pixel(*work, s.x, 0), s.index) << "pixel " << s.x;
+    const std::array<int, 9> after = {at(*work, 1, 0), at(*work, 2, 0), at(*work, 3, 0),
+                                      at(*work, 4, 0), at(*work, 0, 1), at(*work, 1, 1),
+                                      at(*work, 2, 1), at(*work, 3, 1), at(*work, 4, 1)};
+    EXPECT_EQ(after, s.after) << "after pixel " << s.x;
+  }
+  EXPECT_EQ(work->green, work->red);
+  EXPECT_EQ(work->blue, work->red);
+}
+
+TEST(Dither, WholeGreyFrame) {
+  fitted_frame frame;
+  frame.fill(128);
+  index_image indices;
+  dither_frame(frame, indices);
+  EXPECT_EQ(std::count(indices.begin(), indices.end(), 12), 35679);
+  EXPECT_EQ(std::count(indices.begin(), indices.end(), 15), 28321);
+  for (int x = 0; x < kFrameWidth; ++x) {
+    ASSERT_EQ(indices[x], x % 2 == 0 ? 12 : 15) << "row 0, x " << x;
+    ASSERT_EQ(indices[kFrameWidth + x], x % 2 == 1 ? 12 : 15) << "row 1, x " << x;
+  }
+  const auto last_row = indices.begin() + 199 * kFrameWidth;
+  EXPECT_EQ(std::count(last_row, last_row + kFrameWidth, 15), 53);
+}
+
+// The edges: clamped slots that name the current pixel or the same pixel as
+// another slot. A grey of 16 is coded black with an error of +16, so slot k
+// adds exactly k to a neighbour of 100.
+TEST(Dither, EdgeSlotsInBothDirections) {
+  struct edge_case {
+    const char* name;
+    int x, y;
+    std::vector<std::array<int, 3>> expected;  // x, y, working value after
+  };
+  const edge_case cases[] = {
+      {"rightwards row, first pixel", 0, 10,
+       {{1, 10, 107}, {0, 11, 105}, {1, 11, 101}, {2, 11, 100}}},
+      {"rightwards row, last pixel", 319, 10,
+       {{319, 10, 23}, {318, 11, 103}, {319, 11, 101}, {317, 11, 100}}},
+      {"leftwards row, first pixel", 319, 11,
+       {{318, 11, 107}, {319, 12, 105}, {318, 12, 101}, {317, 12, 100}}},
+      {"leftwards row, last pixel", 0, 11,
+       {{0, 11, 23}, {1, 12, 103}, {0, 12, 101}, {2, 12, 100}}},
+      {"bottom row", 100, 199, {{100, 199, 21}, {101, 199, 103}, {99, 199, 101}}},
+      {"bottom row, first pixel", 319, 199, {{319, 199, 21}, {318, 199, 101}}},
+      {"bottom row, last pixel", 0, 199, {{0, 199, 17}, {1, 199, 103}}},
+  };
+  for (const edge_case& c : cases) {
+    auto work = grey_planes(100);
+    set_grey(*work, c.x, c.y, 16);
+    EXPECT_EQ(dither_pixel(*work, c.x, c.y), 0) << c.name;
+    for (const auto& [x, y, value] : c.expected) {
+      EXPECT_EQ(at(*work, x, y), value) << c.name << ": pixel " << x << "," << y;
+    }
+  }
+}
+
+TEST(Dither, WorkingValuesAreClampedNotCarried) {
+  // 128 is coded 12 (108) with +20: 7/16 of it pushes 250 to 258.75.
+  auto high = grey_planes(250);
+  set_grey(*high, 5, 20, 128);
+  dither_pixel(*high, 5, 20);
+  EXPECT_EQ(at(*high, 6, 20), 255);
+  EXPECT_EQ(at(*high, 5, 21), 255);  // 250 + 6.25
+  EXPECT_EQ(at(*high, 6, 21), 251);  // 250 + 1.25
+  // 136 is coded 15 (149) with -13: 7/16 pushes 3 to -2.6875.
+  auto low = grey_planes(3);
+  set_grey(*low, 5, 20, 136);
+  dither_pixel(*low, 5, 20);
+  EXPECT_EQ(at(*low, 6, 20), 0);
+  EXPECT_EQ(at(*low, 4, 21), 0);  // 3 - 2.4375 = 0.5625, cut to 0
+  EXPECT_EQ(at(*low, 6, 21), 2);  // 3 - 0.8125 = 2.1875
+}
+
+TEST(Dither, PaletteColoursMapPixelForPixel) {
+  fitted_frame frame;
+  index_image expected;
+  for (int p = 0; p < kFramePixels; ++p) {
+    const int i = (p / 7 + p / 320 * 3) % kPaletteSize;
+    expected[p] = static_cast<std::uint8_t>(i);
+    frame[3 * p] = target_palette.red[i];
+    frame[3 * p + 1] = target_palette.green[i];
+    frame[3 * p + 2] = target_palette.blue[i];
+  }
+  index_image indices;
+  dither_frame(frame, indices);
+  EXPECT_EQ(indices, expected);
+}
+
+}  // namespace
+}  // namespace tilecast

@@ -1,0 +1,54 @@
+#include "reduce/palette.h"
+
+#include <gtest/gtest.h>
+
+namespace tilecast {
+namespace {
+
+TEST(Palette, EveryEntryIsItsOwnNearestColour) {
+  for (int i = 0; i < kPaletteSize; ++i) {
+    EXPECT_EQ(nearest_colour(target_palette.red[i], target_palette.green[i],
+                             target_palette.blue[i]),
+              i);
+  }
+}
+
+TEST(Palette, NearestColourTiesGoToTheLowestIndex) {
+  struct nearest_case {
+    int r, g, b;
+    int expected;
+  };
+  const nearest_case cases[] = {
+      {0, 0, 0, 0},
+      {255, 255, 255, 1},
+      {88, 88, 88, 11},     // 1200 from dark grey and from medium grey
+      {115, 124, 152, 14},  // 1790 from light blue and from light grey
+      {2, 36, 64, 0},       // 5396 from black and from dark grey: the start stays
+      {128, 128, 128, 12},  // 1200 against 1323 for light grey
+      {136, 136, 136, 15},
+      {122, 122, 122, 12},
+      {255, 0, 0, 2},
+      {0, 0, 255, 6},
+  };
+  for (const nearest_case& c : cases) {
+    EXPECT_EQ(nearest_colour(c.r, c.g, c.b), c.expected) << c.r << "," << c.g << "," << c.b;
+  }
+}
+
+TEST(Palette, Distances) {
+  EXPECT_EQ(colour_distance(88, 88, 88, 68, 68, 68), 1200);
+  EXPECT_EQ(colour_distance(115, 124, 152, 108, 94, 181), 1790);
+  EXPECT_EQ(palette_distance(0, 1), 195075);
+  for (int i = 0; i < kPaletteSize; ++i) {
+    EXPECT_EQ(palette_distance(i, i), 0);
+    for (int j = 0; j < kPaletteSize; ++j) {
+      EXPECT_EQ(palette_distance(i, j), palette_distance(j, i));
+      if (i != j) {
+        EXPECT_GT(palette_distance(i, j), 0) << i << " and " << j << " are equal";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tilecast

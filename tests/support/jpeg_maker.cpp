@@ -1,0 +1,91 @@
+#include "support/jpeg_maker.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace tilecast::testing {
+
+bytes make_jpeg(const jpeg_spec& spec) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+
+  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+  int components = 3;
+  switch (spec.kind) {
+    case jpeg_kind::colour:
+    case jpeg_kind::rgb_stored: cinfo.in_color_space = JCS_RGB; break;
+    case jpeg_kind::greyscale: cinfo.in_color_space = JCS_GRAYSCALE; components = 1; break;
+    case jpeg_kind::cmyk: cinfo.in_color_space = JCS_CMYK; components = 4; break;
+  }
+  cinfo.input_components = components;
+  jpeg_set_defaults(&cinfo);
+  if (spec.kind == jpeg_kind::rgb_stored) jpeg_set_colorspace(&cinfo, JCS_RGB);
+  jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.full_chroma) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      cinfo.comp_info[c].h_samp_factor = 1;
+      cinfo.comp_info[c].v_samp_factor = 1;
+    }
+  }
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+  cinfo.restart_interval = static_cast<unsigned>(spec.restart_interval);
+  jpeg_start_compress(&cinfo, TRUE);
+
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(spec.width) * components);
+  for (int y = 0; y < spec.height; ++y) {
+    for (int x = 0; x < spec.width; ++x) {
+      const rgb p = spec.pixel(x, y);
+      JSAMPLE* out = &row[static_cast<std::size_t>(x) * components];
+      if (components == 1) {
+        out[0] = p[0];
+      } else if (components == 3) {
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+      } else {
+        out[0] = static_cast<JSAMPLE>(255 - p[0]);
+        out[1] = static_cast<JSAMPLE>(255 - p[1]);
+        out[2] = static_cast<JSAMPLE>(255 - p[2]);
+        out[3] = 0;
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  bytes result(buffer, buffer + size);
+  std::free(buffer);
+  return result;
+}
+
+bytes decode_rgb(const bytes& jpeg, int* width, int* height) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const std::size_t row_bytes = std::size_t{cinfo.output_width} * 3;
+  bytes pixels(row_bytes * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {pixels.data() + row_bytes * cinfo.output_scanline};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+  }
+  if (width) *width = static_cast<int>(cinfo.output_width);
+  if (height) *height = static_cast<int>(cinfo.output_height);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
+}
+
+}  // namespace tilecast::testing
