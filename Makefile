@@ -3,26 +3,27 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-BUILD_PACKAGES = cmake make g++ libjpeg-dev
+BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
 
-.PHONY: all demo test sanitize-test clean
+.PHONY: all build demo test sanitize-test clean
 
-all: $(BUILD)/tilecast
+all: build
 
-$(BUILD)/tilecast: FORCE
+build:
 	./scripts/install-deps.sh $(BUILD_PACKAGES)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view
 
-# Converts the bundled example photo.
-demo: $(BUILD)/tilecast
+# Converts the bundled example photo, and draws what the machine will show.
+demo: build
 	$(BUILD)/tilecast -v < examples/grace_hopper.jpg > grace_hopper.prg
-	@echo "Wrote grace_hopper.prg: LOAD it on a Commodore 64 (or autostart it in an emulator) and RUN."
+	$(BUILD)/tilecast-view < grace_hopper.prg > docs/grace_hopper.png
+	@echo "Wrote grace_hopper.prg (run it on a Commodore 64 or an emulator) and docs/grace_hopper.png."
 
 test:
 	./scripts/install-deps.sh $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -35,5 +36,3 @@ sanitize-test:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) grace_hopper.prg
-
-FORCE:

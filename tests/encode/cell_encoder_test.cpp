@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace tilecast {
 namespace {
@@ -18,15 +18,17 @@ cell_pixels cell_of(const std::array<std::array<int, 8>, 8>& rows) {
 }
 
 std::string hex(const cell_record& record) {
-  std::vector<std::uint8_t> bytes = {record.screen_a, record.screen_b, record.colour};
-  bytes.insert(bytes.end(), record.bitmap_a.begin(), record.bitmap_a.end());
-  bytes.insert(bytes.end(), record.bitmap_b.begin(), record.bitmap_b.end());
   std::string text;
-  char buffer[4];
-  for (std::uint8_t b : bytes) {
+  const auto add = [&](std::uint8_t b) {
+    char buffer[4];
     std::snprintf(buffer, sizeof buffer, "%02X ", b);
     text += buffer;
-  }
+  };
+  add(record.screen_a);
+  add(record.screen_b);
+  add(record.colour);
+  for (std::uint8_t b : record.bitmap_a) add(b);
+  for (std::uint8_t b : record.bitmap_b) add(b);
   text.pop_back();
   return text;
 }

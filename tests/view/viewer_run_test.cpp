@@ -1,0 +1,159 @@
+// Whole runs of tilecast-view.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <memory>
+
+#include "output/memory_layout.h"
+#include "reduce/palette.h"
+#include "support/run_tool.h"
+#include "support/test_pictures.h"
+#include "view/screen_decoder.h"
+#include "view/view_options.h"
+
+namespace tilecast {
+namespace {
+
+using testing::bytes;
+using testing::output_to;
+using testing::tool_result;
+using testing::tool_run;
+
+tool_result view(const bytes& input, std::vector<std::string> args = {},
+                 output_to out = output_to::file) {
+  tool_run run;
+  run.input = input;
+  run.args = std::move(args);
+  run.out = out;
+  return testing::run_tool(TILECAST_VIEW_EXECUTABLE, run);
+}
+
+struct png_picture {
+  int width = 0;
+  int height = 0;
+  bytes rgb;
+};
+
+png_picture read_png(const bytes& file) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png_picture picture;
+  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return picture;
+  png.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) return {};
+  picture.width = static_cast<int>(png.width);
+  picture.height = static_cast<int>(png.height);
+  return picture;
+}
+
+bytes blank_program() { return testing::program_file_of(picture_planes{}); }
+
+TEST(Viewer, HelpGoesToStandardOutput) {
+  const tool_result result = view({}, {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(std::string(result.out.begin(), result.out.end()), kViewUsage);
+}
+
+TEST(Viewer, RefusedArgumentsPrintTheUsage) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--frame", "c"}, {"--scale", "0"}, {"--scale", "9"}, {"-x"}, {"--scale"}, {"in.prg"}};
+  for (const auto& args : refused) {
+    const tool_result result = view(blank_program(), args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_EQ(result.err, kViewUsage) << args[0];
+    EXPECT_TRUE(result.out.empty()) << args[0];
+  }
+}
+
+TEST(Viewer, BadFilesAreRefusedWithTheirReason) {
+  const bytes good = blank_program();
+  bytes wrong_address = good;
+  wrong_address[0] = 0x00;
+  bytes wrong_routine = good;
+  wrong_routine[2 + 0x6E] ^= 0x01;  // the bank flip
+  struct bad_case {
+    bytes file;
+    std::string err;
+  };
+  const bad_case cases[] = {
+      {bytes(good.begin(), good.begin() + 1200),
+       "tilecast-view: not a tilecast program: 1200 bytes, expected 22337\n"},
+      {bytes(40000, 0x01), "tilecast-view: not a tilecast program: 40000 bytes, expected 22337\n"},
+      {{}, "tilecast-view: not a tilecast program: 0 bytes, expected 22337\n"},
+      {wrong_address, "tilecast-view: not a tilecast program: load address is not $0801\n"},
+      {wrong_routine, "tilecast-view: not a tilecast program: display routine differs\n"},
+  };
+  for (const bad_case& c : cases) {
+    const tool_result result = view(c.file);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(result.out.empty()) << c.err;
+  }
+}
+
+TEST(Viewer, FailedWriteIsReported) {
+  for (const output_to out : {output_to::dev_full, output_to::closed}) {
+    const tool_result result = view(blank_program(), {}, out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tilecast-view: write error\n");
+  }
+}
+
+TEST(Viewer, SizeFollowsTheScale) {
+  for (const int scale : {1, 2, 3, 8}) {
+    const tool_result result = view(blank_program(), {"--scale", std::to_string(scale)});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const png_picture png = read_png(result.out);
+    EXPECT_EQ(png.width, 320 * scale);
+    EXPECT_EQ(png.height, 200 * scale);
+  }
+}
+
+// A picture through both tools: every hires pixel of the mix is the average
+// of the two frames' colours, and each frame alone shows its own columns.
+TEST(Viewer, RoundTripThroughTheConverter) {
+  const std::vector<std::uint8_t> original = testing::flat_palette_picture();
+  tool_run convert;
+  convert.input = testing::exact_palette_jpeg(original);
+  ASSERT_FALSE(convert.input.empty()) << "the JPEG itself does not decode exactly";
+  const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, convert);
+  ASSERT_EQ(program.status, 0) << program.err;
+  const int background = program.out[file_offset(kBackground)];
+
+  const auto colour_at = [&](int x, int y, video_frame frame) {
+    if (frame == video_frame::b && x == 0) return background;
+    return int{original[y * kFrameWidth + (frame == video_frame::a ? x & ~1 : (x - 1) | 1)]};
+  };
+  struct shown_case {
+    std::vector<std::string> args;
+    int scale;
+  };
+  const shown_case cases[] = {{{"--scale", "1"}, 1}, {{"--frame", "a"}, 2}, {{"--frame=b", "--scale=3"}, 3}};
+  for (const shown_case& c : cases) {
+    const tool_result result = view(program.out, c.args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const png_picture png = read_png(result.out);
+    ASSERT_EQ(png.width, 320 * c.scale);
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        const int hx = x / c.scale, hy = y / c.scale;
+        int a = colour_at(hx, hy, video_frame::a);
+        int b = colour_at(hx, hy, video_frame::b);
+        if (c.args[0] == "--frame") b = a;
+        if (c.args[0] == "--frame=b") a = b;
+        const std::uint8_t* p = &png.rgb[(std::size_t{static_cast<unsigned>(y)} * png.width + x) * 3];
+        const int want[3] = {(target_palette.red[a] + target_palette.red[b] + 1) / 2,
+                             (target_palette.green[a] + target_palette.green[b] + 1) / 2,
+                             (target_palette.blue[a] + target_palette.blue[b] + 1) / 2};
+        ASSERT_TRUE(p[0] == want[0] && p[1] == want[1] && p[2] == want[2])
+            << c.args[0] << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tilecast
