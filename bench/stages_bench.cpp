@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "driver/jpeg_input.h"
 #include "encode/background.h"
 #include "encode/planes.h"
 #include "reduce/dither.h"
@@ -28,7 +29,8 @@ void fill_photo_like(std::uint8_t* p, std::uint32_t w, std::uint32_t h) {
 }
 
 // fit_frame releases the decoded raster, so every call gets a fresh one,
-// filled outside the timing. Its reads of the source are cold, as in a run.
+// allocated as the decoder does and filled outside the timing. Its reads of
+// the source are cold, as in a run, and the time includes the release.
 void BM_FitFrame(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(state.range(1));
@@ -38,7 +40,7 @@ void BM_FitFrame(benchmark::State& state) {
   auto frame = std::make_unique<fitted_frame>();
   for (auto _ : state) {
     state.PauseTiming();
-    rgb_raster raster{w, h, static_cast<std::uint8_t*>(std::malloc(bytes))};
+    rgb_raster raster{w, h, allocate_raster(bytes)};
     std::memcpy(raster.pixels, photo.data(), bytes);
     state.ResumeTiming();
     fit_frame(raster, run_options{}, *frame);

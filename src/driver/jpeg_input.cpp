@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
@@ -21,15 +25,28 @@ void exit_on_library_error(j_common_ptr cinfo) {
   end_run(kStatusLibraryError);
 }
 
+}  // namespace
+
 // The raster of the largest picture the library accepts (65500 x 65500) is
 // beyond 32 bits; on a machine whose size_t cannot hold the count the
 // allocation simply fails.
 std::uint8_t* allocate_raster(std::uint64_t bytes) {
   if (bytes > SIZE_MAX) return nullptr;
-  return static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+  void* block = std::malloc(static_cast<std::size_t>(bytes));
+#ifdef MADV_HUGEPAGE
+  // A camera photo's raster is tens of megabytes, written once and read
+  // sparsely. Faulting it in 4 KB at a time costs about half as long as
+  // decoding it; huge pages, where the system offers them, take that away.
+  // Only whole pages inside the block are advised; failure changes nothing.
+  constexpr std::uintptr_t kPage = 4096;
+  if (block != nullptr && bytes >= (std::uint64_t{4} << 20)) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return static_cast<std::uint8_t*>(block);
 }
-
-}  // namespace
 
 rgb_raster decode_input(std::FILE* input, const run_options& options) {
   jpeg_decompress_struct cinfo;

@@ -2,6 +2,7 @@
 #ifndef TILECAST_DRIVER_JPEG_INPUT_H_
 #define TILECAST_DRIVER_JPEG_INPUT_H_
 
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/command_line.h"
@@ -15,6 +16,9 @@ namespace tilecast {
 // -1, or the converter's own message and status 1 when the raster cannot be
 // allocated.
 rgb_raster decode_input(std::FILE* input, const run_options& options);
+
+// The raster's block: `bytes` from malloc, or null if that cannot be had.
+std::uint8_t* allocate_raster(std::uint64_t bytes);
 
 }  // namespace tilecast
 
