@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
 
-.PHONY: all build demo test sanitize-test clean
+.PHONY: all build demo test sanitize-test memcheck clean
 
 all: build
 
@@ -33,6 +33,16 @@ sanitize-test:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTILECAST_TESTS=ON -DTILECAST_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# No leak and no invalid access under valgrind, on a success and on a failed write.
+memcheck: build
+	./scripts/install-deps.sh valgrind
+	valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all --error-exitcode=9 \
+	  $(BUILD)/tilecast < examples/grace_hopper.jpg > /dev/null
+	valgrind -q --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all --error-exitcode=9 \
+	  $(BUILD)/tilecast -q < examples/grace_hopper.jpg > /dev/full; test $$? -eq 1
+	$(BUILD)/tilecast < examples/grace_hopper.jpg | valgrind -q --leak-check=full --show-leak-kinds=all \
+	  --errors-for-leak-kinds=all --error-exitcode=9 $(BUILD)/tilecast-view > /dev/null
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) grace_hopper.prg

@@ -1,6 +1,7 @@
 // Whole runs of the executable: what a user's shell sees on each stream.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "output/memory_layout.h"
@@ -183,6 +184,13 @@ TEST(Run, FailedWriteIsReportedAndFails) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+// Like other filters, a run whose reader has gone ends by SIGPIPE, silently.
+TEST(Run, PipeWithoutReaderEndsBySigpipe) {
+  const tool_result result = run(testing::make_jpeg(picture(64, 64)), {}, output_to::broken_pipe);
+  EXPECT_EQ(result.signal, SIGPIPE);
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// Writes the fuzzer's starting inputs: one small JPEG of every kind the
+// decoder meets, each a few hundred bytes so that mutations stay cheap.
+//   make_seeds DIRECTORY
+#include <cstdio>
+#include <string>
+
+#include "support/jpeg_maker.h"
+
+using tilecast::testing::jpeg_kind;
+using tilecast::testing::jpeg_spec;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIRECTORY\n");
+    return 1;
+  }
+  struct seed {
+    const char* name;
+    jpeg_spec spec;
+  };
+  const auto sized = [](int w, int h, jpeg_kind kind = jpeg_kind::colour) {
+    jpeg_spec s;
+    s.width = w;
+    s.height = h;
+    s.kind = kind;
+    s.quality = 75;
+    return s;
+  };
+  seed seeds[] = {
+      {"baseline", sized(24, 16)},
+      {"progressive", sized(24, 16)},
+      {"greyscale", sized(20, 12, jpeg_kind::greyscale)},
+      {"cmyk", sized(16, 8, jpeg_kind::cmyk)},
+      {"rgb", sized(16, 16, jpeg_kind::rgb_stored)},
+      {"restarts", sized(40, 24)},
+      {"arithmetic", sized(24, 16)},
+      {"progressive_arithmetic", sized(24, 16)},
+      {"one_pixel", sized(1, 1)},
+      {"wide", sized(700, 9)},
+      {"full_chroma", sized(16, 16)},
+  };
+  seeds[1].spec.progressive = true;
+  seeds[5].spec.restart_interval = 1;
+  seeds[6].spec.arithmetic = true;
+  seeds[7].spec.progressive = true;
+  seeds[7].spec.arithmetic = true;
+  seeds[10].spec.full_chroma = true;
+  for (const seed& s : seeds) {
+    const tilecast::testing::bytes jpeg = tilecast::testing::make_jpeg(s.spec);
+    const std::string path = std::string(argv[1]) + "/" + s.name + ".jpg";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size() ||
+        std::fclose(f) != 0) {
+      std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Fuzzes a whole run of tilecast through standard input with AFL++, the
+# executable built with coverage instrumentation and both sanitizers.
+#   fuzz/run.sh [SECONDS]     (default 600)
+# Findings are in build-fuzz/findings/default/{crashes,hangs}; the queue can be
+# minimised into fuzz/corpus with fuzz/minimise.sh.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+build=build-fuzz
+
+./scripts/install-deps.sh cmake make clang libjpeg-dev libpng-dev afl++
+CC=afl-clang-fast CXX=afl-clang-fast++ AFL_USE_ASAN=1 AFL_USE_UBSAN=1 \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=OFF >/dev/null
+AFL_USE_ASAN=1 AFL_USE_UBSAN=1 cmake --build "$build" -j "$(nproc)" --target tilecast make_seeds >/dev/null
+
+rm -rf "$build/seeds" "$build/findings"
+mkdir -p "$build/seeds"
+"$build/fuzz/make_seeds" "$build/seeds"
+cp fuzz/corpus/* "$build/seeds/" 2>/dev/null || true
+
+# A picture claiming 65500 x 65500 pixels needs 12.9 GB of raster; the
+# sanitizer's allocator refuses anything above 1 GB instead, so that such
+# inputs end quickly on the allocation failure path.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1024
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=0
+export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
+afl-fuzz -i "$build/seeds" -o "$build/findings" -V "$seconds" -m none -t 2000 \
+  -- "$build/tilecast" >"$build/afl.log" 2>&1 || true
+
+stats="$build/findings/default/fuzzer_stats"
+if [ ! -f "$stats" ]; then
+  echo "afl-fuzz did not run; see $build/afl.log" >&2
+  tail -n 20 "$build/afl.log" >&2
+  exit 1
+fi
+stat() { sed -n "s/^$1 *: *//p" "$stats"; }
+echo "executions: $(stat execs_done)"
+echo "paths found: $(stat corpus_count)"
+echo "coverage: $(stat bitmap_cvg)"
+echo "crashes: $(stat saved_crashes)"
+echo "hangs: $(stat saved_hangs)"

@@ -1,0 +1,147 @@
+// Whatever arrives on standard input, a run ends with a documented status and
+// message, and standard output holds either nothing or one whole program.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "output/memory_layout.h"
+#include "support/jpeg_maker.h"
+#include "support/run_tool.h"
+
+namespace tilecast {
+namespace {
+
+using testing::bytes;
+using testing::input_from;
+using testing::jpeg_spec;
+using testing::tool_result;
+using testing::tool_run;
+
+bytes random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 generator(seed);
+  bytes out(n);
+  for (std::uint8_t& b : out) b = static_cast<std::uint8_t>(generator());
+  return out;
+}
+
+bytes concat(bytes a, const bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bytes prefix(const bytes& b, std::size_t n) { return bytes(b.begin(), b.begin() + std::min(n, b.size())); }
+
+std::size_t find_marker(const bytes& jpeg, std::uint8_t marker) {
+  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
+  }
+  return jpeg.size();
+}
+
+// The header, up to and including the first scan's header.
+bytes header_of(const bytes& jpeg) {
+  const std::size_t sos = find_marker(jpeg, 0xDA);
+  return prefix(jpeg, sos + 2 + (jpeg[sos + 2] << 8 | jpeg[sos + 3]));
+}
+
+// What every run must keep to, whatever its input.
+void expect_clean_end(const tool_result& result, const std::string& name) {
+  EXPECT_EQ(result.signal, 0) << name << ": ended by a signal";
+  EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 255)
+      << name << ": status " << result.status;
+  EXPECT_EQ(result.out.size(), result.status == 0 ? kProgramFileSize : 0u) << name;
+  EXPECT_EQ(result.err.find("Sanitizer"), std::string::npos) << name << ": " << result.err;
+  EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << name << ": " << result.err;
+}
+
+struct bad_case {
+  std::string name;
+  bytes input;
+  int status;
+  std::string err;  // exact, or empty to check only the invariants
+};
+
+TEST(BadInput, EachCaseEndsCleanly) {
+  jpeg_spec spec;
+  spec.width = 200;
+  spec.height = 150;
+  const bytes jpeg = testing::make_jpeg(spec);
+  spec.progressive = true;
+  const bytes progressive = testing::make_jpeg(spec);
+  const bytes header = header_of(jpeg);
+  spec.progressive = false;
+  spec.kind = testing::jpeg_kind::cmyk;
+  const bytes cmyk = testing::make_jpeg(spec);
+  bytes too_wide = testing::make_jpeg(jpeg_spec{});
+  const std::size_t sof = find_marker(too_wide, 0xC0);
+  too_wide[sof + 7] = 65501 >> 8;
+  too_wide[sof + 8] = 65501 & 0xFF;
+
+  const std::string premature = "Premature end of JPEG file\n";
+  const bad_case cases[] = {
+      {"empty", {}, 255, "Empty input file\n"},
+      {"one byte", {0xFF}, 255, premature + "Not a JPEG file: starts with 0xff 0xff\n"},
+      {"start marker alone", {0xFF, 0xD8}, 255, premature + "JPEG datastream contains no image\n"},
+      {"text", bytes{'#', '!', '/', 'b', 'i', 'n'}, 255, "Not a JPEG file: starts with 0x23 0x21\n"},
+      {"cut inside the header", prefix(jpeg, header.size() / 2), 255, ""},
+      {"cut inside the first scan", prefix(jpeg, header.size() + 300), 0, premature},
+      {"cut just before the end marker", prefix(jpeg, jpeg.size() - 2), 0, premature},
+      {"progressive cut short", prefix(progressive, progressive.size() / 2), 0, premature},
+      {"header then random bytes", concat(header, random_bytes(4000, 1)), 255, ""},
+      {"start marker then random bytes", concat({0xFF, 0xD8}, random_bytes(4000, 2)), 255, ""},
+      {"65501 pixels wide", too_wide, 255, "Maximum supported image dimension is 65500 pixels\n"},
+      {"CMYK", cmyk, 255, "Unsupported color conversion request\n"},
+      {"followed by other bytes", concat(jpeg, random_bytes(1000, 3)), 0, ""},
+  };
+  for (const bad_case& c : cases) {
+    tool_run run;
+    run.input = c.input;
+    const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+    expect_clean_end(result, c.name);
+    EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.name;
+    }
+  }
+}
+
+TEST(BadInput, ClosedStandardInputIsAnEmptyInput) {
+  tool_run run;
+  run.in = input_from::closed;
+  const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+  expect_clean_end(result, "closed");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err, "Empty input file\n");
+}
+
+// Every input the fuzzer kept, once through the executable.
+TEST(BadInput, FuzzCorpus) {
+  const std::string directory = TILECAST_FUZZ_CORPUS;
+  DIR* dir = opendir(directory.c_str());
+  ASSERT_NE(dir, nullptr) << directory;
+  int files = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(directory + "/" + entry->d_name, std::ios::binary);
+    tool_run run;
+    run.input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#ifdef TILECAST_SANITIZED
+    run.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024"};
+#else
+    run.address_space_limit = std::uint64_t{1} << 30;
+#endif
+    expect_clean_end(testing::run_tool(TILECAST_EXECUTABLE, run), entry->d_name);
+    ++files;
+  }
+  closedir(dir);
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace tilecast
