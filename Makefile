@@ -5,8 +5,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
+EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
+VICE_CORE = $(BUILD)/vice-core
 
-.PHONY: all build demo test sanitize-test memcheck clean
+.PHONY: all build demo test sanitize-test emulator-test memcheck clean
 
 all: build
 
@@ -33,6 +35,18 @@ sanitize-test:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTILECAST_TESTS=ON -DTILECAST_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Every program shown on an emulated C64 (VICE's x64sc core in headless
+# Chromium), frame by frame. The npm packages are pinned by the lock file.
+emulator-test:
+	./scripts/install-deps.sh $(EMULATOR_PACKAGES)
+	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
+	cd tests/emulator && npm ci --ignore-scripts --no-audit --no-fund
+	rm -rf $(VICE_CORE)
+	7z x -y -o$(VICE_CORE) tests/emulator/node_modules/@emulatorjs/core-vice_x64sc/vice_x64sc-wasm.data > /dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
+	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
 
 # No leak and no invalid access under valgrind, on a success and on a failed write.
 memcheck: build

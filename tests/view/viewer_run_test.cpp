@@ -1,12 +1,11 @@
 // Whole runs of tilecast-view.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <memory>
 
 #include "output/memory_layout.h"
 #include "reduce/palette.h"
+#include "support/png_reader.h"
 #include "support/run_tool.h"
 #include "support/test_pictures.h"
 #include "view/screen_decoder.h"
@@ -17,6 +16,8 @@ namespace {
 
 using testing::bytes;
 using testing::output_to;
+using testing::png_picture;
+using testing::read_png;
 using testing::tool_result;
 using testing::tool_run;
 
@@ -27,25 +28,6 @@ tool_result view(const bytes& input, std::vector<std::string> args = {},
   run.args = std::move(args);
   run.out = out;
   return testing::run_tool(TILECAST_VIEW_EXECUTABLE, run);
-}
-
-struct png_picture {
-  int width = 0;
-  int height = 0;
-  bytes rgb;
-};
-
-png_picture read_png(const bytes& file) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png_picture picture;
-  if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return picture;
-  png.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, picture.rgb.data(), 0, nullptr)) return {};
-  picture.width = static_cast<int>(png.width);
-  picture.height = static_cast<int>(png.height);
-  return picture;
 }
 
 bytes blank_program() { return testing::program_file_of(picture_planes{}); }
