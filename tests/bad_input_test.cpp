@@ -100,9 +100,7 @@ TEST(BadInput, EachCaseEndsCleanly) {
       {"followed by other bytes", concat(jpeg, random_bytes(1000, 3)), 0, ""},
   };
   for (const bad_case& c : cases) {
-    tool_run run;
-    run.input = c.input;
-    const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+    const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, c.input);
     expect_clean_end(result, c.name);
     EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
     if (!c.err.empty()) {

@@ -12,10 +12,9 @@ namespace {
 
 TEST(ShownPicture, BothFramesShowTheOriginalColours) {
   const std::vector<std::uint8_t> original = testing::flat_palette_picture();
-  testing::tool_run run;
-  run.input = testing::exact_palette_jpeg(original);
-  ASSERT_FALSE(run.input.empty()) << "the JPEG itself does not decode exactly";
-  const testing::tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+  const testing::bytes jpeg = testing::exact_palette_jpeg(original);
+  ASSERT_FALSE(jpeg.empty()) << "the JPEG itself does not decode exactly";
+  const testing::tool_result result = testing::run_tool(TILECAST_EXECUTABLE, jpeg);
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(check_program(result.out), "");
 

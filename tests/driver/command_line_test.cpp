@@ -67,10 +67,8 @@ TEST(CommandLine, RefusedRunPrintsUsageAndReadsNothing) {
   const std::vector<std::uint8_t> input(5000, 0xFF);
   for (const command_line_case& c : kCommandLines) {
     if (c.accepted) continue;
-    testing::tool_run run;
-    run.args.assign(c.args.begin(), c.args.end());
-    run.input = input;
-    const testing::tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+    const testing::tool_result result = testing::run_tool(
+        TILECAST_EXECUTABLE, input, std::vector<std::string>(c.args.begin(), c.args.end()));
     EXPECT_EQ(result.status, 1) << describe(c.args);
     EXPECT_EQ(result.err, "Usage: tilecast [-vq]\r\n") << describe(c.args);
     EXPECT_TRUE(result.out.empty()) << describe(c.args);

@@ -20,11 +20,7 @@ using testing::tool_run;
 
 tool_result run(const bytes& input, std::vector<std::string> args = {},
                 output_to out = output_to::file) {
-  tool_run r;
-  r.input = input;
-  r.args = std::move(args);
-  r.out = out;
-  return testing::run_tool(TILECAST_EXECUTABLE, r);
+  return testing::run_tool(TILECAST_EXECUTABLE, input, std::move(args), out);
 }
 
 jpeg_spec picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {

@@ -164,9 +164,7 @@ std::string check_display(const bytes& program, const c64_run& run) {
 }
 
 bytes convert(const bytes& jpeg) {
-  testing::tool_run run;
-  run.input = jpeg;
-  const testing::tool_result result = testing::run_tool(TILECAST_EXECUTABLE, run);
+  const testing::tool_result result = testing::run_tool(TILECAST_EXECUTABLE, jpeg);
   EXPECT_EQ(result.status, 0) << result.err;
   return result.out;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace tilecast::testing {
 namespace {
@@ -105,6 +106,15 @@ tool_result run_tool(const std::string& executable, const tool_run& run) {
   if (out_fd >= 0) close(out_fd);
   close(err_fd);
   return result;
+}
+
+tool_result run_tool(const std::string& executable, const std::vector<std::uint8_t>& input,
+                     std::vector<std::string> args, output_to out) {
+  tool_run run;
+  run.input = input;
+  run.args = std::move(args);
+  run.out = out;
+  return run_tool(executable, run);
 }
 
 }  // namespace tilecast::testing

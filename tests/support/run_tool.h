@@ -36,6 +36,10 @@ struct tool_result {
 
 tool_result run_tool(const std::string& executable, const tool_run& run);
 
+// The common case: these bytes on standard input, these arguments.
+tool_result run_tool(const std::string& executable, const std::vector<std::uint8_t>& input,
+                     std::vector<std::string> args = {}, output_to out = output_to::file);
+
 }  // namespace tilecast::testing
 
 #endif  // TILECAST_TESTS_SUPPORT_RUN_TOOL_H_

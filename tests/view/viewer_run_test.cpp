@@ -19,15 +19,10 @@ using testing::output_to;
 using testing::png_picture;
 using testing::read_png;
 using testing::tool_result;
-using testing::tool_run;
 
 tool_result view(const bytes& input, std::vector<std::string> args = {},
                  output_to out = output_to::file) {
-  tool_run run;
-  run.input = input;
-  run.args = std::move(args);
-  run.out = out;
-  return testing::run_tool(TILECAST_VIEW_EXECUTABLE, run);
+  return testing::run_tool(TILECAST_VIEW_EXECUTABLE, input, std::move(args), out);
 }
 
 bytes blank_program() { return testing::program_file_of(picture_planes{}); }
@@ -98,10 +93,9 @@ TEST(Viewer, SizeFollowsTheScale) {
 // of the two frames' colours, and each frame alone shows its own columns.
 TEST(Viewer, RoundTripThroughTheConverter) {
   const std::vector<std::uint8_t> original = testing::flat_palette_picture();
-  tool_run convert;
-  convert.input = testing::exact_palette_jpeg(original);
-  ASSERT_FALSE(convert.input.empty()) << "the JPEG itself does not decode exactly";
-  const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, convert);
+  const bytes jpeg = testing::exact_palette_jpeg(original);
+  ASSERT_FALSE(jpeg.empty()) << "the JPEG itself does not decode exactly";
+  const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, jpeg);
   ASSERT_EQ(program.status, 0) << program.err;
   const int background = program.out[file_offset(kBackground)];
 
