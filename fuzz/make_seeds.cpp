@@ -7,7 +7,7 @@
 #include "support/jpeg_maker.h"
 
 using tilecast::testing::jpeg_kind;
-using tilecast::testing::jpeg_spec;
+using tilecast::testing::jpeg_recipe;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
   }
   struct seed {
     const char* name;
-    jpeg_spec spec;
+    jpeg_recipe recipe;
   };
   const auto sized = [](int w, int h, jpeg_kind kind = jpeg_kind::colour) {
-    jpeg_spec s;
+    jpeg_recipe s;
     s.width = w;
     s.height = h;
     s.kind = kind;
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
       {"wide", sized(700, 9)},
       {"full_chroma", sized(16, 16)},
   };
-  seeds[1].spec.progressive = true;
-  seeds[5].spec.restart_interval = 1;
-  seeds[6].spec.arithmetic = true;
-  seeds[7].spec.progressive = true;
-  seeds[7].spec.arithmetic = true;
-  seeds[10].spec.full_chroma = true;
+  seeds[1].recipe.progressive = true;
+  seeds[5].recipe.restart_interval = 1;
+  seeds[6].recipe.arithmetic = true;
+  seeds[7].recipe.progressive = true;
+  seeds[7].recipe.arithmetic = true;
+  seeds[10].recipe.full_chroma = true;
   for (const seed& s : seeds) {
-    const tilecast::testing::bytes jpeg = tilecast::testing::make_jpeg(s.spec);
+    const tilecast::testing::bytes jpeg = tilecast::testing::make_jpeg(s.recipe);
     const std::string path = std::string(argv[1]) + "/" + s.name + ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size() ||

@@ -19,7 +19,7 @@ namespace {
 
 using testing::bytes;
 using testing::input_from;
-using testing::jpeg_spec;
+using testing::jpeg_recipe;
 using testing::tool_result;
 using testing::tool_run;
 
@@ -68,17 +68,17 @@ struct bad_case {
 };
 
 TEST(BadInput, EachCaseEndsCleanly) {
-  jpeg_spec spec;
-  spec.width = 200;
-  spec.height = 150;
-  const bytes jpeg = testing::make_jpeg(spec);
-  spec.progressive = true;
-  const bytes progressive = testing::make_jpeg(spec);
+  jpeg_recipe recipe;
+  recipe.width = 200;
+  recipe.height = 150;
+  const bytes jpeg = testing::make_jpeg(recipe);
+  recipe.progressive = true;
+  const bytes progressive = testing::make_jpeg(recipe);
   const bytes header = header_of(jpeg);
-  spec.progressive = false;
-  spec.kind = testing::jpeg_kind::cmyk;
-  const bytes cmyk = testing::make_jpeg(spec);
-  bytes too_wide = testing::make_jpeg(jpeg_spec{});
+  recipe.progressive = false;
+  recipe.kind = testing::jpeg_kind::cmyk;
+  const bytes cmyk = testing::make_jpeg(recipe);
+  bytes too_wide = testing::make_jpeg(jpeg_recipe{});
   const std::size_t sof = find_marker(too_wide, 0xC0);
   too_wide[sof + 7] = 65501 >> 8;
   too_wide[sof + 8] = 65501 & 0xFF;

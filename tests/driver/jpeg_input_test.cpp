@@ -13,7 +13,7 @@ namespace {
 
 using testing::bytes;
 using testing::jpeg_kind;
-using testing::jpeg_spec;
+using testing::jpeg_recipe;
 
 struct decoded {
   std::uint32_t width;
@@ -35,11 +35,11 @@ decoded decode_bytes(const bytes& jpeg, const run_options& options = {}) {
 
 struct kind_case {
   const char* name;
-  jpeg_spec spec;
+  jpeg_recipe recipe;
 };
 
-jpeg_spec with(jpeg_kind kind, int w, int h) {
-  jpeg_spec s;
+jpeg_recipe with(jpeg_kind kind, int w, int h) {
+  jpeg_recipe s;
   s.kind = kind;
   s.width = w;
   s.height = h;
@@ -58,20 +58,20 @@ TEST(DecodeInput, MatchesTheLibrarysOwnDecodingForEveryKind) {
       {"one column", with(jpeg_kind::colour, 1, 300)},
   };
   kind_case progressive{"progressive", with(jpeg_kind::colour, 70, 50)};
-  progressive.spec.progressive = true;
+  progressive.recipe.progressive = true;
   kind_case arithmetic{"arithmetic", with(jpeg_kind::colour, 70, 50)};
-  arithmetic.spec.arithmetic = true;
+  arithmetic.recipe.arithmetic = true;
   kind_case restarts{"restart markers", with(jpeg_kind::colour, 70, 50)};
-  restarts.spec.restart_interval = 2;
+  restarts.recipe.restart_interval = 2;
   cases.insert(cases.end(), {progressive, arithmetic, restarts});
 
   for (const kind_case& c : cases) {
-    const bytes jpeg = testing::make_jpeg(c.spec);
+    const bytes jpeg = testing::make_jpeg(c.recipe);
     int w = 0, h = 0;
     const bytes expected = testing::decode_rgb(jpeg, &w, &h);
     const decoded got = decode_bytes(jpeg);
-    EXPECT_EQ(got.width, static_cast<std::uint32_t>(c.spec.width)) << c.name;
-    EXPECT_EQ(got.height, static_cast<std::uint32_t>(c.spec.height)) << c.name;
+    EXPECT_EQ(got.width, static_cast<std::uint32_t>(c.recipe.width)) << c.name;
+    EXPECT_EQ(got.height, static_cast<std::uint32_t>(c.recipe.height)) << c.name;
     EXPECT_EQ(got.pixels, expected) << c.name;
   }
 }
@@ -97,7 +97,7 @@ TEST(DecodeInput, IgnoresBytesAfterThePicture) {
 
 TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
   struct size_case {
-    jpeg_spec spec;
+    jpeg_recipe recipe;
     std::string line;
   };
   const size_case cases[] = {
@@ -105,7 +105,7 @@ TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
       {with(jpeg_kind::greyscale, 9, 700), "9x700x8\r\n"},
   };
   for (const size_case& c : cases) {
-    const bytes jpeg = testing::make_jpeg(c.spec);
+    const bytes jpeg = testing::make_jpeg(c.recipe);
     ::testing::internal::CaptureStderr();
     decode_bytes(jpeg, run_options{.verbose = true});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);

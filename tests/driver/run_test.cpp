@@ -13,7 +13,7 @@ namespace {
 
 using testing::bytes;
 using testing::jpeg_kind;
-using testing::jpeg_spec;
+using testing::jpeg_recipe;
 using testing::output_to;
 using testing::tool_result;
 using testing::tool_run;
@@ -23,8 +23,8 @@ tool_result run(const bytes& input, std::vector<std::string> args = {},
   return testing::run_tool(TILECAST_EXECUTABLE, input, std::move(args), out);
 }
 
-jpeg_spec picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
-  jpeg_spec s;
+jpeg_recipe picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
+  jpeg_recipe s;
   s.width = w;
   s.height = h;
   s.kind = kind;
@@ -158,7 +158,7 @@ TEST(Run, UnallocatableRasterReportsItsFullSize) {
 }
 
 TEST(Run, FailedWriteIsReportedAndFails) {
-  jpeg_spec black = picture(64, 64);
+  jpeg_recipe black = picture(64, 64);
   black.pixel = [](int, int) { return testing::rgb{0, 0, 0}; };
   const bytes jpeg = testing::make_jpeg(black);
   struct write_case {

@@ -7,7 +7,7 @@
 
 namespace tilecast::testing {
 
-bytes make_jpeg(const jpeg_spec& spec) {
+bytes make_jpeg(const jpeg_recipe& recipe) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -16,10 +16,10 @@ bytes make_jpeg(const jpeg_spec& spec) {
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
 
-  cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-  cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+  cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
+  cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
   int components = 3;
-  switch (spec.kind) {
+  switch (recipe.kind) {
     case jpeg_kind::colour:
     case jpeg_kind::rgb_stored: cinfo.in_color_space = JCS_RGB; break;
     case jpeg_kind::greyscale: cinfo.in_color_space = JCS_GRAYSCALE; components = 1; break;
@@ -27,23 +27,23 @@ bytes make_jpeg(const jpeg_spec& spec) {
   }
   cinfo.input_components = components;
   jpeg_set_defaults(&cinfo);
-  if (spec.kind == jpeg_kind::rgb_stored) jpeg_set_colorspace(&cinfo, JCS_RGB);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  if (spec.full_chroma) {
+  if (recipe.kind == jpeg_kind::rgb_stored) jpeg_set_colorspace(&cinfo, JCS_RGB);
+  jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  if (recipe.full_chroma) {
     for (int c = 0; c < cinfo.num_components; ++c) {
       cinfo.comp_info[c].h_samp_factor = 1;
       cinfo.comp_info[c].v_samp_factor = 1;
     }
   }
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
-  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-  cinfo.restart_interval = static_cast<unsigned>(spec.restart_interval);
+  if (recipe.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+  cinfo.restart_interval = static_cast<unsigned>(recipe.restart_interval);
   jpeg_start_compress(&cinfo, TRUE);
 
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(spec.width) * components);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      const rgb p = spec.pixel(x, y);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.width) * components);
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) {
+      const rgb p = recipe.pixel(x, y);
       JSAMPLE* out = &row[static_cast<std::size_t>(x) * components];
       if (components == 1) {
         out[0] = p[0];

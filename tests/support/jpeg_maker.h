@@ -14,7 +14,7 @@ using rgb = std::array<std::uint8_t, 3>;
 
 enum class jpeg_kind { colour, greyscale, rgb_stored, cmyk };
 
-struct jpeg_spec {
+struct jpeg_recipe {
   int width = 64;
   int height = 48;
   jpeg_kind kind = jpeg_kind::colour;
@@ -31,7 +31,7 @@ struct jpeg_spec {
   };
 };
 
-bytes make_jpeg(const jpeg_spec& spec);
+bytes make_jpeg(const jpeg_recipe& recipe);
 
 // The same picture's pixels as libjpeg decodes them back to RGB.
 bytes decode_rgb(const bytes& jpeg, int* width = nullptr, int* height = nullptr);

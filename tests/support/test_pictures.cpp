@@ -30,18 +30,18 @@ std::vector<std::uint8_t> flat_palette_picture() {
 }
 
 bytes exact_palette_jpeg(const std::vector<std::uint8_t>& indices) {
-  jpeg_spec spec;
-  spec.width = kFrameWidth;
-  spec.height = kFrameHeight;
-  spec.quality = 100;
-  spec.full_chroma = true;
-  spec.kind = jpeg_kind::rgb_stored;
+  jpeg_recipe recipe;
+  recipe.width = kFrameWidth;
+  recipe.height = kFrameHeight;
+  recipe.quality = 100;
+  recipe.full_chroma = true;
+  recipe.kind = jpeg_kind::rgb_stored;
   const auto colour = [&](int p) {
     const int i = indices[p];
     return rgb{target_palette.red[i], target_palette.green[i], target_palette.blue[i]};
   };
-  spec.pixel = [&](int x, int y) { return colour(y * kFrameWidth + x); };
-  const bytes jpeg = make_jpeg(spec);
+  recipe.pixel = [&](int x, int y) { return colour(y * kFrameWidth + x); };
+  const bytes jpeg = make_jpeg(recipe);
   const bytes decoded = decode_rgb(jpeg);
   if (decoded.size() != indices.size() * 3) return {};
   for (std::size_t p = 0; p < indices.size(); ++p) {
