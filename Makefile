@@ -32,7 +32,7 @@ test:
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test:
 	./scripts/install-deps.sh $(TEST_PACKAGES)
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTILECAST_TESTS=ON -DTILECAST_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILECAST_TESTS=ON -DTILECAST_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 

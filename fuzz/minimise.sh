@@ -8,7 +8,7 @@ build=build-fuzz
 queue="$build/findings/default/queue"
 [ -d "$queue" ] || { echo "no queue in $queue: run fuzz/run.sh first" >&2; exit 1; }
 
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1024
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=256
 export AFL_SKIP_CPUFREQ=1
 small="$build/small-queue"
 rm -rf "$small" "$build/minimised"

@@ -13,11 +13,13 @@
 #include "output/memory_layout.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "support/test_inputs.h"
 
 namespace tilecast {
 namespace {
 
 using testing::bytes;
+using testing::from_hex;
 using testing::input_from;
 using testing::jpeg_recipe;
 using testing::tool_result;
@@ -60,6 +62,20 @@ void expect_clean_end(const tool_result& result, const std::string& name) {
   EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << name << ": " << result.err;
 }
 
+// Found by fuzzing: 265 bytes whose arithmetic-coded frame header claims
+// 63255 x 5648 pixels. The library fills the whole 1 GB raster from almost no
+// data, which takes about two seconds; the fuzzer's limit called it a hang.
+const char kHugeClaimHex[] =
+    "FFD8FFE000104A4603FFD8FFE000104A3B494600010100000100BF0020FFDB00"
+    "4300080606070605080707070909080A0C140D0C0B0B0C1912130F141D621F1E"
+    "1D1A1C2120242E2720222C233432FFC000140800080010044311002608D29F62"
+    "52D49F9FA903AECDA39B4CC0B47238323C2E33343DFFDB0043010909090C0B0C"
+    "230D0D1832211C00020000321F32323232323232323232323232323232323232"
+    "32323232323F3232323248323B323232323232AC323232323232FFC900110816"
+    "10F71703012200021101031101FFCC000A0010100501101105FFDA000C030100"
+    "02110311003F00FF00D264DE8905F0DA38C42608D29F62004352D49F9FA903AE"
+    "CDA380000000726522";
+
 struct bad_case {
   std::string name;
   bytes input;
@@ -98,6 +114,8 @@ TEST(BadInput, EachCaseEndsCleanly) {
       {"65501 pixels wide", too_wide, 255, "Maximum supported image dimension is 65500 pixels\n"},
       {"CMYK", cmyk, 255, "Unsupported color conversion request\n"},
       {"followed by other bytes", concat(jpeg, random_bytes(1000, 3)), 0, ""},
+      {"huge claimed size, little data", from_hex(kHugeClaimHex), 0,
+       "Corrupt JPEG data: 9 extraneous bytes before marker 0xdb\n"},
   };
   for (const bad_case& c : cases) {
     const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, c.input);
@@ -129,10 +147,12 @@ TEST(BadInput, FuzzCorpus) {
     std::ifstream in(directory + "/" + entry->d_name, std::ios::binary);
     tool_run run;
     run.input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // As in the fuzzer, the pictures some inputs claim (up to 12.9 GB of
+    // raster) are refused by the allocator, to keep the run short.
 #ifdef TILECAST_SANITIZED
-    run.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1024"};
+    run.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
 #else
-    run.address_space_limit = std::uint64_t{1} << 30;
+    run.address_space_limit = std::uint64_t{512} << 20;
 #endif
     expect_clean_end(testing::run_tool(TILECAST_EXECUTABLE, run), entry->d_name);
     ++files;

@@ -4,7 +4,7 @@
 
 #include "output/memory_layout.h"
 #include "support/run_tool.h"
-#include "support/test_pictures.h"
+#include "support/test_inputs.h"
 #include "view/screen_decoder.h"
 
 namespace tilecast {

@@ -17,7 +17,7 @@
 #include "output/memory_layout.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
-#include "support/test_pictures.h"
+#include "support/test_inputs.h"
 #include "types.h"
 #include "view/screen_decoder.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/display_routine.h"
+#include "support/test_inputs.h"
 
 namespace tilecast {
 namespace {
@@ -22,14 +23,6 @@ const char kRoutineHex[] =
     "D0FBAD16D049018D16D0AD00DD49018D"
     "00DDAD18D049A88D18D0A9FFCD12D0D0"
     "FBA5C6F0D6A90085C600";
-
-std::vector<std::uint8_t> from_hex(const char* hex) {
-  std::vector<std::uint8_t> out;
-  for (const char* p = hex; p[0] && p[1]; p += 2) {
-    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
-  }
-  return out;
-}
 
 // Planes whose every byte tells where it came from, so that a plane copied to
 // the wrong place or in the wrong order shows.
@@ -66,7 +59,7 @@ TEST(ProgramFile, StartsWithLoadAddressAndDisplayRoutine) {
   ASSERT_EQ(file.size(), 22337u);
   EXPECT_EQ(file[0], 0x01);
   EXPECT_EQ(file[1], 0x08);
-  const std::vector<std::uint8_t> routine = from_hex(kRoutineHex);
+  const std::vector<std::uint8_t> routine = testing::from_hex(kRoutineHex);
   ASSERT_EQ(routine.size(), 138u);
   EXPECT_EQ(std::vector<std::uint8_t>(kDisplayRoutine.begin(), kDisplayRoutine.end()), routine);
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 2, file.begin() + 140), routine);

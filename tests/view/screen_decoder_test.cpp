@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "output/memory_layout.h"
-#include "support/test_pictures.h"
+#include "support/test_inputs.h"
 
 namespace tilecast {
 namespace {

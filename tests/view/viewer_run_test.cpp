@@ -7,7 +7,7 @@
 #include "reduce/palette.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
-#include "support/test_pictures.h"
+#include "support/test_inputs.h"
 #include "view/screen_decoder.h"
 #include "view/view_options.h"
 
