@@ -92,7 +92,6 @@ try {
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(`http://127.0.0.1:${server.address().port}/page.html`);
   const program = [...fs.readFileSync(programPath)];
-  // Page functions are polled on a timer: animation frames are held.
   await page.evaluate((setup) => window.startEmulator(setup), { program, retroarchConfig, coreOptions });
   await page.evaluate((n) => window.stepFrames(n), kSettleFrames);
 
@@ -103,6 +102,9 @@ try {
   };
   for (let i = 0; i < frames; i++) await save(`frame-${String(i).padStart(3, '0')}.png`);
 
+  // The core takes keys from the focused canvas, once keyboard input is on.
+  // The key is held over a few frames so that the machine's keyboard scan,
+  // sixty times a second, sees it.
   await page.evaluate(() => window.emulator._ejs_set_keyboard_enabled?.(1));
   await page.focus('#canvas');
   await page.keyboard.down('Space');
