@@ -52,10 +52,7 @@ int main(int argc, char** argv) {
   std::uint64_t size = 0;
   std::vector<std::uint8_t> file = read_program(stdin, size);
   if (std::ferror(stdin)) return fail("cannot read standard input");
-  std::string problem = check_program(file);
-  if (size != file.size()) {
-    problem = std::to_string(size) + " bytes, expected " + std::to_string(kProgramFileSize);
-  }
+  const std::string problem = check_program(file, size);
   if (!problem.empty()) return fail("not a tilecast program: " + problem);
 
   const std::vector<std::uint8_t> png = encode_png(render_view(file, options));

@@ -25,8 +25,12 @@ std::uint8_t multicolour_pixel(std::span<const std::uint8_t> file, std::size_t s
 }  // namespace
 
 std::string check_program(std::span<const std::uint8_t> file) {
-  if (file.size() != kProgramFileSize) {
-    return std::to_string(file.size()) + " bytes, expected " + std::to_string(kProgramFileSize);
+  return check_program(file, file.size());
+}
+
+std::string check_program(std::span<const std::uint8_t> file, std::uint64_t size) {
+  if (size != kProgramFileSize || file.size() != kProgramFileSize) {
+    return std::to_string(size) + " bytes, expected " + std::to_string(kProgramFileSize);
   }
   if (file[0] != (kLoadAddress & 0xFF) || file[1] != kLoadAddress >> 8) {
     return "load address is not $0801";

@@ -20,6 +20,9 @@ using screen_picture = std::array<std::uint8_t, kFramePixels>;
 // with it (its size, its load address or its display routine).
 std::string check_program(std::span<const std::uint8_t> file);
 
+// The same for an input of `size` bytes of which `file` holds the first ones.
+std::string check_program(std::span<const std::uint8_t> file, std::uint64_t size);
+
 // One video frame of a checked program file, as multicolour bitmap mode draws
 // it: bit pair 00 the background ($13E8), 01 the high nibble of the frame's
 // screen byte, 10 its low nibble, 11 the colour byte. Frame A uses screen A
