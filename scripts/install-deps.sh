@@ -15,9 +15,9 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing:$missing" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
+  apt-get -o DPkg::Lock::Timeout=600 update -q
   # shellcheck disable=SC2086
-  apt-get install -y -q --no-install-recommends $missing
+  apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
 else
   echo "Missing packages. Install them with:" >&2
   echo "  sudo apt-get install -y$missing" >&2
