@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
   const std::uint8_t background = choose_background(storage.indices);
   report_background(options, background);
   build_planes(storage.indices, background, storage.planes);
-  build_memory_image(storage.planes, options, storage.image);
-  return write_program(storage.image, options, stdout) ? kStatusSuccess : kStatusFailure;
+  report_creating_image(options);
+  build_memory_image(storage.planes, storage.image);
+  report_writing(options);
+  const bool written = write_program(storage.image, stdout);
+  if (!written) report_write_error(options);
+  report_done(options);
+  return written ? kStatusSuccess : kStatusFailure;
 }

@@ -16,6 +16,9 @@
 #include <array>
 #include <cstdint>
 
+#include "output/memory_layout.h"
+#include "types.h"
+
 namespace tilecast {
 
 constexpr std::array<std::uint8_t, 138> kDisplayRoutine = {
@@ -45,6 +48,46 @@ constexpr std::array<std::uint8_t, 138> kDisplayRoutine = {
     // $0882: LDA $C6 BEQ $085C; LDA #0 STA $C6; BRK
     0xA5, 0xC6, 0xF0, 0xD6, 0xA9, 0x00, 0x85, 0xC6, 0x00,
 };
+
+// The routine's operands name addresses of the memory layout. Each is tied to
+// the layout here, so that moving a plane without the routine (or the other
+// way round) does not build.
+namespace display_routine_checks {
+
+// The routine's byte that the machine loads at `address`.
+constexpr std::uint8_t at(std::size_t address) { return kDisplayRoutine[address - kLoadAddress]; }
+constexpr std::uint8_t high(std::size_t address) { return static_cast<std::uint8_t>(address >> 8); }
+
+static_assert(kLoadAddress + kDisplayRoutine.size() <= kScreenA, "the routine runs into screen A");
+// SYS 2061: the decimal digits of the address where the machine code begins.
+static_assert(at(0x0806) == '2' && at(0x0807) == '0' && at(0x0808) == '6' && at(0x0809) == '1');
+static_assert(kLoadAddress + 12 == 2061);
+// Frame A's video pointers, and the flip that turns them into frame B's.
+static_assert(at(0x080E) == video_pointers(kBankA, kScreenA, kBitmapA));
+static_assert((at(0x080E) ^ at(0x0877)) == video_pointers(kBankB, kScreenBShown, kBitmapB));
+static_assert(kBankB - kBankA == 0x4000, "flipping bit 0 of $DD00 moves one bank");
+// Four pages from the colour block to colour RAM, four from screen B to bank 1.
+static_assert(kCopyBlock == 4 * 0x100 && kColour + kCopyBlock <= kScreenB);
+static_assert(kBackground >= kColour + kCellCount && kBackground < kColour + kCopyBlock,
+              "the background byte travels with the colour block, outside the cells");
+static_assert(kScreenB + kCopyBlock <= kBitmapA);
+constexpr std::array<std::size_t, 4> kColourLoads = {0x0820, 0x0826, 0x082C, 0x0832};
+constexpr std::array<std::size_t, 4> kScreenBLoads = {0x0838, 0x083E, 0x0844, 0x084A};
+constexpr std::array<std::size_t, 4> kScreenBStores = {0x083B, 0x0841, 0x0847, 0x084D};
+constexpr bool pages_follow(const std::array<std::size_t, 4>& operands, std::size_t start) {
+  for (std::size_t page = 0; page < operands.size(); ++page) {
+    if (at(operands[page]) != high(start) + page || at(operands[page] - 1) != 0) return false;
+  }
+  return true;
+}
+static_assert(pages_follow(kColourLoads, kColour));
+static_assert(pages_follow(kScreenBLoads, kScreenB));
+static_assert(pages_follow(kScreenBStores, kScreenBShown));
+static_assert(at(0x0823) == high(kColourRam));
+// LDA $13E8 before STA $D021.
+static_assert(at(0x0857) == (kBackground & 0xFF) && at(0x0858) == high(kBackground));
+
+}  // namespace display_routine_checks
 
 }  // namespace tilecast
 

@@ -5,6 +5,7 @@
 #define TILECAST_OUTPUT_MEMORY_LAYOUT_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tilecast {
@@ -28,10 +29,28 @@ constexpr std::uint16_t kBitmapA = 0x2000;
 // Frame B's bitmap, the start of bank 1 ($4000).
 constexpr std::uint16_t kBitmapB = 0x4000;
 
+// The video chip sees one 16 KB bank at a time: frame A is shown from bank 0,
+// frame B from bank 1, where the routine copies frame B's screen, since the
+// chip can only fetch a screen from inside the bank it is showing.
+constexpr std::uint16_t kBankA = 0x0000;
+constexpr std::uint16_t kBankB = 0x4000;
+constexpr std::uint16_t kScreenBShown = 0x6400;
+// Colour RAM, outside the file: the routine fills it from kColour.
+constexpr std::uint16_t kColourRam = 0xD800;
+// The blocks the routine copies, 1 KB each: 1000 cells and 24 bytes beyond.
+constexpr std::size_t kCopyBlock = 0x400;
+
+// The value of $D018 that shows a screen and a bitmap of a bank: the screen's
+// offset in 1 KB steps in bits 7-4, the bitmap's in 8 KB steps in bit 3.
+constexpr std::uint8_t video_pointers(std::size_t bank, std::size_t screen, std::size_t bitmap) {
+  return static_cast<std::uint8_t>((screen - bank) / 0x400 << 4 | (bitmap - bank) / 0x2000 << 3);
+}
+
 // The image covers $0000-$CFFF; the file is $07FF through bitmap B's last byte.
 constexpr std::size_t kMemoryImageSize = 0xD000;
 constexpr std::size_t kFileEnd = kBitmapB + 8000;  // one past $5F3F
-constexpr std::size_t kProgramFileSize = kFileEnd - kFileStart;  // 22337
+constexpr std::size_t kProgramFileSize = kFileEnd - kFileStart;
+static_assert(kProgramFileSize == 22337);
 
 // Offset in the program file of the byte for a target address.
 constexpr std::size_t file_offset(std::size_t address) { return address - kFileStart; }

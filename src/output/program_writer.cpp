@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "driver/messages.h"
 #include "output/display_routine.h"
 
 namespace tilecast {
@@ -15,9 +14,7 @@ void place(const std::array<std::uint8_t, N>& bytes, std::size_t address, memory
 
 }  // namespace
 
-void build_memory_image(const picture_planes& planes, const run_options& options,
-                        memory_image& image) {
-  report_creating_image(options);
+void build_memory_image(const picture_planes& planes, memory_image& image) {
   image.fill(0);
   place(kDisplayRoutine, kLoadAddress, image);
   place(planes.screen_a, kScreenA, image);
@@ -30,15 +27,11 @@ void build_memory_image(const picture_planes& planes, const run_options& options
   image[kFileStart + 1] = kLoadAddress >> 8;
 }
 
-bool write_program(const memory_image& image, const run_options& options, std::FILE* output) {
-  report_writing(options);
+bool write_program(const memory_image& image, std::FILE* output) {
   const std::size_t written = std::fwrite(image.data() + kFileStart, 1, kProgramFileSize, output);
   // A full disk can accept the write into the stream's buffer and refuse it
   // only when the buffer goes out, so the flush is part of the write.
-  const bool ok = written == kProgramFileSize && std::fflush(output) == 0;
-  if (!ok) report_write_error(options);
-  report_done(options);
-  return ok;
+  return written == kProgramFileSize && std::fflush(output) == 0;
 }
 
 }  // namespace tilecast

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "driver/command_line.h"
 #include "output/memory_layout.h"
 #include "types.h"
 
@@ -12,12 +11,11 @@ namespace tilecast {
 
 // Zeroes the image, then places the load address, the display routine, the
 // planes and the background at their addresses.
-void build_memory_image(const picture_planes& planes, const run_options& options,
-                        memory_image& image);
+void build_memory_image(const picture_planes& planes, memory_image& image);
 
 // Hands the 22337 bytes from $07FF to `output` in one write and flushes it.
-// Returns false (after "Write error!" unless quiet) if any byte did not get out.
-bool write_program(const memory_image& image, const run_options& options, std::FILE* output);
+// Returns false if any byte did not get out.
+bool write_program(const memory_image& image, std::FILE* output);
 
 }  // namespace tilecast
 

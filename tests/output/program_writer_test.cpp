@@ -44,9 +44,9 @@ picture_planes patterned_planes() {
 std::vector<std::uint8_t> program_file(const picture_planes& planes) {
   memory_image image;
   image.fill(0xEE);  // building must clear whatever was there
-  build_memory_image(planes, run_options{}, image);
+  build_memory_image(planes, image);
   std::FILE* f = std::tmpfile();
-  EXPECT_TRUE(write_program(image, run_options{}, f));
+  EXPECT_TRUE(write_program(image, f));
   std::vector<std::uint8_t> file(kProgramFileSize + 1);
   std::rewind(f);
   file.resize(std::fread(file.data(), 1, file.size(), f));
@@ -95,12 +95,14 @@ TEST(ProgramFile, EmptyPlanesGiveZerosAfterTheRoutine) {
 
 TEST(ProgramFile, WriteToAFullDeviceFails) {
   memory_image image{};
-  build_memory_image(picture_planes{}, run_options{}, image);
+  build_memory_image(picture_planes{}, image);
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
+  // The writer only reports the failure; what is printed is the driver's
+  // (the run tests hold the lines and their order).
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(write_program(image, run_options{.verbose = true}, full));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "writing to stdout\nWrite error!\ndone\n");
+  EXPECT_FALSE(write_program(image, full));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   std::fclose(full);
 }
 

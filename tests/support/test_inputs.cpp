@@ -56,7 +56,7 @@ bytes exact_palette_jpeg(const std::vector<std::uint8_t>& indices) {
 
 bytes program_file_of(const picture_planes& planes) {
   auto image = std::make_unique<memory_image>();
-  build_memory_image(planes, run_options{}, *image);
+  build_memory_image(planes, *image);
   return bytes(image->begin() + kFileStart, image->begin() + kFileEnd);
 }
 
