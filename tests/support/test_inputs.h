@@ -1,7 +1,7 @@
 // Inputs that several tests share: pictures whose conversion needs no
 // approximation, program files built from planes, bytes written in hex.
-#ifndef TILECAST_TESTS_SUPPORT_TEST_PICTURES_H_
-#define TILECAST_TESTS_SUPPORT_TEST_PICTURES_H_
+#ifndef TILECAST_TESTS_SUPPORT_TEST_INPUTS_H_
+#define TILECAST_TESTS_SUPPORT_TEST_INPUTS_H_
 
 #include <cstdint>
 #include <vector>
@@ -29,4 +29,4 @@ bytes from_hex(const char* hex);
 
 }  // namespace tilecast::testing
 
-#endif  // TILECAST_TESTS_SUPPORT_TEST_PICTURES_H_
+#endif  // TILECAST_TESTS_SUPPORT_TEST_INPUTS_H_

@@ -105,9 +105,12 @@ TEST(Viewer, RoundTripThroughTheConverter) {
   };
   struct shown_case {
     std::vector<std::string> args;
+    frame_choice frame;  // what the PNG should show
     int scale;
   };
-  const shown_case cases[] = {{{"--scale", "1"}, 1}, {{"--frame", "a"}, 2}, {{"--frame=b", "--scale=3"}, 3}};
+  const shown_case cases[] = {{{"--scale", "1"}, frame_choice::mix, 1},
+                              {{"--frame", "a"}, frame_choice::a, 2},
+                              {{"--frame=b", "--scale=3"}, frame_choice::b, 3}};
   for (const shown_case& c : cases) {
     const tool_result result = view(program.out, c.args);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -118,8 +121,8 @@ TEST(Viewer, RoundTripThroughTheConverter) {
         const int hx = x / c.scale, hy = y / c.scale;
         int a = colour_at(hx, hy, video_frame::a);
         int b = colour_at(hx, hy, video_frame::b);
-        if (c.args[0] == "--frame") b = a;
-        if (c.args[0] == "--frame=b") a = b;
+        if (c.frame == frame_choice::a) b = a;
+        if (c.frame == frame_choice::b) a = b;
         const std::uint8_t* p = &png.rgb[(std::size_t{static_cast<unsigned>(y)} * png.width + x) * 3];
         const int want[3] = {(target_palette.red[a] + target_palette.red[b] + 1) / 2,
                              (target_palette.green[a] + target_palette.green[b] + 1) / 2,
