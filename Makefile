@@ -2,13 +2,15 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 
-.PHONY: all build demo test sanitize-test emulator-test memcheck clean
+.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck clean
 
 all: build
 
@@ -22,6 +24,20 @@ demo: build
 	$(BUILD)/tilecast -v < examples/grace_hopper.jpg > grace_hopper.prg
 	$(BUILD)/tilecast-view < grace_hopper.prg > docs/grace_hopper.png
 	@echo "Wrote grace_hopper.prg (run it on a Commodore 64 or an emulator) and docs/grace_hopper.png."
+
+# The programs, their manual pages, the README and its example scripts, under
+# $(DESTDIR)$(PREFIX): bin, share/man/man1, share/doc/tilecast.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The example photo cropped to the screen's shape, converted and drawn beside
+# the plain one.
+fill-frame: build
+	./scripts/install-deps.sh imagemagick
+	examples/fill-frame.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_filled.jpg
+	$(BUILD)/tilecast < $(BUILD)/grace_hopper_filled.jpg > $(BUILD)/grace_hopper_filled.prg
+	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_filled.prg > docs/grace_hopper_filled.png
+	@echo "Wrote docs/grace_hopper_filled.png."
 
 test:
 	./scripts/install-deps.sh $(TEST_PACKAGES)

@@ -1,0 +1,137 @@
+// The folder script: every photo converted in parallel, a failed one reported
+// with its status and leaving no file behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/files.h"
+#include "support/jpeg_maker.h"
+#include "support/run_tool.h"
+
+namespace tilecast {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes;
+using testing::jpeg_kind;
+using testing::jpeg_recipe;
+using testing::tool_result;
+
+// The script finds tilecast on PATH, as an installed one would be.
+tool_result run_script(std::vector<std::string> args) {
+  testing::tool_run run;
+  run.args = std::move(args);
+  run.env = {"PATH=" + fs::path(TILECAST_EXECUTABLE).parent_path().string() + ":" +
+             std::getenv("PATH")};
+  return testing::run_tool(TILECAST_FOLDER_SCRIPT, run);
+}
+
+bytes photo(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
+  jpeg_recipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.kind = kind;
+  return testing::make_jpeg(recipe);
+}
+
+bytes converted(const bytes& jpeg) { return testing::run_tool(TILECAST_EXECUTABLE, jpeg).out; }
+
+std::multiset<std::string> lines_of(const std::string& text) {
+  std::multiset<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.insert(line);
+  return lines;
+}
+
+TEST(ConvertFolder, ConvertsTheGoodPhotosAndReportsTheBadOne) {
+  testing::temp_folder root;
+  const fs::path photos = root.path() / "photos";
+  const fs::path output = root.path() / "out";
+  fs::create_directory(photos);
+  fs::create_directory(output);
+
+  const bytes whole = photo(400, 260);
+  const std::map<std::string, bytes> good = {
+      {"beach.jpg", whole},
+      {"my photo.JPEG", photo(100, 80, jpeg_kind::greyscale)},
+      {"-dash.jpeg", photo(330, 210)},
+      {"cut short.jpg", bytes(whole.begin(), whole.begin() + whole.size() / 2)},
+  };
+  for (const auto& [name, content] : good) testing::write_file(photos / name, content);
+  const std::string not_jpeg = "this is no JPEG\n";
+  testing::write_file(photos / "broken.jpg", bytes(not_jpeg.begin(), not_jpeg.end()));
+  testing::write_file(photos / "notes.txt", bytes(not_jpeg.begin(), not_jpeg.end()));
+  // An earlier conversion's file of the same name survives a failed one.
+  const bytes older = {1, 2, 3};
+  testing::write_file(output / "broken.prg", older);
+
+  const tool_result result = run_script({photos.string(), output.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(lines_of(result.err), (std::multiset<std::string>{
+                                      "broken.jpg: Not a JPEG file: starts with 0x74 0x68",
+                                      "cut short.jpg: Premature end of JPEG file",
+                                      "convert-folder.sh: 1 of 5 photos failed:",
+                                      "broken.jpg: exit status 255",
+                                  }))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("failed:\nbroken.jpg: exit status 255\n")) << result.err;
+
+  EXPECT_EQ(testing::folder_names(output),
+            (std::set<std::string>{"beach.prg", "my photo.prg", "-dash.prg", "cut short.prg",
+                                   "broken.prg"}));
+  for (const auto& [name, content] : good) {
+    const std::string program = name.substr(0, name.rfind('.')) + ".prg";
+    EXPECT_EQ(testing::read_file(output / program), converted(content)) << program;
+  }
+  EXPECT_EQ(testing::read_file(output / "broken.prg"), older);
+  EXPECT_EQ(testing::folder_names(photos).size(), good.size() + 2) << "the photos folder changed";
+}
+
+TEST(ConvertFolder, ManyPhotosInTheirOwnFolder) {
+  testing::temp_folder photos;
+  std::map<std::string, bytes> programs;
+  for (int i = 0; i < 12; ++i) {
+    const bytes jpeg = photo(200 + 37 * i, 150 + 23 * i);
+    const std::string stem = "photo" + std::to_string(i);
+    testing::write_file(photos.path() / (stem + ".jpg"), jpeg);
+    programs[stem + ".prg"] = converted(jpeg);
+  }
+  const tool_result result = run_script({photos.path().string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(testing::folder_names(photos.path()).size(), 24u) << "a stray file was left";
+  for (const auto& [name, program] : programs) {
+    EXPECT_EQ(testing::read_file(photos.path() / name), program) << name;
+  }
+}
+
+TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
+  testing::temp_folder empty;
+  const std::string folder = empty.path().string();
+  struct refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const refusal refusals[] = {
+      {{}, 2, "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
+      {{folder + "/missing"}, 2, "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
+      {{folder, folder + "/missing"}, 2,
+       "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
+      {{folder}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
+  };
+  for (const refusal& r : refusals) {
+    const tool_result result = run_script(r.args);
+    EXPECT_EQ(result.status, r.status) << r.err;
+    EXPECT_EQ(result.err, r.err);
+  }
+  EXPECT_TRUE(testing::folder_names(empty.path()).empty());
+}
+
+}  // namespace
+}  // namespace tilecast
