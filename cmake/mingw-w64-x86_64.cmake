@@ -18,5 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Everything linked in: the programs need no DLL but the system's own. No
-# link time in the header, so that the same sources give the same programs.
+# link time in the header, and release programs stripped by the linker (strip
+# itself would stamp the time again), so that the same sources give the same
+# programs wherever they are built; the tested programs are the shipped ones.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

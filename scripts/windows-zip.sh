@@ -13,7 +13,7 @@ stage=$dir/zip/$name
 rm -rf "$dir/zip" "$dir/$name.zip"
 mkdir -p "$stage/licences"
 
-cmake --install "$dir/tilecast" --prefix "$dir/zip/install" --strip >&2
+cmake --install "$dir/tilecast" --prefix "$dir/zip/install" >&2
 cp "$dir/zip/install/bin/tilecast.exe" "$dir/zip/install/bin/tilecast-view.exe" "$stage/"
 # Notepad before Windows 10 shows a text file right only with CR LF line ends.
 sed 's/$/\r/' "$root/README.md" > "$stage/README.txt"
