@@ -85,6 +85,7 @@ windows-test: windows
 	./scripts/windows-test.sh $(BUILD)/tests/tilecast_windows_tests $(WINDOWS_BUILD) $(WINE)
 
 windows-zip: windows
+	./scripts/install-deps.sh zip
 	./scripts/windows-zip.sh $(WINDOWS_BUILD)
 
 clean:

@@ -23,10 +23,12 @@ done
 # The C runtime start-up code of mingw-w64 is linked in too.
 sed 's/$/\r/' /usr/share/doc/mingw-w64-x86-64-dev/copyright > "$stage/licences/mingw-w64-runtime.txt"
 
-# The files' dates are the last commit's, and they go in in name order, so
-# that the same sources give the same archive.
-stamp=$(TZ=UTC git -C "$root" log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M:%S UTC' 2>/dev/null || echo '2000-01-01 00:00:00')
+# The files' dates are the last commit's, they go in in name order, and no
+# owner or access time goes with them, so that the same sources give the same
+# archive.
+epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)
 cd "$dir/zip"
+find "$name" -exec touch -d "@$epoch" {} +
 # shellcheck disable=SC2046
-cmake -E tar cf "$dir/$name.zip" --format=zip --mtime="$stamp" $(find "$name" -type f | LC_ALL=C sort)
+TZ=UTC zip -q -X -D "$dir/$name.zip" $(find "$name" -type f | LC_ALL=C sort)
 echo "$dir/$name.zip"
