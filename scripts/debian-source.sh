@@ -1,6 +1,8 @@
 #!/bin/sh
 # Unpacks Debian's source package of exactly the installed version of a binary
-# package, so that a cross build compiles the same library code as the host.
+# package, so that a cross build compiles the same library code as the host
+# (moving the installed packages to another version if that one's source cannot
+# be fetched, see below).
 #   scripts/debian-source.sh BINARY-PACKAGE DIRECTORY   (prints the source tree's path)
 set -eu
 
