@@ -10,7 +10,16 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 
-.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck clean
+# Windows: mingw-w64 against libraries built from Debian's sources of the
+# installed versions; tested under Wine (Debian puts its loader off PATH).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_PACKAGES = $(BUILD_PACKAGES) dpkg-dev g++-mingw-w64-x86-64 nasm
+WINDOWS_TEST_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine64
+WINE ?= /usr/lib/wine/wine64
+WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
+
+.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip clean
 
 all: build
 
@@ -74,5 +83,26 @@ memcheck: build
 	$(BUILD)/tilecast < examples/grace_hopper.jpg | valgrind -q --leak-check=full --show-leak-kinds=all \
 	  --errors-for-leak-kinds=all --error-exitcode=9 $(BUILD)/tilecast-view > /dev/null
 
+# tilecast.exe and tilecast-view.exe, statically linked.
+windows:
+	./scripts/install-deps.sh $(WINDOWS_PACKAGES)
+	./scripts/windows-libraries.sh $(WINDOWS_BUILD)
+	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/tilecast
+	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view
+
+# The Windows programs under Wine against the Linux ones; the same tests on a
+# build that leaves standard input and output in text mode must fail.
+windows-test: windows
+	./scripts/install-deps.sh $(WINDOWS_TEST_PACKAGES)
+	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/text-streams -DTILECAST_BINARY_STREAMS=OFF
+	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_windows_tests
+	./scripts/windows-test.sh $(BUILD)/tests/tilecast_windows_tests $(WINDOWS_BUILD) $(WINE)
+
+windows-zip: windows
+	./scripts/install-deps.sh zip
+	./scripts/windows-zip.sh $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) grace_hopper.prg
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) grace_hopper.prg

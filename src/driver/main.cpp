@@ -2,11 +2,7 @@
 // standard output that shows the picture in interlaced multicolour bitmap mode.
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "platform/binary_streams.h"
 #include "driver/command_line.h"
 #include "driver/jpeg_input.h"
 #include "driver/messages.h"
@@ -18,15 +14,6 @@
 #include "types.h"
 
 namespace {
-
-// No byte of the JPEG or of the program may be translated. POSIX streams are
-// binary already; elsewhere they must be switched before the first read.
-void set_binary_streams() {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
-}
 
 // All working storage of a run, fixed in size and alive for the whole run.
 // Only the decoded picture, whose size is the input's, comes from the heap.

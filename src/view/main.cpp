@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/binary_streams.h"
 #include "output/memory_layout.h"
 #include "view/png_encoder.h"
 #include "view/screen_decoder.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     case view_command::run:
       break;
   }
+  set_binary_streams();
 
   std::uint64_t size = 0;
   std::vector<std::uint8_t> file = read_program(stdin, size);

@@ -9,8 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,11 +52,6 @@ struct c64_run {
   std::vector<testing::png_picture> raw;  // the frames as captured
 };
 
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The picture area of a capture, each pixel mapped to the nearest VICE colour.
 screen_picture picture_area(const testing::png_picture& capture) {
   screen_picture picture{};
@@ -96,7 +89,7 @@ c64_run run_on_c64(const bytes& program, const std::string& name) {
 
   c64_run run;
   const auto load = [&](const std::string& file) {
-    testing::png_picture png = testing::read_png(read_file(dir + "/" + file));
+    testing::png_picture png = testing::read_png(testing::read_file(dir + "/" + file));
     EXPECT_EQ(png.width, kCaptureWidth) << file;
     EXPECT_EQ(png.height, kCaptureHeight) << file;
     if (png.width != kCaptureWidth || png.height != kCaptureHeight) return screen_picture{};
@@ -219,7 +212,7 @@ TEST(Emulator, PictureAreaAndPalette) {
 }
 
 TEST(Emulator, ExamplePhotoIsShownAsTheFileSays) {
-  const bytes program = convert(read_file(TILECAST_EXAMPLE_PHOTO));
+  const bytes program = convert(testing::read_file(TILECAST_EXAMPLE_PHOTO));
   ASSERT_EQ(program.size(), kProgramFileSize);
   EXPECT_EQ(check_display(program, run_on_c64(program, "example")), "");
 }

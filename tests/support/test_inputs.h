@@ -4,6 +4,7 @@
 #define TILECAST_TESTS_SUPPORT_TEST_INPUTS_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/jpeg_maker.h"
@@ -26,6 +27,9 @@ bytes program_file_of(const picture_planes& planes);
 
 // "0B08D1" as the bytes 0B 08 D1.
 bytes from_hex(const char* hex);
+
+// The whole of a file, such as the example photo.
+bytes read_file(const std::string& path);
 
 }  // namespace tilecast::testing
 

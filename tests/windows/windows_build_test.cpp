@@ -1,0 +1,220 @@
+// The Windows programs, run under Wine, against the Linux build of the same
+// code: the same bytes on standard output and the same exit status for every
+// input, the same PNG from the viewer, and no DLL beside them but the
+// system's own. `make windows-test` builds both and sets up Wine; it names
+// the Windows side in the environment:
+//   TILECAST_WINE               the wine64 loader
+//   TILECAST_WINDOWS_PROGRAMS   the directory with tilecast.exe and tilecast-view.exe
+//   TILECAST_WINDOWS_OBJDUMP    mingw-w64's objdump
+//   WINEPREFIX                  Wine's private Windows directory
+// The same tests run on a build without the switch to binary streams must
+// fail: `make windows-test` checks that too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/memory_layout.h"
+#include "support/jpeg_maker.h"
+#include "support/run_tool.h"
+#include "support/test_inputs.h"
+
+namespace tilecast {
+namespace {
+
+using testing::bytes;
+using testing::jpeg_kind;
+using testing::jpeg_recipe;
+using testing::tool_result;
+
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') {
+    ADD_FAILURE() << name << " is not set; run these tests through `make windows-test`";
+    return "";
+  }
+  return value;
+}
+
+tool_result run_linux(const char* executable, const bytes& input,
+                      const std::vector<std::string>& args) {
+  return testing::run_tool(executable, input, args);
+}
+
+tool_result run_windows(const std::string& program, const bytes& input,
+                        const std::vector<std::string>& args) {
+  std::vector<std::string> wine_args = {setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program};
+  wine_args.insert(wine_args.end(), args.begin(), args.end());
+  return testing::run_tool(setting("TILECAST_WINE"), input, wine_args);
+}
+
+// Standard error stays in text mode, where the C library writes every LF as
+// CR LF: a line that already ends in CR LF comes out as CR CR LF.
+std::string as_windows_text(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+jpeg_recipe picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
+  jpeg_recipe r;
+  r.width = w;
+  r.height = h;
+  r.kind = kind;
+  return r;
+}
+
+// A comment segment right after the start-of-image marker, holding the two
+// bytes a text-mode stream changes: CR LF (read as LF) and Ctrl-Z (read as
+// the end of the file).
+bytes with_comment(bytes jpeg, const std::string& comment) {
+  const std::size_t length = comment.size() + 2;
+  bytes segment = {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8),
+                   static_cast<std::uint8_t>(length)};
+  segment.insert(segment.end(), comment.begin(), comment.end());
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  return jpeg;
+}
+
+bytes example_photo() { return testing::read_file(TILECAST_EXAMPLE_PHOTO); }
+
+bytes greyscale() { return testing::make_jpeg(picture(400, 300, jpeg_kind::greyscale)); }
+
+bytes progressive() {
+  jpeg_recipe r = picture(333, 217);
+  r.progressive = true;
+  return testing::make_jpeg(r);
+}
+
+bytes cut_short() {
+  const bytes jpeg = testing::make_jpeg(picture(256, 160));
+  return bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
+}
+
+bytes commented() {
+  return with_comment(testing::make_jpeg(picture(160, 100)), "made on a PC\r\n\x1A");
+}
+
+bytes text_file() { return text("Hello, world\r\nfrom a text file\r\n\x1A"); }
+
+bytes empty() { return {}; }
+
+struct converter_case {
+  const char* name;
+  bytes (*input)();
+  std::vector<std::string> args;
+  int linux_status;  // so that a case cannot quietly stop testing its path
+};
+
+void PrintTo(const converter_case& c, std::ostream* os) { *os << c.name; }
+
+class ConverterUnderWine : public ::testing::TestWithParam<converter_case> {};
+
+TEST_P(ConverterUnderWine, SameAsLinux) {
+  const converter_case& c = GetParam();
+  const bytes input = c.input();
+  const tool_result linux_run = run_linux(TILECAST_EXECUTABLE, input, c.args);
+  ASSERT_EQ(linux_run.status, c.linux_status) << linux_run.err;
+  const tool_result windows_run = run_windows("tilecast.exe", input, c.args);
+  EXPECT_EQ(windows_run.status, linux_run.status);
+  EXPECT_EQ(windows_run.out.size(), linux_run.out.size());
+  EXPECT_TRUE(windows_run.out == linux_run.out) << "standard output differs";
+  EXPECT_EQ(windows_run.err, as_windows_text(linux_run.err));
+}
+
+const converter_case kConverterCases[] = {
+    {"example_photo", example_photo, {}, 0},
+    {"example_photo_verbose", example_photo, {"-v"}, 0},
+    {"greyscale", greyscale, {"-v"}, 0},
+    {"progressive", progressive, {}, 0},
+    {"cut_short", cut_short, {}, 0},
+    {"comment_with_crlf_and_ctrl_z", commented, {}, 0},
+    {"text_file", text_file, {}, 255},
+    {"empty", empty, {"-q"}, 255},
+    {"refused_switch", example_photo, {"-vq"}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ConverterUnderWine, ::testing::ValuesIn(kConverterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct viewer_case {
+  const char* name;
+  bytes (*photo)();  // converted by the Linux build into the viewer's input
+  std::vector<std::string> args;
+};
+
+void PrintTo(const viewer_case& c, std::ostream* os) { *os << c.name; }
+
+class ViewerUnderWine : public ::testing::TestWithParam<viewer_case> {};
+
+TEST_P(ViewerUnderWine, SamePngAsLinux) {
+  const viewer_case& c = GetParam();
+  const tool_result converted = run_linux(TILECAST_EXECUTABLE, c.photo(), {});
+  ASSERT_EQ(converted.out.size(), kProgramFileSize) << converted.err;
+  const tool_result linux_run = run_linux(TILECAST_VIEW_EXECUTABLE, converted.out, c.args);
+  ASSERT_EQ(linux_run.status, 0) << linux_run.err;
+  const tool_result windows_run = run_windows("tilecast-view.exe", converted.out, c.args);
+  EXPECT_EQ(windows_run.status, 0);
+  EXPECT_EQ(windows_run.err, "");
+  EXPECT_EQ(windows_run.out.size(), linux_run.out.size());
+  EXPECT_TRUE(windows_run.out == linux_run.out) << "the PNG differs";
+}
+
+const viewer_case kViewerCases[] = {
+    {"example_photo", example_photo, {}},
+    {"progressive_frame_b", progressive, {"--frame", "b", "--scale", "1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, ViewerUnderWine, ::testing::ValuesIn(kViewerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ViewerUnderWine, RefusesAShortFileAsLinuxDoes) {
+  const bytes program = testing::program_file_of(picture_planes{});
+  const bytes cut(program.begin(), program.begin() + 1000);
+  const tool_result linux_run = run_linux(TILECAST_VIEW_EXECUTABLE, cut, {});
+  const tool_result windows_run = run_windows("tilecast-view.exe", cut, {});
+  EXPECT_EQ(windows_run.status, linux_run.status);
+  EXPECT_EQ(windows_run.err, as_windows_text(linux_run.err));
+  EXPECT_TRUE(windows_run.out.empty());
+}
+
+// A program that needs a DLL of the compiler's runtime or of a library
+// would not start on a machine without it. Every DLL named in the import
+// tables must be one a fresh Windows has: Wine's system directory stands in
+// for it.
+TEST(WindowsPrograms, NeedNoDllButTheSystemsOwn) {
+  const std::filesystem::path system = setting("WINEPREFIX") + "/drive_c/windows/system32";
+  ASSERT_TRUE(std::filesystem::is_directory(system)) << system;
+  for (const char* program : {"tilecast.exe", "tilecast-view.exe"}) {
+    const tool_result dump = testing::run_tool(
+        setting("TILECAST_WINDOWS_OBJDUMP"),
+        {}, {"-p", setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    std::istringstream lines(std::string(dump.out.begin(), dump.out.end()));
+    int dlls = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find("DLL Name: ");
+      if (at == std::string::npos) continue;
+      std::string dll = line.substr(at + 10);
+      std::transform(dll.begin(), dll.end(), dll.begin(),
+                     [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+      ++dlls;
+      EXPECT_TRUE(std::filesystem::exists(system / dll)) << program << " needs " << dll;
+    }
+    EXPECT_GT(dlls, 0) << program << ": no import table found";
+  }
+}
+
+}  // namespace
+}  // namespace tilecast
