@@ -7,8 +7,11 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
+WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
+WEB_PORT ?= 8000
 
-.PHONY: all build demo test sanitize-test emulator-test memcheck clean
+.PHONY: all build demo test sanitize-test emulator-test memcheck web web-serve web-test clean
 
 all: build
 
@@ -58,5 +61,23 @@ memcheck: build
 	$(BUILD)/tilecast < examples/grace_hopper.jpg | valgrind -q --leak-check=full --show-leak-kinds=all \
 	  --errors-for-leak-kinds=all --error-exitcode=9 $(BUILD)/tilecast-view > /dev/null
 
+# The page that converts in the browser, into build-web/site: emcc builds the
+# converter, the viewer and libjpeg-turbo (Debian's source of the installed version).
+web:
+	./scripts/install-deps.sh $(WEB_PACKAGES) libjpeg-dev
+	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
+	./scripts/build-web.sh
+
+web-serve: web
+	node web/serve.mjs build-web/site $(WEB_PORT)
+
+# The WebAssembly converter against the native one, and the page in headless
+# Chromium against the native programs.
+web-test: web
+	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
+	TILECAST_WEB_SITE=$(abspath build-web/site) $(BUILD)/tests/tilecast_web_tests
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) grace_hopper.prg
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-web grace_hopper.prg
