@@ -61,7 +61,9 @@ function frame_pacer() {
   let running = true;
   let owed = 0;
   let last;
+  let frames = 0;
   const release = () => {
+    frames += 1;
     const ready = held;
     held = [];
     for (const callback of ready) callback(performance.now());
@@ -82,6 +84,8 @@ function frame_pacer() {
   window.requestAnimationFrame = (callback) => { held.push(callback); return 0; };
   browser_frame(tick);
   return {
+    // Video frames the machine has run.
+    frames: () => frames,
     pause() { paused = true; },
     resume() { paused = false; owed = 0; },
     step(count) { for (let i = 0; i < count; i++) release(); },

@@ -129,6 +129,25 @@ $('scale').addEventListener('change', draw_preview);
 $('run').addEventListener('click', run_machine);
 $('close').addEventListener('click', close_machine);
 
+// While the machine runs, the whole page is its keyboard, as the machine's
+// own would be: a key typed anywhere reaches it. Tab is the page's, to move
+// on from the machine's screen, which otherwise keeps every key; Enter and
+// Space on the page's own controls work them.
+function keys_to_machine(event) {
+  if (!page.machine) return;
+  if (event.key === 'Tab') {
+    event.stopImmediatePropagation();
+    return;
+  }
+  const canvas = $('canvas');
+  if (event.target === canvas || !event.isTrusted) return;
+  const control = event.target.closest?.('button, a, input, select, summary');
+  if (control && (event.key === 'Enter' || event.key === ' ')) return;
+  canvas.dispatchEvent(new KeyboardEvent(event.type, event));
+}
+window.addEventListener('keydown', keys_to_machine, true);
+window.addEventListener('keyup', keys_to_machine, true);
+
 // Drop anywhere on the page.
 document.addEventListener('dragover', (event) => {
   event.preventDefault();

@@ -150,9 +150,10 @@ try {
         fs.writeFileSync(path.join(frames, name), Buffer.from(png, 'base64'));
       };
       for (let i = 0; i < kFrames; i++) await save(`frame-${String(i).padStart(3, '0')}.png`);
-      // The page gives the machine's screen the keyboard when it starts. The
-      // key is held over a few frames so that the machine's keyboard scan,
-      // sixty times a second, sees it.
+      // A key pressed anywhere in the page, not only on the machine's screen,
+      // reaches the machine. It is held over a few frames so that the
+      // machine's keyboard scan, sixty times a second, sees it.
+      await page.evaluate(() => document.activeElement.blur());
       await page.keyboard.down('Space');
       await page.evaluate(() => window.tilecast_page.machine.step(3));
       await page.keyboard.up('Space');
