@@ -16,7 +16,9 @@ emulator="node;--no-experimental-fetch"
 
 # libjpeg-turbo, exactly the installed version, as a static wasm library.
 tree=$(./scripts/debian-source.sh libjpeg62-turbo-dev "$out/src")
-if [ ! -f "$out/jpeg/lib/libjpeg.a" ]; then
+jpeg=$out/$(basename "$tree")  # kept per version: an upgrade builds anew
+if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
+  rm -rf "$out/libjpeg"
   emcmake cmake -S "$tree" -B "$out/libjpeg" -DCMAKE_BUILD_TYPE=Release \
     -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/libjpeg-configure.log"
@@ -26,14 +28,14 @@ if [ ! -f "$out/jpeg/lib/libjpeg.a" ]; then
     exit 1
   }
   cmake --build "$out/libjpeg" -j "$jobs" --target jpeg-static
-  mkdir -p "$out/jpeg/include" "$out/jpeg/lib"
-  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$out/libjpeg/jconfig.h" "$out/jpeg/include/"
-  cp "$out/libjpeg/libjpeg.a" "$out/jpeg/lib/"
+  mkdir -p "$jpeg/include" "$jpeg/lib"
+  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$out/libjpeg/jconfig.h" "$jpeg/include/"
+  cp "$out/libjpeg/libjpeg.a" "$jpeg/lib/"
 fi
 
 # The converter and the viewer, from the project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DJPEG_INCLUDE_DIR="$out/jpeg/include" -DJPEG_LIBRARY="$out/jpeg/lib/libjpeg.a" \
+  -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
 cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
 

@@ -16,7 +16,6 @@ window.tilecast_page = page;
 
 function set_state(state) {
   page.state = state;
-  document.body.dataset.state = state;
 }
 
 // photo.jpg becomes photo.prg.

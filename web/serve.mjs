@@ -21,9 +21,11 @@ const kTypes = {
 export function serve(directory, port = 0) {
   const root = path.resolve(directory);
   const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://localhost');
-    const relative = decodeURIComponent(url.pathname).replace(/\/$/, '/index.html');
-    const file = path.join(root, path.normalize(relative));
+    let file = '';
+    try {
+      const { pathname } = new URL(request.url, 'http://localhost');
+      file = path.join(root, path.normalize(decodeURIComponent(pathname).replace(/\/$/, '/index.html')));
+    } catch {}  // a malformed address names no file
     const type = kTypes[path.extname(file)];
     // Only files inside the page's directory, of the kinds it holds.
     if (!file.startsWith(root + path.sep) || !type || !fs.statSync(file, { throwIfNoEntry: false })?.isFile()) {
