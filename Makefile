@@ -9,6 +9,9 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
+WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
+WEB_PORT ?= 8000
 
 # Windows: mingw-w64 against libraries built from Debian's sources of the
 # installed versions; tested under Wine (Debian puts its loader off PATH).
@@ -19,7 +22,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip clean
+.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test clean
 
 all: build
 
@@ -104,5 +107,23 @@ windows-zip: windows
 	./scripts/install-deps.sh zip
 	./scripts/windows-zip.sh $(WINDOWS_BUILD)
 
+# The page that converts in the browser, into build-web/site: emcc builds the
+# converter, the viewer and libjpeg-turbo (Debian's source of the installed version).
+web:
+	./scripts/install-deps.sh $(WEB_PACKAGES) libjpeg-dev
+	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
+	./scripts/build-web.sh
+
+web-serve: web
+	node web/serve.mjs build-web/site $(WEB_PORT)
+
+# The WebAssembly converter against the native one, and the page in headless
+# Chromium against the native programs.
+web-test: web
+	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
+	TILECAST_WEB_SITE=$(abspath build-web/site) $(BUILD)/tests/tilecast_web_tests
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) grace_hopper.prg
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) build-web grace_hopper.prg

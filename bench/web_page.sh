@@ -1,0 +1,45 @@
+#!/bin/sh
+# The page's figures: the size of what it loads (raw and gzip), the time from
+# a photo's drop to its preview in headless Chromium, and the page's peak memory.
+#   bench/web_page.sh [RUNS]   (after make web)
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+build=${BUILD:-build}
+site=build-web/site
+
+./scripts/install-deps.sh cmake make g++ libjpeg-dev chromium gzip
+[ -f "$site/tilecast.wasm" ] || { echo "no $site; run make web first" >&2; exit 1; }
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target make_photo >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
+printf '%-34s %9s %9s\n' file bytes gzip
+for f in index.html style.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs emulator.mjs \
+         tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm; do
+  size_line "$f" "$site/$f"
+done
+cat "$site"/*.html "$site"/*.css "$site"/*.mjs "$site"/*.wasm > "$work/page"
+size_line "the page without the emulator" "$work/page"
+for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line "$f" "$site/$f"; done
+
+"$build/bench/make_photo" examples/grace_hopper.jpg 6000 4000 > "$work/6000x4000.jpg"
+cp examples/grace_hopper.jpg "$work/example.jpg"
+set --
+i=0
+while [ "$i" -lt "$runs" ]; do set -- "$@" "$work/example.jpg" "$work/6000x4000.jpg"; i=$((i + 1)); done
+node tests/web/drive_page.mjs "$site" "$work/out" "$@" > /dev/null
+
+# Median of the numbers on standard input.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+preview_ms() { node -p "Math.round(require('$work/out/$1/result.json').preview_ms)"; }
+for photo in 0 1; do
+  n=$photo
+  while [ "$n" -lt $((2 * runs)) ]; do preview_ms "$n"; n=$((n + 2)); done > "$work/times-$photo"
+done
+echo
+echo "drop to preview, median of $runs: example photo (512x600) $(median < "$work/times-0") ms, 6000x4000 photo $(median < "$work/times-1") ms"
+echo "peak memory of the page's renderer process: $(node -p "Math.round(require('$work/out/memory.json').renderer_peak_bytes / 1048576)") MB"

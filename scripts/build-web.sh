@@ -1,0 +1,66 @@
+#!/bin/sh
+# Builds the web page into build-web/site: libjpeg-turbo from Debian's source
+# of the installed version, the converter and viewer with emcc, the page.
+#   scripts/build-web.sh   (make web)
+set -eu
+cd "$(dirname "$0")/.."
+out=$(pwd)/build-web
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Debian's emcc finds its acorn there when node is newer than Debian's own.
+export NODE_PATH=/usr/share/nodejs
+# The configure checks run their test programs in node, whose fetch of a file
+# path fails in node 18 and later; emcmake's own emulator flag is refused by
+# node 20.
+emulator="node;--no-experimental-fetch"
+
+# libjpeg-turbo, exactly the installed version, as a static wasm library.
+tree=$(./scripts/debian-source.sh libjpeg62-turbo-dev "$out/src")
+jpeg=$out/$(basename "$tree")  # kept per version: an upgrade builds anew
+if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
+  rm -rf "$out/libjpeg"
+  emcmake cmake -S "$tree" -B "$out/libjpeg" -DCMAKE_BUILD_TYPE=Release \
+    -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/libjpeg-configure.log"
+  # The library's buffers are sized from size_t: it must be the 32 bits of wasm32.
+  grep -q '^#define SIZEOF_SIZE_T  *4$' "$out/libjpeg/jconfigint.h" || {
+    echo "libjpeg-turbo's configure did not find a 4-byte size_t; see $out/libjpeg-configure.log" >&2
+    exit 1
+  }
+  cmake --build "$out/libjpeg" -j "$jobs" --target jpeg-static
+  mkdir -p "$jpeg/include" "$jpeg/lib"
+  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$out/libjpeg/jconfig.h" "$jpeg/include/"
+  cp "$out/libjpeg/libjpeg.a" "$jpeg/lib/"
+fi
+
+# The converter and the viewer, from the project's own CMake lists.
+emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
+cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
+
+# npm packages by the lock file (the browser driver of the page's test), and
+# the emulator core, whose package is fetched alone: its dependency on the
+# emulator's whole web front end (every core of every machine) is not used.
+(cd web && npm ci --ignore-scripts --no-audit --no-fund)
+core=$(node -p "require('./web/package.json').tilecast.emulatorCore")
+integrity=$(node -p "require('./web/package.json').tilecast.emulatorCoreIntegrity")
+rm -rf "$out/npm" && mkdir -p "$out/npm"
+(cd "$out/npm" && npm pack "$core" --json > pack.json)
+got=$(node -p "require('$out/npm/pack.json')[0].integrity")
+if [ "$got" != "$integrity" ]; then
+  echo "$core: integrity $got, expected $integrity" >&2
+  exit 1
+fi
+tar -xzf "$out"/npm/*.tgz -C "$out/npm"
+
+site=$out/site
+rm -rf "$site" && mkdir -p "$site"
+7z x -y -o"$site/core" "$out/npm/package/vice_x64sc-wasm.data" > /dev/null
+cp web/index.html web/style.css "$site/"
+for module in web/*.mjs; do
+  [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
+done
+cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
+   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" "$site/"
+echo "The page is in $site; make web-serve serves it." >&2

@@ -1,0 +1,137 @@
+// The program on an emulated Commodore 64: VICE's cycle-exact x64sc core,
+// loaded from core/ only when asked. The core autostarts the program and
+// runs at the machine's own frame rate, paced by the page.
+const kCore = new URL('core/', import.meta.url);
+
+// A PAL machine shows 985248 / (312 * 63) = 50.12 frames a second.
+const kFrameMs = (312 * 63 * 1000) / 985248;
+
+// The machine's own picture with its full border and no smoothing, keyboard
+// keys to the machine rather than to the front end's hotkeys.
+const kCoreOptions = [
+  'vice_c64_model = "C64 PAL auto"',
+  'vice_gfx_colors = "24bit"',
+  'vice_vicii_filter = "disabled"',
+  'vice_crop = "disabled"',
+  'vice_autostart = "enabled"',
+].join('\n') + '\n';
+const kHotkeys = [
+  'exit_emulator', 'menu_toggle', 'pause_toggle', 'toggle_fast_forward', 'hold_fast_forward',
+  'toggle_slowmotion', 'hold_slowmotion', 'rewind', 'frame_advance', 'reset', 'screenshot',
+  'save_state', 'load_state', 'state_slot_increase', 'state_slot_decrease', 'toggle_fullscreen',
+  'audio_mute', 'grab_mouse_toggle', 'game_focus_toggle', 'shader_next', 'shader_prev',
+  'fps_toggle', 'netplay_game_watch', 'cheat_toggle', 'disk_eject_toggle', 'disk_next', 'disk_prev',
+];
+const kUserData = '/home/web_user/retroarch/userdata';
+const kRetroarchConfig = [
+  // Screenshots are the core's frame, not the scaled canvas.
+  'video_gpu_screenshot = "false"',
+  // With vsync the main loop runs from animation frames, which the page paces.
+  'video_vsync = "true"',
+  // The program is silent, and a page may not start sound unasked.
+  'audio_enable = "false"',
+  'menu_driver = "null"',
+  'video_font_enable = "false"',
+  `core_options_path = "${kUserData}/core.opt"`,
+  'global_core_options = "true"',
+  ...kHotkeys.map((name) => `input_${name} = "nul"`),
+].join('\n') + '\n';
+
+let core_script;
+
+function load_core_script() {
+  core_script ??= new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = new URL('vice_x64sc_libretro.js', kCore).href;
+    script.onload = () => resolve(window.EJS_Runtime);
+    script.onerror = () => { core_script = undefined; reject(new Error('the emulator could not be loaded')); };
+    document.head.append(script);
+  });
+  return core_script;
+}
+
+// The core's main loop asks for an animation frame after every video frame.
+// Holding those requests and releasing one per PAL frame time runs the
+// machine at its own rate, whatever the display's; paused, frames are
+// released only by step().
+function frame_pacer() {
+  const browser_frame = window.requestAnimationFrame.bind(window);
+  let held = [];
+  let paused = false;
+  let running = true;
+  let owed = 0;
+  let last;
+  let frames = 0;
+  const release = () => {
+    frames += 1;
+    const ready = held;
+    held = [];
+    for (const callback of ready) callback(performance.now());
+  };
+  const tick = (now) => {
+    if (!running) return;
+    if (!paused && last !== undefined) {
+      // After a stall (a hidden tab) the machine goes on rather than racing to catch up.
+      owed = Math.min(owed + (now - last), 3 * kFrameMs);
+      while (owed >= kFrameMs) {
+        owed -= kFrameMs;
+        release();
+      }
+    }
+    last = now;
+    browser_frame(tick);
+  };
+  window.requestAnimationFrame = (callback) => { held.push(callback); return 0; };
+  browser_frame(tick);
+  return {
+    // Video frames the machine has run.
+    frames: () => frames,
+    pause() { paused = true; },
+    resume() { paused = false; owed = 0; },
+    step(count) { for (let i = 0; i < count; i++) release(); },
+    stop() {
+      running = false;
+      held = [];
+      window.requestAnimationFrame = browser_frame;
+    },
+  };
+}
+
+// Starts `program` (a .prg file's bytes) on the emulated machine, drawing on
+// `canvas` (whose id must be "canvas", as the core looks it up). Resolves to
+// the running machine.
+export async function start_c64(program, canvas, log = () => {}) {
+  const EJS_Runtime = await load_core_script();
+  const pacer = frame_pacer();
+  let core;
+  try {
+    core = await EJS_Runtime({
+      canvas,
+      parent: canvas.parentElement,
+      noInitialRun: true,
+      locateFile: (file) => new URL(file, kCore).href,
+      print: log,
+      printErr: log,
+    });
+  } catch (error) {
+    pacer.stop();
+    throw error;
+  }
+  core.FS.mkdirTree(kUserData);
+  core.FS.writeFile(`${kUserData}/retroarch.cfg`, kRetroarchConfig);
+  core.FS.writeFile(`${kUserData}/core.opt`, kCoreOptions);
+  core.FS.writeFile('/picture.prg', program);
+  core.callMain(['-c', `${kUserData}/retroarch.cfg`, '/picture.prg']);
+  // Keys typed into the page go to the machine's keyboard.
+  core._ejs_set_keyboard_enabled?.(1);
+  return {
+    ...pacer,
+    // The core's last frame as a PNG file's bytes; takes one frame.
+    screenshot() {
+      try { core.FS.unlink('/screenshot.png'); } catch {}
+      core._cmd_take_screenshot();
+      pacer.step(1);
+      return core.FS.readFile('/screenshot.png');
+    },
+  };
+}

@@ -1,0 +1,58 @@
+// What the converter's lines mean, in words for someone who has never seen a
+// JPEG library's message. The converter's own texts are matched exactly.
+
+// The machine's 16 colours, by colour code.
+const kColourNames = [
+  'black', 'white', 'red', 'cyan', 'purple', 'green', 'blue', 'yellow',
+  'orange', 'brown', 'light red', 'dark grey', 'grey', 'light green', 'light blue', 'light grey',
+];
+
+// The JPEG library's messages that a photo can bring, most specific first.
+const kLibraryMessages = [
+  [/^Empty input file$/, 'The file is empty.'],
+  [/^Not a JPEG file: starts with 0x89 0x50$/, 'This is a PNG picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
+  [/^Not a JPEG file: starts with 0x47 0x49$/, 'This is a GIF picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
+  [/^Not a JPEG file: starts with 0x52 0x49$/, 'This looks like a WebP picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
+  [/^Not a JPEG file/, 'This file is not a JPEG photo. Choose a .jpg file, as cameras and phones write them.'],
+  [/^Unsupported color conversion request$/,
+    'This JPEG stores its colours as CMYK, for printing, which the converter cannot use. Save it again as an ordinary (RGB) JPEG.'],
+  [/^Maximum supported image dimension is/, 'The picture is larger than any JPEG can be read: more than 65500 pixels on one side.'],
+  [/^Premature end of JPEG file$/, 'The file ends early, as if cut off; the missing part of the picture is filled with plain colour.'],
+  [/^Corrupt JPEG data/, 'Part of the file is damaged; the picture may show wrong blocks.'],
+  [/^JPEG datastream contains no image$/, 'The file holds no picture.'],
+  [/^Unsupported JPEG process/, 'This is a kind of JPEG (such as lossless or 12-bit) that the converter cannot read.'],
+];
+
+const kUnknownFailure =
+  'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
+
+// The converter's standard error and exit status as sentences, each
+// { text, kind } with kind 'info', 'warning' or 'error'.
+export function explain(stderr, status) {
+  const notes = [];
+  for (const line of stderr.split('\n').map((l) => l.replace(/\r$/, '')).filter(Boolean)) {
+    let m;
+    if ((m = /^(\d+)x(\d+)x(\d+)$/.exec(line))) {
+      const kind = m[3] === '8' ? 'in shades of grey' : 'in colour';
+      notes.push({ kind: 'info', text: `The photo is ${m[1]} by ${m[2]} pixels, ${kind}.` });
+    } else if ((m = /^Scaling to (\d+)%$/.exec(line))) {
+      notes.push({ kind: 'info', text: `It is shrunk to ${m[1]}% of its size to fit the screen of 320 by 200 pixels.` });
+    } else if ((m = /^got bkg (\d+)$/.exec(line))) {
+      notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
+    } else if ((m = /^can't allocate (\d+) bytes of memory$/.exec(line))) {
+      notes.push({ kind: 'error', text: `The photo needs ${Math.ceil(Number(m[1]) / 1048576)} MB of memory to decode, more than this browser gives the page. Try a smaller photo.` });
+    } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
+      // Progress; the picture itself says that.
+    } else {
+      const known = kLibraryMessages.find(([pattern]) => pattern.test(line));
+      notes.push({ kind: status === 0 ? 'warning' : 'error', text: known ? known[1] : kUnknownFailure });
+    }
+  }
+  if (status === 0 && !stderr.includes('Scaling to')) {
+    notes.push({ kind: 'info', text: 'It is not larger than the screen, so it is shown at its own size, at the top left, on black.' });
+  }
+  if (status !== 0 && !notes.some((n) => n.kind === 'error')) {
+    notes.push({ kind: 'error', text: kUnknownFailure });
+  }
+  return notes;
+}
