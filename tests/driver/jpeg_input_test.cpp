@@ -240,6 +240,16 @@ TEST(DecodeInput, StreamedFrameIsTheWholePicturesFit) {
   }
 }
 
+// libjpeg-turbo has skipped rows since 1.5; a configure check that missed it
+// would leave every run decoding every row, and every other test passing.
+TEST(DecodeInput, SkipsRowsWhereTheLibraryCan) {
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 1005000
+  EXPECT_TRUE(kLibrarySkipsRows);
+#else
+  GTEST_SKIP() << "not libjpeg-turbo 1.5 or later";
+#endif
+}
+
 // A header that claims far more picture than its data holds: the data ends
 // at the end marker, and the rows past it come out as the library makes them
 // up, skipped or not.
