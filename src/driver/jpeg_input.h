@@ -35,7 +35,8 @@ struct jpeg_header {
 
 // How the rows that the frame does not use are passed over.
 enum class unused_rows {
-  skipped,  // by the library, without upsampling or colour conversion
+  skipped,  // by the library, without colour conversion (nor, for whole
+            // iMCU rows, the inverse DCT and upsampling)
   read,     // decoded in full and thrown away
 };
 
@@ -46,12 +47,14 @@ extern const bool kLibrarySkipsRows;
 // library's message and status -1.
 jpeg_header read_header(jpeg_input& input, std::FILE* file);
 
-// Decodes the picture whose header has been read to 8-bit RGB, with the plan
-// made for the header's size. Of each row that the plan picks, the picked pixels go into the frame; the rest of the
-// frame is black. Rows not picked are passed over as `pass` says. The whole
-// input is read to its end, so that the library's warnings about it appear.
-// Bad input ends the run as for read_header, or with the converter's own
-// message and status 1 if the library yields rows of another width.
+// Decodes the picture whose header has been read to 8-bit RGB, through the
+// plan made for the header's size: of each row that the plan picks, the
+// picked pixels go into the frame; the rest of the frame is black. Rows not
+// picked are passed over as `pass` says. The input is read to its end, so
+// that the library's warnings about it appear, then the decompressor is
+// destroyed. Bad input ends the run as for read_header, or with the
+// converter's own message and status 1 if the library yields rows of another
+// width.
 void decode_input(jpeg_input& input, const fit_plan& plan, fitted_frame& frame,
                   const run_options& options, unused_rows pass = unused_rows::skipped);
 
