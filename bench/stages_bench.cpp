@@ -1,12 +1,9 @@
 // Time per call of the stages that touch every pixel.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "driver/jpeg_input.h"
 #include "encode/background.h"
 #include "encode/planes.h"
 #include "reduce/dither.h"
@@ -28,22 +25,19 @@ void fill_photo_like(std::uint8_t* p, std::uint32_t w, std::uint32_t h) {
   }
 }
 
-// fit_frame releases the decoded raster, so every call gets a fresh one,
-// allocated as the decoder does and filled outside the timing. Its reads of
-// the source are cold, as in a run, and the time includes the release.
+// The plan worked out from the size, then each shown frame row filled from
+// its source row, as the decoder does once the row has been decoded.
 void BM_FitFrame(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0));
   const auto h = static_cast<std::uint32_t>(state.range(1));
-  const std::size_t bytes = std::size_t{w} * h * 3;
-  std::vector<std::uint8_t> photo(bytes);
+  std::vector<std::uint8_t> photo(std::size_t{w} * h * 3);
   fill_photo_like(photo.data(), w, h);
   auto frame = std::make_unique<fitted_frame>();
   for (auto _ : state) {
-    state.PauseTiming();
-    rgb_raster raster{w, h, allocate_raster(bytes)};
-    std::memcpy(raster.pixels, photo.data(), bytes);
-    state.ResumeTiming();
-    fit_frame(raster, run_options{}, *frame);
+    const fit_plan plan = fit_frame(w, h);
+    for (int i = 0; i < plan.rows; ++i) {
+      fit_row(plan, photo.data() + std::size_t{plan.source_row[i]} * w * 3, i, *frame);
+    }
     benchmark::DoNotOptimize(frame->data());
   }
 }

@@ -1,46 +1,84 @@
-#!/bin/sh
+#!/bin/bash
 # Whole runs side by side: tilecast against djpeg decoding the same JPEG to
-# RGB, the floor that no converter can go below. Prints the median wall time
-# of each, their ratio, and the peak memory of each.
-#   bench/whole_run.sh [RUNS]
+# RGB, the floor that no converter can go below. Prints, for each picture, the
+# median wall time of each, their ratio, and the median peak memory of each.
+#   bench/whole_run.sh [RUNS]      (TILECAST=path times another build's converter)
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-21}
 build=${BUILD:-build}
+tilecast=${TILECAST:-$build/tilecast}
 
 ./scripts/install-deps.sh cmake make g++ libjpeg-dev libpng-dev libjpeg-turbo-progs time
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tilecast make_photo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tilecast make_photo make_claimed >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/make_photo" examples/grace_hopper.jpg 640 480 > "$work/640x480.jpg"
-"$build/bench/make_photo" examples/grace_hopper.jpg 6000 4000 > "$work/6000x4000.jpg"
-
-now_ns() { date +%s%N; }
+photo() { "$build/bench/make_photo" examples/grace_hopper.jpg "$1" "$2" > "$work/$3.jpg"; }
+photo 1 1 1x1
+photo 640 480 640x480
+photo 6000 4000 6000x4000
+# The same pixels, stored progressive: the library then keeps every
+# coefficient of the picture, whoever calls it.
+jpegtran -progressive "$work/6000x4000.jpg" > "$work/6000x4000-progressive.jpg"
+# A few hundred bytes whose header claims the largest picture the library
+# accepts; the data runs out after the first 8 by 8 pixels.
+"$build/bench/make_claimed" 65500 65500 > "$work/65500x65500-claimed.jpg"
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-peak_kb() { /usr/bin/time -f %M sh -c "$1" 2>&1 >/dev/null | tail -n 1; }
+# Both programs write their output to /dev/null; djpeg ends with 2 after a
+# warning, so statuses are not examined while timing.
+run_tilecast() { "$tilecast" < "$1" > /dev/null 2>&1 || :; }
+run_djpeg() { djpeg -rgb < "$1" > /dev/null 2>&1 || :; }
 
-printf '%-10s %14s %14s %7s %16s %16s\n' photo "tilecast ms" "djpeg ms" ratio "tilecast peak" "djpeg peak"
-for photo in 640x480 6000x4000; do
-  in="$work/$photo.jpg"
-  tc="$build/tilecast < $in > /dev/null"
-  dj="djpeg -ppm < $in > /dev/null"
-  sh -c "$tc"; sh -c "$dj"  # warm the caches
-  : > "$work/tc"; : > "$work/dj"
-  i=0
-  while [ "$i" -lt "$runs" ]; do
+# Microseconds of one call, from the shell's own clock (no process started).
+wall_us() {
+  local t0=$EPOCHREALTIME
+  "$@"
+  local t1=$EPOCHREALTIME
+  echo $(( (${t1/./} - ${t0/./}) ))
+}
+
+# Peak resident memory in KiB of one run: peak_kb JPEG COMMAND...
+peak_kb() {
+  local in=$1
+  shift
+  /usr/bin/time -o "$work/peak" -f %M "$@" < "$in" > /dev/null 2>&1 || :
+  cat "$work/peak"
+}
+
+printf '%-24s %12s %12s %7s %14s %14s\n' picture "tilecast ms" "djpeg ms" ratio "tilecast peak" "djpeg peak"
+row() {
+  local name=$1 n=$2 in="$work/$1.jpg" i
+  # Every picture here converts; a run that does not would make the row void.
+  local size
+  size=$("$tilecast" < "$in" 2>/dev/null | wc -c)
+  if [ "$size" -ne 22337 ]; then
+    echo "$name: tilecast wrote $size bytes, not a program" >&2
+    exit 1
+  fi
+  run_djpeg "$in"  # warm the caches
+  : > "$work/tc"; : > "$work/dj"; : > "$work/tm"; : > "$work/dm"
+  for ((i = 0; i < n; i++)); do
     # Alternate, so that a change in the machine's load hits both alike.
-    t0=$(now_ns); sh -c "$tc"; t1=$(now_ns); sh -c "$dj"; t2=$(now_ns)
-    echo $(( (t1 - t0) / 1000 )) >> "$work/tc"
-    echo $(( (t2 - t1) / 1000 )) >> "$work/dj"
-    i=$((i + 1))
+    wall_us run_tilecast "$in" >> "$work/tc"
+    wall_us run_djpeg "$in" >> "$work/dj"
   done
-  tc_us=$(median < "$work/tc"); dj_us=$(median < "$work/dj")
-  awk -v p="$photo" -v t="$tc_us" -v d="$dj_us" -v tm="$(peak_kb "$tc")" -v dm="$(peak_kb "$dj")" \
-    'BEGIN { printf "%-10s %14.1f %14.1f %7.3f %13s KB %13s KB\n", p, t / 1000, d / 1000, t / d, tm, dm }'
-done
-echo "(median of $runs runs each; each time includes starting a shell)"
+  for ((i = 0; i < (n < 5 ? n : 5); i++)); do
+    peak_kb "$in" "$tilecast" >> "$work/tm"
+    peak_kb "$in" djpeg -rgb >> "$work/dm"
+  done
+  awk -v p="$name" -v t="$(median < "$work/tc")" -v d="$(median < "$work/dj")" \
+    -v tm="$(median < "$work/tm")" -v dm="$(median < "$work/dm")" \
+    'BEGIN { printf "%-24s %12.1f %12.1f %7.3f %10.1f MiB %10.1f MiB\n", p, t / 1000, d / 1000, t / d, tm / 1024, dm / 1024 }'
+}
+row 1x1 "$runs"
+row 640x480 "$runs"
+row 6000x4000 "$runs"
+row 6000x4000-progressive "$runs"
+# djpeg writes 12.9 GB of pixels for this one, several seconds a run.
+row 65500x65500-claimed "$(( runs < 5 ? runs : 5 ))"
+echo "(wall time: median of $runs runs each, 5 for the claimed picture; peak memory: median of 5)"

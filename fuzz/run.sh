@@ -19,11 +19,14 @@ mkdir -p "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"
 cp fuzz/corpus/* "$build/seeds/" 2>/dev/null || true
 
-# A picture claiming 65500 x 65500 pixels needs 12.9 GB of raster, and
-# decoding even a few bytes of data fills all of it, which takes seconds. The
-# sanitizer's allocator refuses anything above 256 MB instead, so that such
-# inputs end quickly on the allocation failure path and a real hang stands out.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=256
+# The converter holds a row at a time, so a huge claimed picture costs it
+# little. The JPEG library's store of coefficients for a progressive (or other
+# multi-scan) picture is still the picture's size, up to tens of gigabytes for
+# a claimed 65500 x 65500, and it is filled and walked scan by scan, which
+# takes seconds. The sanitizer's allocator refuses any block above 64 MB (a
+# 24-megapixel photo's blocks are smaller), so that such inputs end at once
+# with the library's "Insufficient memory" and a real hang stands out.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=64
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=0
 export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 afl-fuzz -i "$build/seeds" -o "$build/findings" -V "$seconds" -m none -t 2000 \

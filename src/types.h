@@ -20,16 +20,8 @@ constexpr int kCellRows = kFrameHeight / kCellSize;
 constexpr int kCellCount = kCellColumns * kCellRows;
 constexpr int kBitmapBytes = kCellCount * kCellSize;
 
-// A decoded picture of any size: rows top to bottom, pixels left to right,
-// three bytes (red, green, blue) each, no gap between rows. The pixels are one
-// block from malloc, owned by whoever holds the raster.
-struct rgb_raster {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint8_t* pixels = nullptr;
-};
-
-// The picture fitted to the 320 by 200 frame, laid out like an rgb_raster.
+// The picture fitted to the 320 by 200 frame: rows top to bottom, pixels left
+// to right, three bytes (red, green, blue) each, no gap between rows.
 using fitted_frame = std::array<std::uint8_t, kFramePixels * 3>;
 
 // One palette index (0 to 15) per frame pixel, row-major.

@@ -1,16 +1,5 @@
 #include "driver/jpeg_input.h"
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-
 #include "driver/messages.h"
 
 namespace tilecast {
@@ -25,69 +14,77 @@ void exit_on_library_error(j_common_ptr cinfo) {
   end_run(kStatusLibraryError);
 }
 
-}  // namespace
-
-// The raster of the largest picture the library accepts (65500 x 65500) is
-// beyond 32 bits; on a machine whose size_t cannot hold the count the
-// allocation simply fails.
-std::uint8_t* allocate_raster(std::uint64_t bytes) {
-  if (bytes > SIZE_MAX) return nullptr;
-  void* block = std::malloc(static_cast<std::size_t>(bytes));
-#ifdef MADV_HUGEPAGE
-  // A camera photo's raster is tens of megabytes, written once and read
-  // sparsely. Faulting it in 4 KB at a time costs about half as long as
-  // decoding it; huge pages, where the system offers them, take that away.
-  // Only whole pages inside the block are advised; failure changes nothing.
-  constexpr std::uintptr_t kPage = 4096;
-  if (block != nullptr && bytes >= (std::uint64_t{4} << 20)) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+// Moves the decoder on until output row `target` (below the last row) is the
+// next to come. Skipped rows still go through the entropy decoder, so the
+// library reads the same bytes and raises the same warnings as when it
+// converts them.
+void pass_rows(j_decompress_ptr d, JDIMENSION target, JSAMPARRAY row, unused_rows pass) {
+#if TILECAST_HAVE_JPEG_SKIP_SCANLINES
+  if (pass == unused_rows::skipped && target > d->output_scanline) {
+    jpeg_skip_scanlines(d, target - d->output_scanline);
   }
+#else
+  (void)pass;
 #endif
-  return static_cast<std::uint8_t*>(block);
+  while (d->output_scanline < target) jpeg_read_scanlines(d, row, 1);
 }
 
-rgb_raster decode_input(std::FILE* input, const run_options& options) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jerr.error_exit = exit_on_library_error;
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, input);
-  jpeg_read_header(&cinfo, TRUE);
+}  // namespace
 
-  rgb_raster raster;
-  raster.width = cinfo.image_width;
-  raster.height = cinfo.image_height;
-  const std::uint64_t row_bytes = std::uint64_t{raster.width} * 3;
-  const std::uint64_t bytes = row_bytes * raster.height;
-  raster.pixels = allocate_raster(bytes);
-  if (raster.pixels == nullptr) fail_allocation(options, bytes);
-  report_size(options, raster.width, raster.height, cinfo.num_components * 8);
+#if TILECAST_HAVE_JPEG_SKIP_SCANLINES
+const bool kLibrarySkipsRows = true;
+#else
+const bool kLibrarySkipsRows = false;
+#endif
 
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  if (std::uint64_t{cinfo.output_width} * cinfo.output_components != row_bytes) {
+jpeg_input::jpeg_input() {
+  decompressor.err = jpeg_std_error(&errors);
+  errors.error_exit = exit_on_library_error;
+  jpeg_create_decompress(&decompressor);
+}
+
+// Destroying twice is harmless: the library marks a destroyed decompressor.
+jpeg_input::~jpeg_input() { jpeg_destroy_decompress(&decompressor); }
+
+jpeg_header read_header(jpeg_input& input, std::FILE* file) {
+  jpeg_stdio_src(&input.decompressor, file);
+  jpeg_read_header(&input.decompressor, TRUE);
+  return {input.decompressor.image_width, input.decompressor.image_height,
+          input.decompressor.num_components};
+}
+
+void decode_input(jpeg_input& input, const fit_plan& plan, fitted_frame& frame,
+                  const run_options& options, unused_rows pass) {
+  j_decompress_ptr d = &input.decompressor;
+  d->out_color_space = JCS_RGB;
+  jpeg_start_decompress(d);
+  // The plan's picks stay inside a row of the header's width; the check
+  // keeps a library that yielded narrower rows from being read past.
+  const std::uint64_t row_bytes = std::uint64_t{d->image_width} * 3;
+  if (std::uint64_t{d->output_width} * d->output_components != row_bytes) {
     fail_row_width(options);
   }
+  JSAMPARRAY row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                           static_cast<JDIMENSION>(row_bytes), 1);
 
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                              JPOOL_IMAGE,
-                                              static_cast<JDIMENSION>(row_bytes), 1);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    jpeg_read_scanlines(&cinfo, row, 1);
-    // The call has moved output_scanline past the row it delivered. At 1/1
-    // scale the library never yields more rows than the header promised; the
-    // bound keeps a library that did from writing past the raster.
-    const JDIMENSION y = cinfo.output_scanline - 1;
-    if (y < raster.height) {
-      std::memcpy(raster.pixels + y * row_bytes, row[0], static_cast<std::size_t>(row_bytes));
-    }
+  frame.fill(0);
+  // At 1/1 scale the library yields exactly the rows the header promised;
+  // the bound keeps one that did not from being asked for more.
+  for (int i = 0; i < plan.rows && plan.source_row[i] < d->output_height; ++i) {
+    pass_rows(d, plan.source_row[i], row, pass);
+    jpeg_read_scanlines(d, row, 1);
+    fit_row(plan, row[0], i, frame);
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return raster;
+  // Skipping to the bottom would let the library stop reading the input.
+  // Reading the last row makes it decode the scan to its end, and finishing
+  // reads on to the end marker, as a full decode does: the warnings about
+  // the end of the file still appear.
+  if (d->output_scanline < d->output_height) {
+    pass_rows(d, d->output_height - 1, row, pass);
+    jpeg_read_scanlines(d, row, 1);
+  }
+  jpeg_finish_decompress(d);
+  jpeg_destroy_decompress(d);
 }
 
 }  // namespace tilecast

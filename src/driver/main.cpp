@@ -16,7 +16,8 @@
 namespace {
 
 // All working storage of a run, fixed in size and alive for the whole run.
-// Only the decoded picture, whose size is the input's, comes from the heap.
+// The converter allocates nothing else; the JPEG library keeps what it needs
+// for a row group (and, for a progressive JPEG, the picture's coefficients).
 struct run_storage {
   tilecast::fitted_frame frame;
   tilecast::index_image indices;
@@ -35,8 +36,14 @@ int main(int argc, char** argv) {
   const run_options options = *parsed;
   set_binary_streams();
 
-  rgb_raster decoded = decode_input(stdin, options);
-  fit_frame(decoded, options, storage.frame);
+  // The size line comes between the header and the first row, the scaling
+  // line only once the whole input has been read, warnings and all.
+  jpeg_input input;
+  const jpeg_header header = read_header(input, stdin);
+  report_size(options, header.width, header.height, header.components * 8);
+  const fit_plan plan = fit_frame(header.width, header.height);
+  decode_input(input, plan, storage.frame, options);
+  if (plan.shrunk) report_scaling(options, plan.percent);
   dither_frame(storage.frame, storage.indices);
   report_reduction_done(options);
   const std::uint8_t background = choose_background(storage.indices);

@@ -1,6 +1,5 @@
 #include "driver/messages.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,14 +9,6 @@ void end_run(int status) { std::exit(status); }
 
 void refuse_command_line() {
   std::fprintf(stderr, "Usage: tilecast [-vq]\r\n");
-  end_run(kStatusFailure);
-}
-
-void fail_allocation(const run_options& options, std::uint64_t bytes) {
-  // The count can pass 32 bits (65500 x 65500 x 3), so it is printed in full.
-  if (!options.quiet) {
-    std::fprintf(stderr, "can't allocate %" PRIu64 " bytes of memory\r\n", bytes);
-  }
   end_run(kStatusFailure);
 }
 

@@ -1,9 +1,6 @@
 #include "reduce/fit_frame.h"
 
-#include <cstdlib>
 #include <cstring>
-
-#include "driver/messages.h"
 
 namespace tilecast {
 
@@ -22,35 +19,39 @@ int scaling_percent(float scale) {
   return static_cast<int>(1.0 / static_cast<double>(scale) * 100.0);
 }
 
-void fit_frame(rgb_raster& decoded, const run_options& options, fitted_frame& frame) {
-  const float s = scale_factor(decoded.width, decoded.height);
-  if (s != 1.0f) report_scaling(options, scaling_percent(s));
+fit_plan fit_frame(std::uint32_t width, std::uint32_t height) {
+  fit_plan plan;
+  plan.scale = scale_factor(width, height);
+  plan.shrunk = plan.scale != 1.0f;
+  plan.percent = scaling_percent(plan.scale);
 
   // The products are formed in double, where a 24-bit factor times a number
   // below 2^9 is exact: the pick must follow the factor's own rounding (a
   // 642-pixel-wide picture puts source column 320 in frame column 160).
-  const double scale = s;
-  const std::size_t source_row_bytes = std::size_t{decoded.width} * 3;
-  std::uint8_t* out = frame.data();
+  // Picks only grow with the index, so the first one past the edge ends the
+  // shown part.
+  const double scale = plan.scale;
   for (int i = 0; i < kFrameHeight; ++i) {
     const double y = i * scale;
-    if (!(y < decoded.height)) {
-      std::memset(out, 0, kFrameWidth * 3);
-      out += kFrameWidth * 3;
-      continue;
-    }
-    const std::uint8_t* row = decoded.pixels + static_cast<std::size_t>(y) * source_row_bytes;
-    for (int j = 0; j < kFrameWidth; ++j, out += 3) {
-      const double x = j * scale;
-      if (x < decoded.width) {
-        std::memcpy(out, row + static_cast<std::size_t>(x) * 3, 3);
-      } else {
-        out[0] = out[1] = out[2] = 0;
-      }
-    }
+    if (!(y < height)) break;
+    plan.source_row[i] = static_cast<std::uint32_t>(y);
+    plan.rows = i + 1;
   }
-  std::free(decoded.pixels);
-  decoded.pixels = nullptr;
+  for (int j = 0; j < kFrameWidth; ++j) {
+    const double x = j * scale;
+    if (!(x < width)) break;
+    plan.source_offset[j] = static_cast<std::uint32_t>(x) * 3;
+    plan.columns = j + 1;
+  }
+  return plan;
+}
+
+void fit_row(const fit_plan& plan, const std::uint8_t* source_row, int frame_row,
+             fitted_frame& frame) {
+  std::uint8_t* out = frame.data() + static_cast<std::size_t>(frame_row) * kFrameWidth * 3;
+  for (int j = 0; j < plan.columns; ++j, out += 3) {
+    std::memcpy(out, source_row + plan.source_offset[j], 3);
+  }
 }
 
 }  // namespace tilecast

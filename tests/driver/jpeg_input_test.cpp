@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "driver/messages.h"
 #include "support/jpeg_maker.h"
+#include "support/whole_picture.h"
 
 namespace tilecast {
 namespace {
@@ -16,21 +19,38 @@ using testing::jpeg_kind;
 using testing::jpeg_recipe;
 
 struct decoded {
-  std::uint32_t width;
-  std::uint32_t height;
-  bytes pixels;
+  jpeg_header header;
+  std::unique_ptr<fitted_frame> frame;
 };
 
-decoded decode_bytes(const bytes& jpeg, const run_options& options = {}) {
+// The converter's own two steps on these bytes, into a frame that starts out
+// holding something else, so that every byte the decode leaves is its own.
+decoded decode_bytes(const bytes& jpeg, unused_rows pass = unused_rows::skipped,
+                     const run_options& options = {}) {
   std::FILE* f = std::tmpfile();
   std::fwrite(jpeg.data(), 1, jpeg.size(), f);
   std::rewind(f);
-  rgb_raster raster = decode_input(f, options);
+  decoded result;
+  result.frame = std::make_unique<fitted_frame>();
+  result.frame->fill(0xAA);
+  jpeg_input input;
+  result.header = read_header(input, f);
+  decode_input(input, fit_frame(result.header.width, result.header.height), *result.frame,
+               options, pass);
   std::fclose(f);
-  decoded result{raster.width, raster.height,
-                 bytes(raster.pixels, raster.pixels + std::size_t{raster.width} * raster.height * 3)};
-  std::free(raster.pixels);
   return result;
+}
+
+// Frame pixel (row, column), for messages that say where two frames part.
+std::string first_difference(const fitted_frame& got, const fitted_frame& want) {
+  for (std::size_t b = 0; b < got.size(); ++b) {
+    if (got[b] != want[b]) {
+      const std::size_t p = b / 3;
+      return "frame pixel " + std::to_string(p / kFrameWidth) + "," +
+             std::to_string(p % kFrameWidth);
+    }
+  }
+  return "none";
 }
 
 struct kind_case {
@@ -67,23 +87,25 @@ TEST(DecodeInput, MatchesTheLibrarysOwnDecodingForEveryKind) {
 
   for (const kind_case& c : cases) {
     const bytes jpeg = testing::make_jpeg(c.recipe);
-    int w = 0, h = 0;
-    const bytes expected = testing::decode_rgb(jpeg, &w, &h);
+    const fitted_frame expected = testing::fit_whole_jpeg(jpeg);
     const decoded got = decode_bytes(jpeg);
-    EXPECT_EQ(got.width, static_cast<std::uint32_t>(c.recipe.width)) << c.name;
-    EXPECT_EQ(got.height, static_cast<std::uint32_t>(c.recipe.height)) << c.name;
-    EXPECT_EQ(got.pixels, expected) << c.name;
+    EXPECT_EQ(got.header.width, static_cast<std::uint32_t>(c.recipe.width)) << c.name;
+    EXPECT_EQ(got.header.height, static_cast<std::uint32_t>(c.recipe.height)) << c.name;
+    EXPECT_TRUE(*got.frame == expected) << c.name << ": " << first_difference(*got.frame, expected);
   }
 }
 
 TEST(DecodeInput, GreyscaleHasEqualRedGreenAndBlue) {
   const decoded got = decode_bytes(testing::make_jpeg(with(jpeg_kind::greyscale, 37, 23)));
-  ASSERT_EQ(got.pixels.size(), 37u * 23u * 3u);
+  const fitted_frame& frame = *got.frame;
   bool varied = false;
-  for (std::size_t p = 0; p < got.pixels.size(); p += 3) {
-    ASSERT_EQ(got.pixels[p], got.pixels[p + 1]) << "pixel " << p / 3;
-    ASSERT_EQ(got.pixels[p], got.pixels[p + 2]) << "pixel " << p / 3;
-    varied |= got.pixels[p] != got.pixels[0];
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 37; ++x) {
+      const std::size_t p = static_cast<std::size_t>(y * kFrameWidth + x) * 3;
+      ASSERT_EQ(frame[p], frame[p + 1]) << "pixel " << x << "," << y;
+      ASSERT_EQ(frame[p], frame[p + 2]) << "pixel " << x << "," << y;
+      varied |= frame[p] != frame[0];
+    }
   }
   EXPECT_TRUE(varied);
 }
@@ -92,7 +114,7 @@ TEST(DecodeInput, IgnoresBytesAfterThePicture) {
   const bytes jpeg = testing::make_jpeg(with(jpeg_kind::colour, 50, 20));
   bytes followed = jpeg;
   for (int i = 0; i < 3000; ++i) followed.push_back(static_cast<std::uint8_t>(i * 37));
-  EXPECT_EQ(decode_bytes(followed).pixels, decode_bytes(jpeg).pixels);
+  EXPECT_TRUE(*decode_bytes(followed).frame == *decode_bytes(jpeg).frame);
 }
 
 TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
@@ -106,12 +128,144 @@ TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
   };
   for (const size_case& c : cases) {
     const bytes jpeg = testing::make_jpeg(c.recipe);
+    const jpeg_header header = decode_bytes(jpeg).header;
+    for (const bool verbose : {true, false}) {
+      ::testing::internal::CaptureStderr();
+      report_size(verbose ? run_options{.verbose = true} : run_options{.quiet = true},
+                  header.width, header.height, header.components * 8);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), verbose ? c.line : "");
+    }
+  }
+}
+
+// A row pattern that survives compression and differs from row to row (and
+// from rows 256 apart), so that a row taken from the wrong place shows.
+testing::rgb row_marked(int x, int y) {
+  return {static_cast<std::uint8_t>(x * 7 + (y >> 8) * 40), static_cast<std::uint8_t>(y * 5),
+          static_cast<std::uint8_t>(x * 3 + y)};
+}
+
+struct same_case {
+  std::string name;
+  jpeg_recipe recipe;
+  double kept = 1;          // the fraction of the file's bytes on the input
+  std::size_t dropped = 0;  // bytes left off its end
+};
+
+std::vector<same_case> sameness_cases() {
+  std::vector<same_case> cases;
+  const auto add = [&](std::string name, int w, int h, auto&& change) {
+    same_case c{std::move(name) + " " + std::to_string(w) + "x" + std::to_string(h), {}};
+    c.recipe.width = w;
+    c.recipe.height = h;
+    c.recipe.pixel = row_marked;
+    change(c);
+    cases.push_back(std::move(c));
+  };
+  const auto as_is = [](same_case&) {};
+
+  // Every kind of JPEG at two sizes: one whose picks (every 3.5th row) land
+  // on each row of an iMCU row in turn, first, middle and last, and one
+  // whose picks (every 19.5th row) are more than an iMCU row apart, so that
+  // the library skips whole iMCU rows as well as parts of them.
+  for (const auto& [w, h] : {std::pair{500, 700}, std::pair{90, 3900}}) {
+    add("4:4:4", w, h, [](same_case& c) { c.recipe.full_chroma = true; });
+    add("4:2:2", w, h, [](same_case& c) { c.recipe.luma_down = 1; });
+    add("4:2:0", w, h, as_is);
+    add("4:4:0", w, h, [](same_case& c) { c.recipe.luma_across = 1; });
+    add("4:1:1", w, h, [](same_case& c) { c.recipe.luma_across = 4, c.recipe.luma_down = 1; });
+    add("greyscale", w, h, [](same_case& c) { c.recipe.kind = jpeg_kind::greyscale; });
+    add("stored as RGB", w, h, [](same_case& c) { c.recipe.kind = jpeg_kind::rgb_stored; });
+    add("progressive", w, h, [](same_case& c) { c.recipe.progressive = true; });
+    add("arithmetic", w, h, [](same_case& c) { c.recipe.arithmetic = true; });
+    add("progressive arithmetic", w, h,
+        [](same_case& c) { c.recipe.progressive = c.recipe.arithmetic = true; });
+    add("restart markers", w, h, [](same_case& c) { c.recipe.restart_interval = 3; });
+    add("cut short inside the scan", w, h, [](same_case& c) { c.kept = 0.6; });
+    add("progressive cut short", w, h, [](same_case& c) {
+      c.recipe.progressive = true;
+      c.kept = 0.5;
+    });
+    // All the data there, the end marker not: the library notices only
+    // after the last row, when it reads on to the end.
+    add("end marker missing", w, h, [](same_case& c) { c.dropped = 2; });
+  }
+
+  // 4:2:0 has 16-row iMCU rows: every 16th row picks the first row of each,
+  // every 15th row the last, then the one before it and so on; every 8th
+  // row the first and the middle. Factors below 2 pick consecutive rows.
+  for (const int h : {3200, 3000, 1600, 3400, 300, 201, 215}) add("rows", 48, h, as_is);
+  // The last pick is the last row (nothing left to skip), the one before it
+  // (only the last row left), or far from it.
+  add("last rows", 321, 100, as_is);
+  add("last rows", 48, 400, as_is);
+  add("last rows", 640, 150, as_is);
+  add("one pixel", 1, 1, as_is);
+  // The sizes of the fit's worked cases.
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1000, 200}, std::pair{200, 640},
+                             std::pair{32320, 100}, std::pair{65500, 8}, std::pair{8, 65500},
+                             std::pair{3000, 2000}}) {
+    add("worked", w, h, as_is);
+  }
+  return cases;
+}
+
+bytes input_of(const same_case& c) {
+  const bytes jpeg = testing::make_jpeg(c.recipe);
+  const auto kept = static_cast<std::size_t>(static_cast<double>(jpeg.size()) * c.kept);
+  return bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(kept - c.dropped));
+}
+
+// The frame from the rows decoded one by one, with the unpicked ones passed
+// over, is the frame fitted from the whole decoded picture; and the library
+// says the same about the input (its first warning, if any) either way.
+TEST(DecodeInput, StreamedFrameIsTheWholePicturesFit) {
+  for (const same_case& c : sameness_cases()) {
+    SCOPED_TRACE(c.name);
+    const bytes jpeg = input_of(c);
     ::testing::internal::CaptureStderr();
-    decode_bytes(jpeg, run_options{.verbose = true});
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    const fitted_frame expected = testing::fit_whole_jpeg(jpeg);
+    const std::string expected_warning = ::testing::internal::GetCapturedStderr();
+    if (c.kept < 1 || c.dropped > 0) {
+      EXPECT_EQ(expected_warning, "Premature end of JPEG file\n");
+    }
+
+    for (const unused_rows pass : {unused_rows::skipped, unused_rows::read}) {
+      SCOPED_TRACE(pass == unused_rows::skipped ? "skipped" : "read");
+      ::testing::internal::CaptureStderr();
+      const decoded got = decode_bytes(jpeg, pass);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected_warning);
+      EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
+    }
+  }
+}
+
+// libjpeg-turbo has skipped rows since 1.5; a configure check that missed it
+// would leave every run decoding every row, and every other test passing.
+TEST(DecodeInput, SkipsRowsWhereTheLibraryCan) {
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 1005000
+  EXPECT_TRUE(kLibrarySkipsRows);
+#else
+  GTEST_SKIP() << "not libjpeg-turbo 1.5 or later";
+#endif
+}
+
+// A header that claims far more picture than its data holds: the data ends
+// at the end marker, and the rows past it come out as the library makes them
+// up, skipped or not.
+TEST(DecodeInput, ClaimedSizeBeyondTheData) {
+  const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(with(jpeg_kind::colour, 8, 8)),
+                                                2000, 1500);
+  ASSERT_FALSE(jpeg.empty());
+  const std::string warning = "Corrupt JPEG data: premature end of data segment\n";
+  ::testing::internal::CaptureStderr();
+  const fitted_frame expected = testing::fit_whole_jpeg(jpeg);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+  for (const unused_rows pass : {unused_rows::skipped, unused_rows::read}) {
     ::testing::internal::CaptureStderr();
-    decode_bytes(jpeg, run_options{.quiet = true});
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const decoded got = decode_bytes(jpeg, pass);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+    EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
   }
 }
 

@@ -2,8 +2,6 @@
 // tilecast then fills the whole frame with it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "reduce/fit_frame.h"
@@ -21,15 +19,8 @@ using testing::tool_result;
 // How much of the frame a picture of this size covers after the converter's
 // own fit, in pixels.
 int covered_pixels(int width, int height) {
-  const std::size_t size = std::size_t(width) * height * 3;
-  rgb_raster picture{std::uint32_t(width), std::uint32_t(height),
-                     static_cast<std::uint8_t*>(std::malloc(size))};
-  std::memset(picture.pixels, 0xFF, size);
-  static fitted_frame frame;
-  fit_frame(picture, run_options{}, frame);
-  int covered = 0;
-  for (int p = 0; p < kFramePixels; ++p) covered += frame[p * 3] == 0xFF;
-  return covered;
+  const fit_plan plan = fit_frame(std::uint32_t(width), std::uint32_t(height));
+  return plan.rows * plan.columns;
 }
 
 // Red rises from left to right and green from top to bottom, so that a

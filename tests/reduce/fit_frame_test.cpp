@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "driver/messages.h"
+#include "support/whole_picture.h"
+
 namespace tilecast {
 namespace {
 
+using testing::whole_picture;
+
 // Source pixel (x, y) holds its number y * W + x + 1 in 24 bits, so that every
 // frame pixel tells which source pixel it took and none of them is black.
-rgb_raster numbered_raster(std::uint32_t w, std::uint32_t h) {
-  rgb_raster raster{w, h, static_cast<std::uint8_t*>(std::malloc(std::size_t{w} * h * 3))};
-  std::uint8_t* p = raster.pixels;
+whole_picture numbered_raster(std::uint32_t w, std::uint32_t h) {
+  whole_picture raster{w, h, testing::bytes(std::size_t{w} * h * 3)};
+  std::uint8_t* p = raster.pixels.data();
   for (std::uint32_t n = 1; n <= w * h; ++n, p += 3) {
     p[0] = static_cast<std::uint8_t>(n >> 16);
     p[1] = static_cast<std::uint8_t>(n >> 8);
@@ -23,6 +28,16 @@ rgb_raster numbered_raster(std::uint32_t w, std::uint32_t h) {
   }
   return raster;
 }
+
+// The frame filled row by row through the plan, as the decoder does: each
+// shown row from its picked source row, the frame around it as it was.
+void fit_through_plan(const fit_plan& plan, const whole_picture& picture, fitted_frame& frame) {
+  for (int i = 0; i < plan.rows; ++i) {
+    fit_row(plan, &picture.pixels[std::size_t{plan.source_row[i]} * picture.width * 3], i, frame);
+  }
+}
+
+constexpr std::uint32_t kUntouched = 0xAAAAAA;
 
 using pick = std::pair<int, int>;  // frame row or column, source row or column
 
@@ -69,23 +84,27 @@ TEST(FitFrame, WorkedCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(std::bit_cast<std::uint32_t>(scale_factor(c.width, c.height)), c.bits);
 
-    rgb_raster raster = numbered_raster(c.width, c.height);
-    fitted_frame frame;
-    frame.fill(0xAA);
+    const whole_picture raster = numbered_raster(c.width, c.height);
+    const fit_plan plan = fit_frame(c.width, c.height);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(plan.scale), c.bits);
     ::testing::internal::CaptureStderr();
-    fit_frame(raster, run_options{.verbose = true}, frame);
+    if (plan.shrunk) report_scaling(run_options{.verbose = true}, plan.percent);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
-    EXPECT_EQ(raster.pixels, nullptr);
 
-    // Which source row and column each frame pixel took; -1 where black.
+    auto frame = std::make_unique<fitted_frame>();
+    frame->fill(0xAA);
+    fit_through_plan(plan, raster, *frame);
+
+    // Which source row and column each frame pixel took; -1 where not shown
+    // (left to the decoder, which blackens the frame before the first row).
     std::vector<int> source_row(kFrameHeight, -1), source_column(kFrameWidth, -1);
     for (int i = 0; i < kFrameHeight; ++i) {
       for (int j = 0; j < kFrameWidth; ++j) {
-        const std::uint8_t* p = &frame[(i * kFrameWidth + j) * 3];
+        const std::uint8_t* p = &(*frame)[(i * kFrameWidth + j) * 3];
         const std::uint32_t n = std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2];
         const bool covered = i < c.rows && j < c.columns;
         if (!covered) {
-          ASSERT_EQ(n, 0u) << "frame pixel " << i << "," << j << " should be black";
+          ASSERT_EQ(n, kUntouched) << "frame pixel " << i << "," << j << " is not the picture's";
           continue;
         }
         ASSERT_NE(n, 0u) << "frame pixel " << i << "," << j << " should be picture";
@@ -109,11 +128,30 @@ TEST(FitFrame, WorkedCases) {
 
 TEST(FitFrame, QuietOrNoSwitchPrintsNothing) {
   for (const run_options options : {run_options{}, run_options{.quiet = true}}) {
-    rgb_raster raster = numbered_raster(640, 480);
-    fitted_frame frame;
+    const whole_picture raster = numbered_raster(640, 480);
+    auto frame = std::make_unique<fitted_frame>();
     ::testing::internal::CaptureStderr();
-    fit_frame(raster, options, frame);
+    const fit_plan plan = fit_frame(640, 480);
+    fit_through_plan(plan, raster, *frame);
+    if (plan.shrunk) report_scaling(options, plan.percent);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// The plan, worked out once from the size, picks what working out every
+// frame pixel on its own picks, however the two sides compare.
+TEST(FitFrame, PlanMatchesThePixelByPixelFit) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+      {1, 1},     {319, 199}, {320, 201}, {321, 201}, {333, 777}, {777, 333}, {641, 401},
+      {1001, 63}, {65500, 8}, {8, 65500}, {65500, 1}, {1, 65500}, {4321, 1234},
+  };
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const whole_picture raster = numbered_raster(w, h);
+    auto frame = std::make_unique<fitted_frame>();
+    frame->fill(0);
+    fit_through_plan(fit_frame(w, h), raster, *frame);
+    EXPECT_TRUE(*frame == testing::fit_whole_picture(raster));
   }
 }
 
@@ -124,6 +162,16 @@ TEST(FitFrame, LargestPicturesScaleToZeroPercent) {
   EXPECT_EQ(scaling_percent(scale_factor(32320, 100)), 0);
   EXPECT_EQ(scale_factor(65500, 1), 65500.0f / 320.0f);
   EXPECT_EQ(scale_factor(1, 65500), 327.5f);
+
+  // The picks stay inside the picture: the last shown row and column are the
+  // last whose product is below the picture's size.
+  const fit_plan plan = fit_frame(65500, 65500);
+  EXPECT_TRUE(plan.shrunk);
+  EXPECT_EQ(plan.percent, 0);
+  EXPECT_EQ(plan.rows, 200);
+  EXPECT_EQ(plan.columns, 200);
+  EXPECT_EQ(plan.source_row[199], 65172u);
+  EXPECT_EQ(plan.source_offset[199], 65172u * 3);
 }
 
 }  // namespace

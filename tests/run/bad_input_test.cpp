@@ -63,8 +63,11 @@ void expect_clean_end(const tool_result& result, const std::string& name) {
 }
 
 // Found by fuzzing: 265 bytes whose arithmetic-coded frame header claims
-// 63255 x 5648 pixels. The library fills the whole 1 GB raster from almost no
-// data, which takes about two seconds; the fuzzer's limit called it a hang.
+// 63255 x 5648 pixels. When the converter held the decoded picture whole,
+// the library filled a 1 GB raster from almost no data, which took about two
+// seconds, and the fuzzer's limit called it a hang. Now the rows the frame
+// does not use are skipped, and a claimed size costs little more than its
+// header; the case stays as a JPEG whose data runs out long before its rows.
 const char kHugeClaimHex[] =
     "FFD8FFE000104A4603FFD8FFE000104A3B494600010100000100BF0020FFDB00"
     "4300080606070605080707070909080A0C140D0C0B0B0C1912130F141D621F1E"
@@ -98,6 +101,9 @@ TEST(BadInput, EachCaseEndsCleanly) {
   const std::size_t sof = find_marker(too_wide, 0xC0);
   too_wide[sof + 7] = 65501 >> 8;
   too_wide[sof + 8] = 65501 & 0xFF;
+  // The largest picture the library accepts, from 644 bytes of an 8 by 8 one.
+  const bytes largest_claim = testing::with_claimed_size(testing::make_jpeg(jpeg_recipe{8, 8}),
+                                                         65500, 65500);
 
   const std::string premature = "Premature end of JPEG file\n";
   const bad_case cases[] = {
@@ -116,6 +122,8 @@ TEST(BadInput, EachCaseEndsCleanly) {
       {"followed by other bytes", concat(jpeg, random_bytes(1000, 3)), 0, ""},
       {"huge claimed size, little data", from_hex(kHugeClaimHex), 0,
        "Corrupt JPEG data: 9 extraneous bytes before marker 0xdb\n"},
+      {"65500 x 65500 claimed, 8 x 8 of data", largest_claim, 0,
+       "Corrupt JPEG data: premature end of data segment\n"},
   };
   for (const bad_case& c : cases) {
     const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, c.input);
@@ -147,8 +155,9 @@ TEST(BadInput, FuzzCorpus) {
     std::ifstream in(directory + "/" + entry->d_name, std::ios::binary);
     tool_run run;
     run.input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // As in the fuzzer, the pictures some inputs claim (up to 12.9 GB of
-    // raster) are refused by the allocator, to keep the run short.
+    // As in the fuzzer, the library's store of coefficients for the huge
+    // progressive pictures that some inputs claim (tens of gigabytes) is
+    // refused by the allocator, to keep the run short.
 #ifdef TILECAST_SANITIZED
     run.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
 #else

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 
+#include "encode/background.h"
+#include "encode/planes.h"
 #include "output/memory_layout.h"
+#include "reduce/dither.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "support/test_inputs.h"
+#include "support/whole_picture.h"
 
 namespace tilecast {
 namespace {
@@ -32,22 +38,6 @@ jpeg_recipe picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
 }
 
 bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
-
-// A valid JPEG whose frame header claims another size: the header alone is
-// enough to reach the raster allocation.
-bytes with_claimed_size(bytes jpeg, int width, int height) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<std::uint8_t>(height);
-      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<std::uint8_t>(width);
-      return jpeg;
-    }
-  }
-  ADD_FAILURE() << "no baseline frame header";
-  return jpeg;
-}
 
 // Cut inside the entropy-coded data of the (only) scan.
 bytes cut_in_scan(const bytes& jpeg, double fraction) {
@@ -122,26 +112,34 @@ TEST(Run, PictureThatFitsHasNoScalingLine) {
   EXPECT_EQ(result.err.substr(0, 27), "320x200x24\r\nreduction done\n");
 }
 
-TEST(Run, UnallocatableRasterReportsItsFullSize) {
-  // 65500 x 65500 x 3 = 12870750000 bytes, beyond 32 bits. The allocation is
-  // made to fail: by a limit on the address space, or under the sanitizers
-  // (which reserve huge address ranges of their own) by their allocator cap.
-  const bytes jpeg = with_claimed_size(testing::make_jpeg(picture(8, 8)), 65500, 65500);
+// The converter allocates nothing whose size depends on the picture: the
+// library decodes a row (or a group of rows) at a time into storage of its
+// own. What a big picture can still need is the library's: a progressive
+// JPEG keeps every coefficient of the picture, 12.9 GB for 65500 x 65500.
+// When that cannot be had, the library says so and the run ends as for any
+// input it refuses. The allocation is made to fail: by a limit on the
+// address space, or under the sanitizers (which reserve huge address ranges
+// of their own) by their allocator's cap.
+TEST(Run, PictureBeyondTheMemoryEndsWithTheLibrarysMessage) {
+  jpeg_recipe recipe = picture(8, 8);
+  recipe.progressive = true;
+  const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(recipe), 65500, 65500);
+  ASSERT_FALSE(jpeg.empty());
   struct alloc_case {
     std::vector<std::string> args;
     std::string err;
   };
   const alloc_case cases[] = {
-      {{}, "can't allocate 12870750000 bytes of memory\r\n"},
-      {{"-v"}, "can't allocate 12870750000 bytes of memory\r\n"},
-      {{"-q"}, ""},
+      {{}, "Insufficient memory (case 4)\n"},
+      {{"-v"}, "65500x65500x24\r\nInsufficient memory (case 4)\n"},
+      {{"-q"}, "Insufficient memory (case 4)\n"},
   };
   for (const alloc_case& c : cases) {
     tool_run r;
     r.input = jpeg;
     r.args = c.args;
 #ifdef TILECAST_SANITIZED
-    r.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=4096"};
+    r.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
 #else
     r.address_space_limit = std::uint64_t{1} << 30;
 #endif
@@ -149,11 +147,63 @@ TEST(Run, UnallocatableRasterReportsItsFullSize) {
     std::string err = result.err;
 #ifdef TILECAST_SANITIZED
     // The sanitizer's allocator announces the refusal on a line of its own.
-    if (err.rfind("==", 0) == 0) err.erase(0, err.find('\n') + 1);
+    for (std::size_t at; (at = err.find("==")) != std::string::npos;) {
+      err.erase(at, err.find('\n', at) + 1 - at);
+    }
 #endif
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 255);
     EXPECT_EQ(err, c.err);
     EXPECT_TRUE(result.out.empty());
+  }
+}
+
+// The program that a whole run writes, worked out in the test from the
+// picture decoded whole and fitted pixel by pixel, and the lines it prints:
+// the size line before any row, the library's warning wherever it came, the
+// scaling line once the input has been read.
+TEST(Run, StreamedRunWritesTheWholePicturesProgram) {
+  struct whole_case {
+    const char* name;
+    jpeg_recipe recipe;
+    std::size_t dropped;  // bytes left off the end of the file
+    std::string size_line, warning, scaling_line;
+  };
+  jpeg_recipe tall = picture(90, 3900);
+  tall.luma_across = 1;
+  tall.restart_interval = 3;
+  jpeg_recipe progressive = picture(3000, 2000);
+  progressive.progressive = true;
+  const whole_case cases[] = {
+      {"640x480", picture(640, 480), 0, "640x480x24\r\n", "", "Scaling to 41%\r\n"},
+      {"8x65500 greyscale", picture(8, 65500, jpeg_kind::greyscale), 0, "8x65500x8\r\n", "",
+       "Scaling to 0%\r\n"},
+      {"4:4:0 with restarts", tall, 0, "90x3900x24\r\n", "", "Scaling to 5%\r\n"},
+      {"end marker missing", picture(500, 700), 2, "500x700x24\r\n",
+       "Premature end of JPEG file\n", "Scaling to 28%\r\n"},
+      {"progressive cut short", progressive, 200000, "3000x2000x24\r\n",
+       "Premature end of JPEG file\n", "Scaling to 10%\r\n"},
+  };
+  for (const whole_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes jpeg = testing::make_jpeg(c.recipe);
+    ASSERT_GT(jpeg.size(), c.dropped);
+    jpeg.resize(jpeg.size() - c.dropped);
+
+    ::testing::internal::CaptureStderr();
+    const fitted_frame frame = testing::fit_whole_jpeg(jpeg);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning);
+    auto indices = std::make_unique<index_image>();
+    dither_frame(frame, *indices);
+    auto planes = std::make_unique<picture_planes>();
+    const std::uint8_t background = choose_background(*indices);
+    build_planes(*indices, background, *planes);
+
+    const tool_result result = run(jpeg, {"-v"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.size_line + c.warning + c.scaling_line + "reduction done\ngot bkg " +
+                              std::to_string(background) +
+                              "\ncreating image\nwriting to stdout\ndone\n");
+    EXPECT_TRUE(result.out == testing::program_file_of(*planes));
   }
 }
 

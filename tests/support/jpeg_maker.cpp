@@ -29,6 +29,10 @@ bytes make_jpeg(const jpeg_recipe& recipe) {
   jpeg_set_defaults(&cinfo);
   if (recipe.kind == jpeg_kind::rgb_stored) jpeg_set_colorspace(&cinfo, JCS_RGB);
   jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  if (recipe.kind == jpeg_kind::colour) {
+    cinfo.comp_info[0].h_samp_factor = recipe.luma_across;
+    cinfo.comp_info[0].v_samp_factor = recipe.luma_down;
+  }
   if (recipe.full_chroma) {
     for (int c = 0; c < cinfo.num_components; ++c) {
       cinfo.comp_info[c].h_samp_factor = 1;
@@ -86,6 +90,22 @@ bytes decode_rgb(const bytes& jpeg, int* width, int* height) {
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return pixels;
+}
+
+bytes with_claimed_size(bytes jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    // Start of frame: baseline, extended, progressive, or their arithmetic
+    // forms. Its length, precision, then height and width, high byte first.
+    const std::uint8_t m = jpeg[i + 1];
+    if (jpeg[i] == 0xFF && (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      return jpeg;
+    }
+  }
+  return {};
 }
 
 }  // namespace tilecast::testing

@@ -23,6 +23,10 @@ struct jpeg_recipe {
   bool arithmetic = false;
   int restart_interval = 0;     // in MCUs; 0 for none
   bool full_chroma = false;     // no chroma subsampling
+  // A colour picture's luma samples per chroma sample, across and down:
+  // 2 by 2 is 4:2:0, 2 by 1 is 4:2:2, 1 by 2 is 4:4:0, 4 by 1 is 4:1:1.
+  int luma_across = 2;
+  int luma_down = 2;
   // Colour of pixel (x, y); greyscale takes the red sample, CMYK its
   // complement with K = 0.
   std::function<rgb(int, int)> pixel = [](int x, int y) {
@@ -33,8 +37,14 @@ struct jpeg_recipe {
 
 bytes make_jpeg(const jpeg_recipe& recipe);
 
-// The same picture's pixels as libjpeg decodes them back to RGB.
+// The same picture's pixels as libjpeg decodes them back to RGB, the whole
+// picture in one block, row after row.
 bytes decode_rgb(const bytes& jpeg, int* width = nullptr, int* height = nullptr);
+
+// The JPEG with its frame header claiming another size: the header alone is
+// enough for the decoder to plan the whole picture, and the data that is
+// there runs out early.
+bytes with_claimed_size(bytes jpeg, int width, int height);
 
 }  // namespace tilecast::testing
 
