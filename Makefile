@@ -8,7 +8,7 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 
-.PHONY: all build demo test sanitize-test emulator-test memcheck clean
+.PHONY: all build demo test sanitize-test emulator-test memcheck fresh-test clean
 
 all: build
 
@@ -37,13 +37,13 @@ sanitize-test:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # Every program shown on an emulated C64 (VICE's x64sc core in headless
-# Chromium), frame by frame. The npm packages are pinned by the lock file.
+# Chromium), frame by frame. The browser driver is pinned by the lock file (a
+# release that runs on Debian 12's node 18), the core by its checksum.
 emulator-test:
 	./scripts/install-deps.sh $(EMULATOR_PACKAGES)
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
 	cd tests/emulator && npm ci --ignore-scripts --no-audit --no-fund
-	rm -rf $(VICE_CORE)
-	7z x -y -o$(VICE_CORE) tests/emulator/node_modules/@emulatorjs/core-vice_x64sc/vice_x64sc-wasm.data > /dev/null
+	./scripts/vice-core.sh $(VICE_CORE)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
 	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
@@ -57,6 +57,11 @@ memcheck: build
 	  $(BUILD)/tilecast -q < examples/grace_hopper.jpg > /dev/full; test $$? -eq 1
 	$(BUILD)/tilecast < examples/grace_hopper.jpg | valgrind -q --leak-check=full --show-leak-kinds=all \
 	  --errors-for-leak-kinds=all --error-exitcode=9 $(BUILD)/tilecast-view > /dev/null
+
+# The README's commands, as root, on a fresh root file system of this Debian
+# release: proves that they install everything they need.
+fresh-test:
+	./scripts/fresh-test.sh
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) grace_hopper.prg
