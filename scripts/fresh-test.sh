@@ -83,10 +83,17 @@ bootstrap() {
   debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" ||
     { tail -n 20 "$work/debootstrap.log" >&2; return 1; }
   echo "$sources" > "$root/etc/apt/sources.list"
-  # As chroot build tools do: the host's resolver and certificate bundle.
+  # As chroot build tools do: the host's resolver and certificate bundle. The
+  # bundle serves until Debian's ca-certificates is installed, which makes it
+  # anew from its own authorities and the local ones; so the host's
+  # certificates also go in as local ones, one a file, as that tool wants them.
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-  mkdir -p "$root/etc/ssl/certs"
+  mkdir -p "$root/etc/ssl/certs" "$root/usr/local/share/ca-certificates"
   cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
+  awk -v dir="$root/usr/local/share/ca-certificates" '
+    /-----BEGIN CERTIFICATE-----/ { n++; file = sprintf("%s/host-%03d.crt", dir, n) }
+    file { print > file }
+    /-----END CERTIFICATE-----/ { close(file); file = "" }' /etc/ssl/certs/ca-certificates.crt
   mount -t proc proc "$root/proc"
   mounted="$root/proc $mounted"
   mount -t sysfs sysfs "$root/sys"
