@@ -63,13 +63,13 @@ step() {
   name=$1
   current=$name
   shift
-  echo "=== $name" >&2
+  printf "=== %s\n" "$name" >&2
   t0=$(date +%s)
   "$@"
   t=$(( $(date +%s) - t0 ))
   steps="$steps$(printf '%6d s  %s' "$t" "$name")
 "
-  echo "=== $name: $t s" >&2
+  printf "=== %s: %d s\n" "$name" "$t" >&2
 }
 
 # Everything run inside starts from a root login's environment, not this one's.
