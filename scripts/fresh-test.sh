@@ -34,18 +34,22 @@ fi
 mkdir -p build-fresh
 work=$(mktemp -d "$top/build-fresh/run.XXXXXX")
 root="$work/root"
-mounted=""
+# The mounts inside the new root, innermost first: /proc, /sys and /dev from
+# here, and any that debootstrap left behind.
+mounts_inside() {
+  findmnt -rn -o TARGET | awk -v r="$root/" 'index($0, r) == 1' | sort -r
+}
 cleanup() {
   status=$?
   trap - EXIT INT TERM HUP
   if [ "$status" -ne 0 ]; then
     echo "fresh-test: failed in: $current" >&2
   fi
-  for m in $mounted; do
-    umount -R "$m" 2>/dev/null || umount -lR "$m" || true
+  for m in $(mounts_inside); do
+    umount "$m" 2>/dev/null || umount -l "$m" || true
   done
   # Never delete through a mount that is still there.
-  if findmnt -rn -o TARGET | awk -v r="$root/" 'index($0, r) == 1 { found = 1 } END { exit !found }'; then
+  if [ -n "$(mounts_inside)" ]; then
     echo "fresh-test: $root still has mounts; left in place" >&2
   else
     rm -rf --one-file-system "$work"
@@ -95,11 +99,10 @@ bootstrap() {
     file { print > file }
     /-----END CERTIFICATE-----/ { close(file); file = "" }' /etc/ssl/certs/ca-certificates.crt
   mount -t proc proc "$root/proc"
-  mounted="$root/proc $mounted"
   mount -t sysfs sysfs "$root/sys"
-  mounted="$root/sys $mounted"
+  # /dev with /dev/pts and /dev/shm under it; what happens to them in here
+  # does not reach back.
   mount --rbind /dev "$root/dev"
-  mounted="$root/dev $mounted"
   mount --make-rslave "$root/dev"
 }
 
