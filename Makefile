@@ -22,7 +22,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test clean
+.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
 
 all: build
 
@@ -65,13 +65,13 @@ sanitize-test:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # Every program shown on an emulated C64 (VICE's x64sc core in headless
-# Chromium), frame by frame. The npm packages are pinned by the lock file.
+# Chromium), frame by frame. The browser driver is pinned by the lock file (a
+# release that runs on Debian 12's node 18), the core by its checksum.
 emulator-test:
 	./scripts/install-deps.sh $(EMULATOR_PACKAGES)
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
 	cd tests/emulator && npm ci --ignore-scripts --no-audit --no-fund
-	rm -rf $(VICE_CORE)
-	7z x -y -o$(VICE_CORE) tests/emulator/node_modules/@emulatorjs/core-vice_x64sc/vice_x64sc-wasm.data > /dev/null
+	./scripts/vice-core.sh $(VICE_CORE)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
 	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
@@ -124,6 +124,10 @@ web-test: web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
 	TILECAST_WEB_SITE=$(abspath build-web/site) $(BUILD)/tests/tilecast_web_tests
+# The README's commands, as root, on a fresh root file system of this Debian
+# release: proves that they install everything they need.
+fresh-test:
+	./scripts/fresh-test.sh
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD) build-web grace_hopper.prg

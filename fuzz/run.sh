@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 build=build-fuzz
 
-./scripts/install-deps.sh cmake make clang libjpeg-dev libpng-dev afl++
+# afl++ compiles with clang-14, whose sanitizer runtime is only recommended,
+# not a dependency: it is named here so that apt installs it.
+./scripts/install-deps.sh cmake make clang libjpeg-dev libpng-dev afl++ libclang-rt-14-dev
 CC=afl-clang-fast CXX=afl-clang-fast++ AFL_USE_ASAN=1 AFL_USE_UBSAN=1 \
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=OFF >/dev/null
 AFL_USE_ASAN=1 AFL_USE_UBSAN=1 cmake --build "$build" -j "$(nproc)" --target tilecast make_seeds >/dev/null

@@ -40,23 +40,11 @@ emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
 
 # npm packages by the lock file (the browser driver of the page's test), and
-# the emulator core, whose package is fetched alone: its dependency on the
-# emulator's whole web front end (every core of every machine) is not used.
+# the emulator core, fetched alone and checked against its pinned checksum.
 (cd web && npm ci --ignore-scripts --no-audit --no-fund)
-core=$(node -p "require('./web/package.json').tilecast.emulatorCore")
-integrity=$(node -p "require('./web/package.json').tilecast.emulatorCoreIntegrity")
-rm -rf "$out/npm" && mkdir -p "$out/npm"
-(cd "$out/npm" && npm pack "$core" --json > pack.json)
-got=$(node -p "require('$out/npm/pack.json')[0].integrity")
-if [ "$got" != "$integrity" ]; then
-  echo "$core: integrity $got, expected $integrity" >&2
-  exit 1
-fi
-tar -xzf "$out"/npm/*.tgz -C "$out/npm"
-
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
-7z x -y -o"$site/core" "$out/npm/package/vice_x64sc-wasm.data" > /dev/null
+./scripts/vice-core.sh "$site/core"
 cp web/index.html web/style.css "$site/"
 for module in web/*.mjs; do
   [ "$module" = web/serve.mjs ] || cp "$module" "$site/"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need, if any is
-# missing. As root it runs apt-get itself; otherwise it prints the command.
+# missing. As root it runs apt-get itself; otherwise it prints the command
+# to run as root.
 set -eu
 
 packages="$*"
@@ -19,7 +20,9 @@ if [ "$(id -u)" -eq 0 ]; then
   # shellcheck disable=SC2086
   apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
 else
-  echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y$missing" >&2
+  # A fresh Debian has no sudo: the hint is the command for root, however
+  # the user becomes root.
+  echo "Missing packages:$missing. As root, run:" >&2
+  echo "  $(cd "$(dirname "$0")" && pwd)/install-deps.sh$missing" >&2
   exit 1
 fi
