@@ -53,8 +53,10 @@ int grain(int x, int y, int channel) {
 
 std::uint8_t clamped(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// The whole frame: a sky that darkens to the top, a low sun, green and brown
-// ground with grain, and a dark post; the horizon runs through cell rows.
+// A sky that darkens to the top, a low sun, green and brown ground with grain
+// and a dark post; the horizon runs through cell rows. Scaled to the frame's
+// full height, it has about as many cells with sky as with ground, so the
+// bottom cell row decides the background.
 rgb landscape(int x, int y) {
   const int n = grain(x, y, 0) / 8 - 16;
   const int dx = x - 230, dy = y - 70;
@@ -122,10 +124,11 @@ const known_run kKnownRuns[] = {
      "accf90b54501bd83469a86f4f6d5402949b2109c2f10ef17a2d7202b456d9492",
      "512x600x24\r\nScaling to 33%\r\nreduction done\ngot bkg 0\ncreating image\n"
      "writing to stdout\ndone\n"},
-    {"landscape", [] { return made(320, 200, jpeg_kind::colour, 85, landscape); },
-     "88cb7b893cde3313aa6e0d12a27fe147f23fe0e0f8b7044746d30ab7603d470b",
-     "ad0a6781df0edd213d091a37598639a614ce65439f30fae526108b597711b580",
-     "320x200x24\r\nreduction done\ngot bkg 3\ncreating image\nwriting to stdout\ndone\n"},
+    {"landscape", [] { return made(320, 230, jpeg_kind::colour, 85, landscape); },
+     "21164abf87a37153457e031b7f3f3cf5d1f28f27f0770c07f2d9a505e77d97d4",
+     "af9c9dda883b46ee1b4f28e22fb3e2bafd81851d29718d4f3cb05fc0a3c1b780",
+     "320x230x24\r\nScaling to 86%\r\nreduction done\ngot bkg 5\ncreating image\n"
+     "writing to stdout\ndone\n"},
     {"grainy ramps", [] { return made(400, 300, jpeg_kind::colour, 75, grainy_ramps); },
      "f35502f523d6dece0b22baa92f6514f150c046b2544632498075e1d6219da27f",
      "3c952e759e0f360e56349703cfce1bfd7c138fa85b7bb649c6cee5fbf7f54383",
@@ -151,7 +154,7 @@ TEST(KnownAnswer, WholeRunsOfPhotos) {
         input_sha == k.input_sha256
             ? "the input is the known one, so the converter's output changed"
             : "the input JPEG is not the known one (now " + input_sha +
-                  "): the JPEG library's compressor changed";
+                  "): its recipe or the JPEG library's compressor changed";
     struct switch_case {
       std::vector<std::string> args;
       std::string err;
