@@ -9,7 +9,8 @@
 // the frame black, so that none of those choices is left without effect.
 //
 // The known answers are the SHA-256 of the program file each picture gives
-// (as `sha256sum` prints it), made by this converter after its output had been
+// (as `sha256sum` prints it: `build/tilecast < examples/grace_hopper.jpg |
+// sha256sum` for the example photo), made by this converter after its output had been
 // checked against byte-exact expectations. Should the output change on
 // purpose, check the new files by other means first (tilecast-view, `make
 // emulator-test`), then replace the hashes with the ones the failures print.
@@ -23,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "output/memory_layout.h"
 #include "support/jpeg_maker.h"
