@@ -8,15 +8,15 @@
 // colours per cell, noise, a picture scaled down and one that leaves most of
 // the frame black, so that none of those choices is left without effect.
 //
-// The known answers are the SHA-256 of the program file each picture gives
-// (as `sha256sum` prints it: `build/tilecast < examples/grace_hopper.jpg |
-// sha256sum` for the example photo), made by this converter after its output had been
-// checked against byte-exact expectations. Should the output change on
-// purpose, check the new files by other means first (tilecast-view, `make
-// emulator-test`), then replace the hashes with the ones the failures print.
-// The made pictures depend on the JPEG library's compressor as well as on its
-// decoder; each entry also holds the hash of its JPEG, so that a failure says
-// which of the two changed.
+// The known answers are the SHA-256 of the program file each picture gives,
+// as `sha256sum` prints it (`build/tilecast < examples/grace_hopper.jpg |
+// sha256sum` for the example photo). They were made by this converter after
+// its output had been checked against byte-exact expectations. Should the
+// output change on purpose, check the new files by other means first
+// (tilecast-view, `make emulator-test`), then replace the hashes with the ones
+// the failures print. The made pictures depend on the JPEG library's
+// compressor as well as on its decoder; each entry also holds the hash of its
+// JPEG, so that a failure says which of the two changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
