@@ -30,7 +30,8 @@ TEST(OutputFailure, WriteThatFailsPartWayIsAnError) {
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.out.size(), kProgramFileSize);
 
-  const std::string verbose = "64x64x24\r\nreduction done\ngot bkg 0\ncreating image\nwriting to stdout\n";
+  const std::string verbose =
+      "64x64x24\r\nreduction done\ngot bkg 0\ncreating image\nwriting to stdout\n";
   struct limit_case {
     std::uint64_t limit;  // bytes the output accepts
     std::vector<std::string> args;
