@@ -41,6 +41,30 @@ TEST(Background, CountsCellsNotPixels) {
       // 14 is in every cell but one, 2 in every cell.
       {"one cell decides",
        [](int cell, int x, int) { return x == 0 && cell != 77 ? 14 : 2; }, 2},
+      // 14 is in every cell, 2 in all but the cells at one edge of the frame:
+      // a count that skips that edge sees a tie, which 2 would win.
+      {"bottom cell row counts",
+       [](int cell, int x, int y) { return x == 3 && y == 3 && cell / 40 != 24 ? 2 : 14; }, 14},
+      {"top cell row counts",
+       [](int cell, int x, int y) { return x == 3 && y == 3 && cell / 40 != 0 ? 2 : 14; }, 14},
+      {"right cell column counts",
+       [](int cell, int x, int y) { return x == 3 && y == 3 && cell % 40 != 39 ? 2 : 14; }, 14},
+      {"left cell column counts",
+       [](int cell, int x, int y) { return x == 3 && y == 3 && cell % 40 != 0 ? 2 : 14; }, 14},
+      {"last cell counts",
+       [](int cell, int x, int y) { return x == 3 && y == 3 && cell != 999 ? 2 : 14; }, 14},
+      // 14 only in the corner pixels of the cells (and all of cell 500), 2
+      // everywhere else: a count that stops short of a cell's last row or
+      // column, or starts after its first, sees 14 in one cell only.
+      {"last pixel of each cell counts",
+       [](int cell, int x, int y) { return (x == 7 && y == 7) || cell == 500 ? 14 : 2; }, 14},
+      {"first pixel of each cell counts",
+       [](int cell, int x, int y) { return (x == 0 && y == 0) || cell == 500 ? 14 : 2; }, 14},
+      // 3 is seen first but in ten cells only; 5 comes last and fills 400.
+      // Presence carried over from one cell to the next would give 3 all
+      // 1000 cells from its first on.
+      {"early colour in few cells, later colour in many",
+       [](int cell, int, int) { return cell < 10 ? 3 : cell < 300 ? 7 : cell < 600 ? 9 : 5; }, 5},
   };
   for (const background_case& c : cases) {
     EXPECT_EQ(choose_background(image_of(c.colour)), c.expected) << c.name;

@@ -84,6 +84,29 @@ const cell_case kCells[] = {
        {1, 1, 6, 8, 7, 9, 1, 1}, {1, 1, 2, 4, 3, 5, 1, 1}}},
      0,
      "23 45 01 DB DB 66 66 66 DB DB DB DB DB 68 66 66 DB E3 DB"},
+    // The even columns alone have more 5 (20) than 7 (12), but the odd
+    // columns are all 7: over the whole cell 7 (44) is the shared colour.
+    {"odd columns decide the shared colour",
+     {{{5, 7, 5, 7, 5, 7, 5, 7}, {5, 7, 5, 7, 5, 7, 5, 7}, {5, 7, 5, 7, 5, 7, 5, 7},
+       {5, 7, 5, 7, 5, 7, 5, 7}, {5, 7, 5, 7, 5, 7, 5, 7}, {7, 7, 7, 7, 7, 7, 7, 7},
+       {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7}}},
+     0,
+     "50 01 07 55 55 55 55 55 FF FF FF FF FF FF FF FF FF FF FF"},
+    // The same with the columns' roles swapped, and a background of its own.
+    {"even columns decide the shared colour",
+     {{{7, 5, 7, 5, 7, 5, 7, 5}, {7, 5, 7, 5, 7, 5, 7, 5}, {7, 5, 7, 5, 7, 5, 7, 5},
+       {7, 5, 7, 5, 7, 5, 7, 5}, {7, 5, 7, 5, 7, 5, 7, 5}, {7, 7, 7, 7, 7, 7, 7, 7},
+       {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7}}},
+     11,
+     "01 50 07 FF FF FF FF FF FF FF FF 55 55 55 55 55 FF FF FF"},
+    // Frame A's colours are white and blue; its one orange pixel is none of
+    // the sources and nearest to the shared red (661, against 11941 for blue).
+    {"approximated in the shared colour",
+     {{{1, 2, 6, 2, 2, 2, 8, 2}, {1, 2, 6, 2, 2, 2, 2, 2}, {1, 2, 6, 2, 2, 2, 2, 2},
+       {1, 2, 6, 2, 2, 2, 2, 2}, {1, 2, 6, 2, 2, 2, 2, 2}, {1, 2, 6, 2, 2, 2, 2, 2},
+       {1, 2, 6, 2, 2, 2, 2, 2}, {1, 2, 6, 2, 2, 2, 2, 2}}},
+     0,
+     "16 01 02 6F 6F 6F 6F 6F 6F 6F 6F FF FF FF FF FF FF FF FF"},
 };
 
 TEST(EncodeCell, Records) {
@@ -105,6 +128,9 @@ TEST(PixelCode, ExactMatchesFirstThenNearestTiesToTheLowerCode) {
       {8, 6, 4, 8, 8, 2},
       {2, 6, 4, 8, 2, 3},
       {10, 6, 4, 8, 2, 2},  // nearest: 8 (5129) before 4 (5638), 2 (6920), 6 (15194)
+      {10, 8, 6, 4, 2, 0},  // the same nearest colour as each source in turn
+      {10, 6, 8, 4, 2, 1},
+      {10, 6, 4, 2, 8, 3},
       {13, 6, 3, 3, 3, 1},  // no match: the equally near first and second, first wins
       {9, 8, 0, 1, 8, 0},   // background and shared both orange: background wins
       {1, 0, 15, 15, 12, 1},

@@ -131,5 +131,79 @@ TEST(Dither, PaletteColoursMapPixelForPixel) {
   EXPECT_EQ(indices, expected);
 }
 
+// Which share of one pixel's error reaches which neighbour, seen through whole
+// frames. The frame is white, which a positive error cannot move (the working
+// values stop at 255), except for a source pixel and one probe. The source
+// (248, 248, 128) is coded yellow with the error (64, 49, 17); the probe
+// (100, 72, 72) is coded by the share it received, a colour for each:
+// none dark grey, 1/16 red, 3/16 orange, 5/16 medium grey, 7/16 light red.
+TEST(Dither, EachNeighbourGetsItsShareInTheScanDirection) {
+  const auto coded_with_share = [](int share) {
+    switch (share) {
+      case 0: return 11;
+      case 1: return 2;
+      case 3: return 8;
+      case 5: return 12;
+      case 7: return 10;
+    }
+    ADD_FAILURE() << "no probe colour for the share " << share;
+    return -1;
+  };
+  struct share_case {
+    const char* name;
+    int x, y;              // the source
+    int probe_x, probe_y;
+    int share;             // in sixteenths
+  };
+  const share_case cases[] = {
+      // Row 100 runs rightwards, row 101 leftwards.
+      {"rightwards: next", 100, 100, 101, 100, 7},
+      {"rightwards: the pixel behind is done", 100, 100, 99, 100, 0},
+      {"rightwards: below behind", 100, 100, 99, 101, 3},
+      {"rightwards: below", 100, 100, 100, 101, 5},
+      {"rightwards: below ahead", 100, 100, 101, 101, 1},
+      {"leftwards: next", 100, 101, 99, 101, 7},
+      {"leftwards: the pixel behind is done", 100, 101, 101, 101, 0},
+      {"leftwards: below behind", 100, 101, 101, 102, 3},
+      {"leftwards: below", 100, 101, 100, 102, 5},
+      {"leftwards: below ahead", 100, 101, 99, 102, 1},
+      // At the edges a slot is clamped into the frame; where two slots name
+      // one pixel the later one's value stands, and nothing wraps round.
+      {"rightwards, first pixel: next", 0, 50, 1, 50, 7},
+      {"rightwards, first pixel: below behind is below", 0, 50, 0, 51, 5},
+      {"rightwards, first pixel: below ahead", 0, 50, 1, 51, 1},
+      {"rightwards, first pixel: no wrap to the row's end", 0, 50, 319, 50, 0},
+      {"rightwards, last pixel: below behind", 319, 50, 318, 51, 3},
+      {"rightwards, last pixel: below ahead is below", 319, 50, 319, 51, 1},
+      {"rightwards, last pixel: no wrap to the next row", 319, 50, 0, 51, 0},
+      {"rightwards, last pixel: no wrap to the row after", 319, 50, 0, 52, 0},
+      {"leftwards, first pixel: next", 319, 51, 318, 51, 7},
+      {"leftwards, first pixel: below behind is below", 319, 51, 319, 52, 5},
+      {"leftwards, first pixel: below ahead", 319, 51, 318, 52, 1},
+      {"leftwards, first pixel: no wrap to the row after", 319, 51, 0, 53, 0},
+      {"leftwards, last pixel: below behind", 0, 51, 1, 52, 3},
+      {"leftwards, last pixel: below ahead is below", 0, 51, 0, 52, 1},
+      // The bottom row (leftwards) is its own row below: below ahead is the
+      // next pixel, whose 7/16 it replaces; below behind is done already.
+      {"bottom row: below ahead is next", 100, 199, 99, 199, 1},
+      {"bottom row: below behind is done", 100, 199, 101, 199, 0},
+      {"bottom row, first pixel: below ahead is next", 319, 199, 318, 199, 1},
+  };
+  auto frame = std::make_unique<fitted_frame>();
+  auto indices = std::make_unique<index_image>();
+  for (const share_case& c : cases) {
+    frame->fill(255);
+    const auto set = [&](int x, int y, std::array<std::uint8_t, 3> rgb) {
+      std::copy(rgb.begin(), rgb.end(), frame->begin() + 3 * (y * kFrameWidth + x));
+    };
+    set(c.x, c.y, {248, 248, 128});
+    set(c.probe_x, c.probe_y, {100, 72, 72});
+    dither_frame(*frame, *indices);
+    EXPECT_EQ((*indices)[c.y * kFrameWidth + c.x], 7) << c.name << ": the source";
+    EXPECT_EQ((*indices)[c.probe_y * kFrameWidth + c.probe_x], coded_with_share(c.share))
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tilecast

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tilecast {
 namespace {
 
@@ -47,6 +49,30 @@ TEST(Palette, Distances) {
         EXPECT_GT(palette_distance(i, j), 0) << i << " and " << j << " are equal";
       }
     }
+  }
+}
+
+// The machine's colours as its colour list gives them, typed in apart from
+// the table the program uses: the tests above hold for any table of distinct
+// colours, so a mistyped component would pass them.
+TEST(Palette, TheMachinesSixteenColours) {
+  struct known_colour {
+    const char* name;
+    const char* rgb;  // RRGGBB in hex
+  };
+  const known_colour colours[kPaletteSize] = {
+      {"black", "000000"},       {"white", "FFFFFF"},       {"red", "68372B"},
+      {"cyan", "70A4B2"},        {"purple", "6F3D86"},      {"green", "588D43"},
+      {"blue", "352879"},        {"yellow", "B8C76F"},      {"orange", "6F4F25"},
+      {"brown", "433900"},       {"light red", "9A6759"},   {"dark grey", "444444"},
+      {"medium grey", "6C6C6C"}, {"light green", "9AD284"}, {"light blue", "6C5EB5"},
+      {"light grey", "959595"},
+  };
+  for (int i = 0; i < kPaletteSize; ++i) {
+    const unsigned long rgb = std::stoul(colours[i].rgb, nullptr, 16);
+    EXPECT_EQ(target_palette.red[i], rgb >> 16) << i << " " << colours[i].name;
+    EXPECT_EQ(target_palette.green[i], rgb >> 8 & 0xFF) << i << " " << colours[i].name;
+    EXPECT_EQ(target_palette.blue[i], rgb & 0xFF) << i << " " << colours[i].name;
   }
 }
 

@@ -83,6 +83,11 @@ tool_result run_tool(const std::string& executable, const tool_run& run) {
       const rlimit limit = {run.address_space_limit, run.address_space_limit};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (run.file_size_limit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {run.file_size_limit, run.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(executable.c_str(), argv.data());
     _exit(127);
   }

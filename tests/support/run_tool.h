@@ -24,6 +24,9 @@ struct tool_run {
   output_to out = output_to::file;
   std::vector<std::string> env;  // extra NAME=value settings
   std::uint64_t address_space_limit = 0;  // bytes; 0 for none
+  // Bytes any file the tool writes may hold, standard error's too; 0 for
+  // none. SIGXFSZ is ignored, so a write past it fails with EFBIG instead.
+  std::uint64_t file_size_limit = 0;
 };
 
 struct tool_result {
