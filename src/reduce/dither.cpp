@@ -38,8 +38,15 @@ void code_row(const working_row& row, int direction, int next_share, std::uint8_
   int r = row[3 * x];
   int g = row[3 * x + 1];
   int b = row[3 * x + 2];
+  std::uint8_t i = 0;
   for (int step = 0;; ++step, x += direction) {
-    const std::uint8_t i = nearest_colour(r, g, b);
+    // A working value that is exactly the last pixel's palette colour is its
+    // own nearest colour (distance 0, which no other entry shares), and it
+    // has no error: runs of one colour, such as the black around a small
+    // picture, cost no search.
+    if (r != target_palette.red[i] || g != target_palette.green[i] || b != target_palette.blue[i]) {
+      i = nearest_colour(r, g, b);
+    }
     indices[x] = i;
     const int er = r - target_palette.red[i];
     const int eg = g - target_palette.green[i];

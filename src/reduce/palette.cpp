@@ -50,7 +50,7 @@ std::uint8_t nearest_colour(int r, int g, int b) {
   keep_smaller_half<4>(key);
   keep_smaller_half<2>(key);
   keep_smaller_half<1>(key);
-  return static_cast<std::uint8_t>(key[0] % kPaletteSize);
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(key[0]) % kPaletteSize);
 }
 
 }  // namespace tilecast
