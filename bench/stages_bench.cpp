@@ -57,28 +57,6 @@ std::unique_ptr<fitted_frame> photo_frame() {
   return frame;
 }
 
-void BM_DitherFrame(benchmark::State& state) {
-  const auto frame = photo_frame();
-  auto indices = std::make_unique<index_image>();
-  for (auto _ : state) {
-    dither_frame(*frame, *indices);
-    benchmark::DoNotOptimize(indices->data());
-  }
-}
-BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
-
-void BM_EncodePicture(benchmark::State& state) {
-  const auto frame = photo_frame();
-  auto indices = std::make_unique<index_image>();
-  dither_frame(*frame, *indices);
-  auto planes = std::make_unique<picture_planes>();
-  for (auto _ : state) {
-    build_planes(*indices, choose_background(*indices), *planes);
-    benchmark::DoNotOptimize(planes->bitmap_a.data());
-  }
-}
-BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
-
 // The frame that a 1 by 1 picture leaves: one grey pixel, black elsewhere.
 std::unique_ptr<fitted_frame> small_picture_frame() {
   auto frame = std::make_unique<fitted_frame>();
@@ -86,6 +64,34 @@ std::unique_ptr<fitted_frame> small_picture_frame() {
   (*frame)[0] = (*frame)[1] = (*frame)[2] = 128;
   return frame;
 }
+
+void run_dither(benchmark::State& state, const fitted_frame& frame) {
+  auto indices = std::make_unique<index_image>();
+  for (auto _ : state) {
+    dither_frame(frame, *indices);
+    benchmark::DoNotOptimize(indices->data());
+  }
+}
+
+void BM_DitherFrame(benchmark::State& state) { run_dither(state, *photo_frame()); }
+BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
+
+// The photo-like frame's index image, as the encoding stages get it.
+std::unique_ptr<index_image> dithered_photo() {
+  auto indices = std::make_unique<index_image>();
+  dither_frame(*photo_frame(), *indices);
+  return indices;
+}
+
+void BM_EncodePicture(benchmark::State& state) {
+  const auto indices = dithered_photo();
+  auto planes = std::make_unique<picture_planes>();
+  for (auto _ : state) {
+    build_planes(*indices, choose_background(*indices), *planes);
+    benchmark::DoNotOptimize(planes->bitmap_a.data());
+  }
+}
+BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
 
 void run_after_decoding(benchmark::State& state, const fitted_frame& frame) {
   auto indices = std::make_unique<index_image>();
@@ -115,28 +121,17 @@ void BM_AfterDecoding_SmallPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_AfterDecoding_SmallPicture)->Unit(benchmark::kMillisecond);
 
-void BM_DitherFrame_SmallPicture(benchmark::State& state) {
-  const auto frame = small_picture_frame();
-  auto indices = std::make_unique<index_image>();
-  for (auto _ : state) {
-    dither_frame(*frame, *indices);
-    benchmark::DoNotOptimize(indices->data());
-  }
-}
+void BM_DitherFrame_SmallPicture(benchmark::State& state) { run_dither(state, *small_picture_frame()); }
 BENCHMARK(BM_DitherFrame_SmallPicture)->Unit(benchmark::kMillisecond);
 
 void BM_ChooseBackground(benchmark::State& state) {
-  const auto frame = photo_frame();
-  auto indices = std::make_unique<index_image>();
-  dither_frame(*frame, *indices);
+  const auto indices = dithered_photo();
   for (auto _ : state) benchmark::DoNotOptimize(choose_background(*indices));
 }
 BENCHMARK(BM_ChooseBackground)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildPlanes(benchmark::State& state) {
-  const auto frame = photo_frame();
-  auto indices = std::make_unique<index_image>();
-  dither_frame(*frame, *indices);
+  const auto indices = dithered_photo();
   auto planes = std::make_unique<picture_planes>();
   for (auto _ : state) {
     build_planes(*indices, 0, *planes);

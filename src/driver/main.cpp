@@ -28,8 +28,11 @@ void set_binary_streams() {
 #endif
 }
 
-// All working storage of a run, fixed in size and alive for the whole run.
-// Only the decoded picture, whose size is the input's, comes from the heap.
+// The pictures a run hands from stage to stage, fixed in size and alive for
+// the whole run. Only the decoded picture, whose size is the input's, comes
+// from the heap. The stages' own scratch is small and on the stack: two rows
+// of working values and errors in the diffusion (2880 bytes), one cell and a
+// few 16-entry counts in the encoder.
 struct run_storage {
   tilecast::fitted_frame frame;
   tilecast::index_image indices;
