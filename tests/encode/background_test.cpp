@@ -52,7 +52,8 @@ TEST(Background, CountsCellsNotPixels) {
 TEST(Background, SameAsAPlainCount) {
   for (int salt = 0; salt < 8; ++salt) {
     const index_image image = image_of([salt](int cell, int x, int y) {
-      const std::uint32_t h = static_cast<std::uint32_t>((cell * 64 + y * 8 + x) * 2654435761u + salt * 40503u);
+      const std::uint32_t h = static_cast<std::uint32_t>(cell * 64 + y * 8 + x) * 2654435761u +
+                              static_cast<std::uint32_t>(salt) * 40503u;
       return static_cast<int>((cell / (salt + 3) + (h >> 28) % (salt + 1)) % 16);
     });
     std::array<int, 16> cells_with{};

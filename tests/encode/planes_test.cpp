@@ -92,7 +92,8 @@ struct image_case {
 };
 
 int hashed(int x, int y, int salt) {
-  std::uint32_t h = static_cast<std::uint32_t>(x * 374761393 + y * 668265263 + salt * 2246822519u);
+  const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+  std::uint32_t h = u(x) * 374761393u + u(y) * 668265263u + u(salt) * 2246822519u;
   h = (h ^ h >> 13) * 1274126177u;
   return static_cast<int>((h ^ h >> 16) & 0xFFFF);
 }

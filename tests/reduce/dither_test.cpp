@@ -207,7 +207,8 @@ TEST(Dither, PaletteColoursMapPixelForPixel) {
 // A pseudo-random byte for pixel (x, y), channel c, so that the frames are
 // noisy but the same on every run.
 int noise(int x, int y, int c, std::uint32_t seed) {
-  std::uint32_t h = seed * 0x9E3779B9u ^ static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663 ^ c * 83492791);
+  const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+  std::uint32_t h = seed * 0x9E3779B9u ^ u(x) * 73856093u ^ u(y) * 19349663u ^ u(c) * 83492791u;
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
