@@ -43,22 +43,31 @@ void code_row(const working_row& row, int direction, int next_share, std::uint8_
     // A working value that is exactly the last pixel's palette colour is its
     // own nearest colour (distance 0, which no other entry shares), and it
     // has no error: runs of one colour, such as the black around a small
-    // picture, cost no search.
+    // picture, cost no search, and the next pixel does not wait for this one.
+    int er = 0;
+    int eg = 0;
+    int eb = 0;
     if (r != target_palette.red[i] || g != target_palette.green[i] || b != target_palette.blue[i]) {
       i = nearest_colour(r, g, b);
+      er = r - target_palette.red[i];
+      eg = g - target_palette.green[i];
+      eb = b - target_palette.blue[i];
     }
     indices[x] = i;
-    const int er = r - target_palette.red[i];
-    const int eg = g - target_palette.green[i];
-    const int eb = b - target_palette.blue[i];
     errors[3 * x] = static_cast<std::int16_t>(er);
     errors[3 * x + 1] = static_cast<std::int16_t>(eg);
     errors[3 * x + 2] = static_cast<std::int16_t>(eb);
     if (step == kFrameWidth - 1) return;
     const int next = 3 * (x + direction);
-    r = add_share(row[next], next_share, er);
-    g = add_share(row[next + 1], next_share, eg);
-    b = add_share(row[next + 2], next_share, eb);
+    r = row[next];
+    g = row[next + 1];
+    b = row[next + 2];
+    // With no error the share is 0 and the stored value stands.
+    if (er != 0 || eg != 0 || eb != 0) {
+      r = add_share(r, next_share, er);
+      g = add_share(g, next_share, eg);
+      b = add_share(b, next_share, eb);
+    }
   }
 }
 
