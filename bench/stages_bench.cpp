@@ -1,11 +1,15 @@
 // Time per call of the stages that touch every pixel.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "encode/background.h"
 #include "encode/planes.h"
+#include "output/program_writer.h"
 #include "reduce/dither.h"
 #include "reduce/fit_frame.h"
 
@@ -49,20 +53,34 @@ std::unique_ptr<fitted_frame> photo_frame() {
   return frame;
 }
 
-void BM_DitherFrame(benchmark::State& state) {
-  const auto frame = photo_frame();
+// The frame that a 1 by 1 picture leaves: one grey pixel, black elsewhere.
+std::unique_ptr<fitted_frame> small_picture_frame() {
+  auto frame = std::make_unique<fitted_frame>();
+  frame->fill(0);
+  (*frame)[0] = (*frame)[1] = (*frame)[2] = 128;
+  return frame;
+}
+
+void run_dither(benchmark::State& state, const fitted_frame& frame) {
   auto indices = std::make_unique<index_image>();
   for (auto _ : state) {
-    dither_frame(*frame, *indices);
+    dither_frame(frame, *indices);
     benchmark::DoNotOptimize(indices->data());
   }
 }
+
+void BM_DitherFrame(benchmark::State& state) { run_dither(state, *photo_frame()); }
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
 
-void BM_EncodePicture(benchmark::State& state) {
-  const auto frame = photo_frame();
+// The photo-like frame's index image, as the encoding stages get it.
+std::unique_ptr<index_image> dithered_photo() {
   auto indices = std::make_unique<index_image>();
-  dither_frame(*frame, *indices);
+  dither_frame(*photo_frame(), *indices);
+  return indices;
+}
+
+void BM_EncodePicture(benchmark::State& state) {
+  const auto indices = dithered_photo();
   auto planes = std::make_unique<picture_planes>();
   for (auto _ : state) {
     build_planes(*indices, choose_background(*indices), *planes);
@@ -70,6 +88,53 @@ void BM_EncodePicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EncodePicture)->Unit(benchmark::kMillisecond);
+
+void run_after_decoding(benchmark::State& state, const fitted_frame& frame) {
+  auto indices = std::make_unique<index_image>();
+  auto planes = std::make_unique<picture_planes>();
+  auto image = std::make_unique<memory_image>();
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  for (auto _ : state) {
+    dither_frame(frame, *indices);
+    build_planes(*indices, choose_background(*indices), *planes);
+    build_memory_image(*planes, *image);
+    benchmark::DoNotOptimize(write_program(*image, sink));
+  }
+  std::fclose(sink);
+}
+
+// Everything a run does after the decode and the fit, in the driver's order:
+// diffusion, background, cells, memory image and the write.
+void BM_AfterDecoding_PhotoLike(benchmark::State& state) { run_after_decoding(state, *photo_frame()); }
+BENCHMARK(BM_AfterDecoding_PhotoLike)->Unit(benchmark::kMillisecond);
+
+void BM_AfterDecoding_SmallPicture(benchmark::State& state) {
+  run_after_decoding(state, *small_picture_frame());
+}
+BENCHMARK(BM_AfterDecoding_SmallPicture)->Unit(benchmark::kMillisecond);
+
+void BM_DitherFrame_SmallPicture(benchmark::State& state) { run_dither(state, *small_picture_frame()); }
+BENCHMARK(BM_DitherFrame_SmallPicture)->Unit(benchmark::kMillisecond);
+
+void BM_ChooseBackground(benchmark::State& state) {
+  const auto indices = dithered_photo();
+  for (auto _ : state) benchmark::DoNotOptimize(choose_background(*indices));
+}
+BENCHMARK(BM_ChooseBackground)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildPlanes(benchmark::State& state) {
+  const auto indices = dithered_photo();
+  auto planes = std::make_unique<picture_planes>();
+  for (auto _ : state) {
+    build_planes(*indices, 0, *planes);
+    benchmark::DoNotOptimize(planes->bitmap_a.data());
+  }
+}
+BENCHMARK(BM_BuildPlanes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tilecast

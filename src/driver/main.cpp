@@ -15,9 +15,12 @@
 
 namespace {
 
-// All working storage of a run, fixed in size and alive for the whole run.
-// The converter allocates nothing else; the JPEG library keeps what it needs
-// for a row group (and, for a progressive JPEG, the picture's coefficients).
+// The pictures a run hands from stage to stage, fixed in size and alive for
+// the whole run. The converter allocates nothing else; the JPEG library keeps
+// what it needs for a row group (and, for a progressive JPEG, the picture's
+// coefficients). The stages' own scratch is small and on the stack: two rows
+// of working values and errors in the diffusion (2880 bytes), one cell and a
+// few 16-entry counts in the encoder.
 struct run_storage {
   tilecast::fitted_frame frame;
   tilecast::index_image indices;

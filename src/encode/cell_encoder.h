@@ -11,17 +11,19 @@
 #include <array>
 #include <cstdint>
 
+#include "types.h"
+
 namespace tilecast {
 
 // Palette indices, byte 8r + i for row r and column i.
-using cell_pixels = std::array<std::uint8_t, 64>;
+using cell_pixels = std::array<std::uint8_t, kCellSize * kCellSize>;
 
 struct cell_record {
   std::uint8_t screen_a;  // frame A's first colour << 4 | second colour
   std::uint8_t screen_b;  // frame B's likewise
   std::uint8_t colour;    // the shared colour
-  std::array<std::uint8_t, 8> bitmap_a;  // rows 0 to 7, leftmost pixel in bits 7-6
-  std::array<std::uint8_t, 8> bitmap_b;
+  std::array<std::uint8_t, kCellSize> bitmap_a;  // rows 0 to 7, leftmost pixel in bits 7-6
+  std::array<std::uint8_t, kCellSize> bitmap_b;
 };
 
 // The code (0 to 3) that draws `pixel` from the four sources: an exact match

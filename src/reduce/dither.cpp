@@ -1,68 +1,132 @@
 #include "reduce/dither.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "reduce/palette.h"
 
 namespace tilecast {
 namespace {
 
-// Shares of the error, in sixteenths, for the slots in their fixed order:
-// next, below behind, below, below ahead.
-constexpr std::array<int, 4> kShare = {7, 3, 5, 1};
+// A row laid out like the frame's: three channels per pixel, left to right.
+constexpr int kRowValues = kFrameWidth * 3;
+using working_row = std::array<std::uint8_t, kRowValues>;
+using row_errors = std::array<std::int16_t, kRowValues>;
 
-using plane = std::array<std::uint8_t, kFramePixels>;
+// Shares of the error, in sixteenths, for the slots: the next pixel, and
+// below behind, below and below ahead.
+constexpr int kNext = 7;
+constexpr int kBelowBehind = 3;
+constexpr int kBelow = 5;
+constexpr int kBelowAhead = 1;
 
-int clamp_column(int x) { return std::clamp(x, 0, kFrameWidth - 1); }
+// A slot's new value is (16 V + k e) / 16 cut toward zero, then clamped.
+// Where that sum is not negative, cutting toward zero is cutting downwards,
+// so the value is V + floor(k e / 16), and the arithmetic shift is that
+// floor. Where the sum is negative, both forms are negative and clamp to 0.
+int add_share(int value, int k, int error) { return std::clamp(value + (k * error >> 4), 0, 255); }
 
-// Neighbours are clamped into the frame, never skipped: at the edges two slots
-// can name the same pixel (the later slot's value then stands) or the current
-// pixel itself (its share is lost, since it is never read again).
-std::array<int, 4> neighbours(int x, int y, int d) {
-  const int row = y * kFrameWidth;
-  const int below = std::min(y + 1, kFrameHeight - 1) * kFrameWidth;
-  return {row + clamp_column(x + d), below + clamp_column(x - d), below + x,
-          below + clamp_column(x + d)};
+// Codes one row in scan order and records every pixel's error by column.
+// Only the next pixel of the same row is ever read again during the row, so
+// its working value is carried from step to step; what goes to the row below
+// is spread afterwards in one pass (spread_errors). The row's last step
+// names itself as the next pixel, and that share is lost.
+void code_row(const working_row& row, int direction, int next_share, std::uint8_t* indices,
+              row_errors& errors) {
+  int x = direction > 0 ? 0 : kFrameWidth - 1;
+  int r = row[3 * x];
+  int g = row[3 * x + 1];
+  int b = row[3 * x + 2];
+  std::uint8_t i = 0;
+  for (int step = 0;; ++step, x += direction) {
+    // A working value that is exactly the last pixel's palette colour is its
+    // own nearest colour (distance 0, which no other entry shares), and it
+    // has no error: runs of one colour, such as the black around a small
+    // picture, cost no search, and the next pixel does not wait for this one.
+    int er = 0;
+    int eg = 0;
+    int eb = 0;
+    if (r != target_palette.red[i] || g != target_palette.green[i] || b != target_palette.blue[i]) {
+      i = nearest_colour(r, g, b);
+      er = r - target_palette.red[i];
+      eg = g - target_palette.green[i];
+      eb = b - target_palette.blue[i];
+    }
+    indices[x] = i;
+    errors[3 * x] = static_cast<std::int16_t>(er);
+    errors[3 * x + 1] = static_cast<std::int16_t>(eg);
+    errors[3 * x + 2] = static_cast<std::int16_t>(eb);
+    if (step == kFrameWidth - 1) return;
+    const int next = 3 * (x + direction);
+    r = row[next];
+    g = row[next + 1];
+    b = row[next + 2];
+    // With no error the share is 0 and the stored value stands.
+    if (er != 0 || eg != 0 || eb != 0) {
+      r = add_share(r, next_share, er);
+      g = add_share(g, next_share, eg);
+      b = add_share(b, next_share, eb);
+    }
+  }
 }
 
-// Every slot's new value is worked out from the old values before any is
-// stored, then stored in slot order; the channels' planes are independent.
-void diffuse(plane& channel, const std::array<int, 4>& slots, int error) {
-  std::array<std::uint8_t, 4> result;
-  for (int s = 0; s < 4; ++s) {
-    // Integer division truncates toward zero, as cutting the exact sum would.
-    const int value = (16 * channel[slots[s]] + kShare[s] * error) / 16;
-    result[s] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+// The working values of the row below a coded row: its pixels from the
+// frame, each given the shares of the three pixels above it in the order the
+// scan pushed them (below ahead of the pixel behind, below the one above,
+// below behind the one ahead), each sum cut and clamped on its own. No pixel
+// of the row below is read while the row above is coded, so spreading the
+// shares afterwards gives the same values.
+template <int direction>
+void spread_errors(const std::uint8_t* frame_row, const row_errors& errors, working_row& below) {
+  constexpr int kBehind = -3 * direction;
+  constexpr int kAhead = 3 * direction;
+  for (int v = 3; v < kRowValues - 3; ++v) {
+    int value = add_share(frame_row[v], kBelowAhead, errors[v + kBehind]);
+    value = add_share(value, kBelow, errors[v]);
+    below[v] = static_cast<std::uint8_t>(add_share(value, kBelowBehind, errors[v + kAhead]));
   }
-  for (int s = 0; s < 4; ++s) channel[slots[s]] = result[s];
+  // The edge columns, where clamped slots coincide. Below the row's first
+  // pixel, its slot 2 names the same pixel as slot 3, which is written later,
+  // so only the 5/16 arrive, before the 3/16 of the pixel ahead. Below the
+  // row's last pixel, its slot 4 (1/16) replaces its slot 3 on the same old
+  // value, after the 1/16 of the pixel behind.
+  const int first = direction > 0 ? 0 : kRowValues - 3;
+  const int last = direction > 0 ? kRowValues - 3 : 0;
+  for (int c = 0; c < 3; ++c) {
+    const int f = first + c;
+    below[f] = static_cast<std::uint8_t>(
+        add_share(add_share(frame_row[f], kBelow, errors[f]), kBelowBehind, errors[f + kAhead]));
+    const int l = last + c;
+    below[l] = static_cast<std::uint8_t>(add_share(
+        add_share(frame_row[l], kBelowAhead, errors[l + kBehind]), kBelowAhead, errors[l]));
+  }
 }
 
 }  // namespace
 
-std::uint8_t dither_pixel(dither_planes& work, int x, int y) {
-  const int p = y * kFrameWidth + x;
-  const int r = work.red[p];
-  const int g = work.green[p];
-  const int b = work.blue[p];
-  const std::uint8_t i = nearest_colour(r, g, b);
-  const std::array<int, 4> slots = neighbours(x, y, y % 2 == 0 ? 1 : -1);
-  diffuse(work.red, slots, r - target_palette.red[i]);
-  diffuse(work.green, slots, g - target_palette.green[i]);
-  diffuse(work.blue, slots, b - target_palette.blue[i]);
-  return i;
-}
-
+// Only two rows are alive at a time: the one being coded and the one below,
+// which takes its working values when the row above is done. On the bottom
+// row every "below" clamps into the row itself: the pixel itself and the
+// pixel just coded are never read again, and the next pixel gets slot 4's
+// 1/16, which is written after slot 1's 7/16 and replaces it.
 void dither_frame(const fitted_frame& frame, index_image& indices) {
-  dither_planes work;
-  for (int p = 0; p < kFramePixels; ++p) {
-    work.red[p] = frame[3 * p];
-    work.green[p] = frame[3 * p + 1];
-    work.blue[p] = frame[3 * p + 2];
-  }
+  working_row row;
+  row_errors errors;
+  std::copy(frame.begin(), frame.begin() + kRowValues, row.begin());
   for (int y = 0; y < kFrameHeight; ++y) {
-    for (int step = 0; step < kFrameWidth; ++step) {
-      const int x = y % 2 == 0 ? step : kFrameWidth - 1 - step;
-      indices[y * kFrameWidth + x] = dither_pixel(work, x, y);
+    std::uint8_t* coded = indices.data() + y * kFrameWidth;
+    const int direction = y % 2 == 0 ? 1 : -1;
+    if (y == kFrameHeight - 1) {
+      code_row(row, direction, kBelowAhead, coded, errors);
+      return;
+    }
+    code_row(row, direction, kNext, coded, errors);
+    const std::uint8_t* frame_below = frame.data() + (y + 1) * kRowValues;
+    if (direction > 0) {
+      spread_errors<1>(frame_below, errors, row);
+    } else {
+      spread_errors<-1>(frame_below, errors, row);
     }
   }
 }

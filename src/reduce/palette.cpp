@@ -1,20 +1,56 @@
 #include "reduce/palette.h"
 
 namespace tilecast {
+namespace {
 
-std::uint8_t nearest_colour(int r, int g, int b) {
-  std::uint8_t best = 0;
-  std::int32_t best_distance = colour_distance(r, g, b, target_palette.red[0],
-                                               target_palette.green[0], target_palette.blue[0]);
-  for (int i = 1; i < kPaletteSize; ++i) {
-    const std::int32_t d = colour_distance(r, g, b, target_palette.red[i],
-                                           target_palette.green[i], target_palette.blue[i]);
-    if (d < best_distance) {
-      best = static_cast<std::uint8_t>(i);
-      best_distance = d;
-    }
+// The palette's channels as 16-bit lanes, built from target_palette: a
+// channel's 16 differences then fill whole vector registers, and the squares
+// are summed in 32 bits, where the largest distance (195075) fits.
+struct palette_lanes {
+  std::array<std::int16_t, kPaletteSize> red;
+  std::array<std::int16_t, kPaletteSize> green;
+  std::array<std::int16_t, kPaletteSize> blue;
+};
+
+constexpr palette_lanes kLanes = [] {
+  palette_lanes lanes{};
+  for (int i = 0; i < kPaletteSize; ++i) {
+    lanes.red[i] = target_palette.red[i];
+    lanes.green[i] = target_palette.green[i];
+    lanes.blue[i] = target_palette.blue[i];
   }
-  return best;
+  return lanes;
+}();
+
+using entry_keys = std::array<std::int32_t, kPaletteSize>;
+
+// Keeps the smaller key of entries i and i + half in place i: one vector
+// operation where a scan would be a chain of compares.
+template <int half>
+void keep_smaller_half(entry_keys& key) {
+  for (int i = 0; i < half; ++i) key[i] = key[i + half] < key[i] ? key[i + half] : key[i];
+}
+
+}  // namespace
+
+// The scan's answer without its chain of compares: each entry's key is its
+// distance with its index below it, 16 d + i (at most 3121215). The smallest
+// key has the smallest distance and, among equal distances, the lowest index,
+// exactly the entry that the ascending scan with strict "closer" keeps. The
+// 16 keys are worked out side by side and halved to one in four steps.
+std::uint8_t nearest_colour(int r, int g, int b) {
+  entry_keys key;
+  for (int i = 0; i < kPaletteSize; ++i) {
+    const std::int16_t dr = static_cast<std::int16_t>(r - kLanes.red[i]);
+    const std::int16_t dg = static_cast<std::int16_t>(g - kLanes.green[i]);
+    const std::int16_t db = static_cast<std::int16_t>(b - kLanes.blue[i]);
+    key[i] = (dr * dr + dg * dg + db * db) * kPaletteSize + i;
+  }
+  keep_smaller_half<8>(key);
+  keep_smaller_half<4>(key);
+  keep_smaller_half<2>(key);
+  keep_smaller_half<1>(key);
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(key[0]) % kPaletteSize);
 }
 
 }  // namespace tilecast

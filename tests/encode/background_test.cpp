@@ -71,5 +71,30 @@ TEST(Background, CountsCellsNotPixels) {
   }
 }
 
+// Random images of a few colours per region against a plain count of the
+// cells that hold each colour.
+TEST(Background, SameAsAPlainCount) {
+  for (int salt = 0; salt < 8; ++salt) {
+    const index_image image = image_of([salt](int cell, int x, int y) {
+      const std::uint32_t h = static_cast<std::uint32_t>(cell * 64 + y * 8 + x) * 2654435761u +
+                              static_cast<std::uint32_t>(salt) * 40503u;
+      return static_cast<int>((cell / (salt + 3) + (h >> 28) % (salt + 1)) % 16);
+    });
+    std::array<int, 16> cells_with{};
+    for (int cell = 0; cell < kCellCount; ++cell) {
+      std::array<bool, 16> seen{};
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) seen[image[(cell / kCellColumns * 8 + y) * kFrameWidth + cell % kCellColumns * 8 + x]] = true;
+      }
+      for (int c = 0; c < 16; ++c) cells_with[c] += seen[c];
+    }
+    int best = 0;
+    for (int c = 1; c < 16; ++c) {
+      if (cells_with[c] > cells_with[best]) best = c;
+    }
+    EXPECT_EQ(choose_background(image), best) << "salt " << salt;
+  }
+}
+
 }  // namespace
 }  // namespace tilecast

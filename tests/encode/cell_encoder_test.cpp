@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "reduce/palette.h"
+#include "support/plain_encoder.h"
+
 namespace tilecast {
 namespace {
 
@@ -142,6 +145,30 @@ TEST(PixelCode, ExactMatchesFirstThenNearestTiesToTheLowerCode) {
               c.code)
         << c.pixel << " from " << c.background << "," << c.first << "," << c.second << ","
         << c.shared;
+  }
+}
+
+// Random cells drawn from a few colours, the kind where ties between counts
+// and between distances are common, against the plain encoding, with every
+// background.
+TEST(EncodeCell, SameAsThePlainEncoding) {
+  std::uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>(state >> 16);
+  };
+  for (const int colours : {1, 2, 3, 4, 5, 6, 7, 8, 16}) {
+    for (int round = 0; round < 40; ++round) {
+      std::array<int, 16> pool;
+      for (int& c : pool) c = next() % kPaletteSize;
+      cell_pixels cell;
+      for (std::uint8_t& p : cell) p = static_cast<std::uint8_t>(pool[next() % colours]);
+      for (int background = 0; background < kPaletteSize; ++background) {
+        const auto bg = static_cast<std::uint8_t>(background);
+        ASSERT_EQ(hex(encode_cell(cell, bg)), hex(plain_encode_cell(cell, bg)))
+            << colours << " colours, round " << round << ", background " << background;
+      }
+    }
   }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+
+#include "support/plain_encoder.h"
 
 namespace tilecast {
 namespace {
@@ -81,6 +84,52 @@ TEST(BuildPlanes, LastCellFillsTheLastBitmapBytes) {
                           [](std::uint8_t v) { return v == 0; }));
   EXPECT_TRUE(std::all_of(planes->colour.begin(), planes->colour.begin() + 999,
                           [](std::uint8_t v) { return v == 0; }));
+}
+
+struct image_case {
+  const char* name;
+  std::function<int(int x, int y)> colour;
+};
+
+int hashed(int x, int y, int salt) {
+  const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+  std::uint32_t h = u(x) * 374761393u + u(y) * 668265263u + u(salt) * 2246822519u;
+  h = (h ^ h >> 13) * 1274126177u;
+  return static_cast<int>((h ^ h >> 16) & 0xFFFF);
+}
+
+const image_case kImages[] = {
+    {"random", [](int x, int y) { return hashed(x, y, 1) % 16; }},
+    {"three colours per cell",
+     [](int x, int y) { return (x / 8 * 5 + y / 8 * 3 + hashed(x, y, 2) % 3) % 16; }},
+    {"two colours, ties", [](int x, int y) { return (x + y) % 2 == 0 ? 4 : 9; }},
+    {"one colour", [](int, int) { return 7; }},
+    {"columns", [](int x, int) { return x % 16; }},
+    {"rows", [](int, int y) { return y % 16; }},
+    {"a colour in a few pixels",
+     [](int x, int y) { return hashed(x, y, 3) % 50 == 0 ? 13 : (x / 8 + y / 8) % 2; }},
+};
+
+TEST(BuildPlanes, SameAsThePlainEncoding) {
+  for (const image_case& c : kImages) {
+    index_image image;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        image[y * kFrameWidth + x] = static_cast<std::uint8_t>(c.colour(x, y));
+      }
+    }
+    for (const int background : {0, 1, 4, 7, 15}) {
+      const auto planes = planes_of(image, background);
+      auto expected = std::make_unique<picture_planes>();
+      plain_build_planes(image, static_cast<std::uint8_t>(background), *expected);
+      EXPECT_EQ(planes->screen_a, expected->screen_a) << c.name << ", background " << background;
+      EXPECT_EQ(planes->screen_b, expected->screen_b) << c.name << ", background " << background;
+      EXPECT_EQ(planes->colour, expected->colour) << c.name << ", background " << background;
+      EXPECT_EQ(planes->bitmap_a, expected->bitmap_a) << c.name << ", background " << background;
+      EXPECT_EQ(planes->bitmap_b, expected->bitmap_b) << c.name << ", background " << background;
+      EXPECT_EQ(planes->background, expected->background);
+    }
+  }
 }
 
 }  // namespace

@@ -3,12 +3,85 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "reduce/palette.h"
 
 namespace tilecast {
 namespace {
+
+// The diffusion written plainly, one step at a time, as it is defined: the
+// whole frame's working values in three planes, the four slots clamped into
+// the frame, all new values worked out before any is stored. dither_frame
+// must give the same indices on every frame.
+struct dither_planes {
+  std::array<std::uint8_t, kFramePixels> red;
+  std::array<std::uint8_t, kFramePixels> green;
+  std::array<std::uint8_t, kFramePixels> blue;
+};
+
+using plane = std::array<std::uint8_t, kFramePixels>;
+
+// The palette entry at the smallest distance, ties to the lowest index.
+std::uint8_t model_nearest(int r, int g, int b) {
+  std::uint8_t best = 0;
+  for (int i = 1; i < kPaletteSize; ++i) {
+    if (colour_distance(r, g, b, target_palette.red[i], target_palette.green[i],
+                        target_palette.blue[i]) <
+        colour_distance(r, g, b, target_palette.red[best], target_palette.green[best],
+                        target_palette.blue[best])) {
+      best = static_cast<std::uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+void model_diffuse(plane& channel, const std::array<int, 4>& slots, int error) {
+  constexpr std::array<int, 4> share = {7, 3, 5, 1};
+  std::array<std::uint8_t, 4> result;
+  for (int s = 0; s < 4; ++s) {
+    const int value = (16 * channel[slots[s]] + share[s] * error) / 16;
+    result[s] = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+  }
+  for (int s = 0; s < 4; ++s) channel[slots[s]] = result[s];
+}
+
+// One step of the scan at (x, y); returns the palette index.
+std::uint8_t dither_pixel(dither_planes& work, int x, int y) {
+  const int p = y * kFrameWidth + x;
+  const int r = work.red[p];
+  const int g = work.green[p];
+  const int b = work.blue[p];
+  const std::uint8_t i = model_nearest(r, g, b);
+  const int d = y % 2 == 0 ? 1 : -1;
+  const auto column = [](int c) { return std::clamp(c, 0, kFrameWidth - 1); };
+  const int row = y * kFrameWidth;
+  const int below = std::min(y + 1, kFrameHeight - 1) * kFrameWidth;
+  const std::array<int, 4> slots = {row + column(x + d), below + column(x - d), below + x,
+                                    below + column(x + d)};
+  model_diffuse(work.red, slots, r - target_palette.red[i]);
+  model_diffuse(work.green, slots, g - target_palette.green[i]);
+  model_diffuse(work.blue, slots, b - target_palette.blue[i]);
+  return i;
+}
+
+std::unique_ptr<index_image> model_dither_frame(const fitted_frame& frame) {
+  auto work = std::make_unique<dither_planes>();
+  for (int p = 0; p < kFramePixels; ++p) {
+    work->red[p] = frame[3 * p];
+    work->green[p] = frame[3 * p + 1];
+    work->blue[p] = frame[3 * p + 2];
+  }
+  auto indices = std::make_unique<index_image>();
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int step = 0; step < kFrameWidth; ++step) {
+      const int x = y % 2 == 0 ? step : kFrameWidth - 1 - step;
+      (*indices)[y * kFrameWidth + x] = dither_pixel(*work, x, y);
+    }
+  }
+  return indices;
+}
 
 std::unique_ptr<dither_planes> grey_planes(std::uint8_t value) {
   auto work = std::make_unique<dither_planes>();
@@ -129,6 +202,107 @@ TEST(Dither, PaletteColoursMapPixelForPixel) {
   index_image indices;
   dither_frame(frame, indices);
   EXPECT_EQ(indices, expected);
+}
+
+// A pseudo-random byte for pixel (x, y), channel c, so that the frames are
+// noisy but the same on every run.
+int noise(int x, int y, int c, std::uint32_t seed) {
+  const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+  std::uint32_t h = seed * 0x9E3779B9u ^ u(x) * 73856093u ^ u(y) * 19349663u ^ u(c) * 83492791u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return static_cast<int>(h & 0xFF);
+}
+
+int clamp_byte(int v) { return std::clamp(v, 0, 255); }
+
+struct frame_case {
+  const char* name;
+  std::function<std::array<int, 3>(int x, int y)> colour;
+};
+
+const frame_case kFrames[] = {
+    {"photo-like",
+     [](int x, int y) {
+       const int n = noise(x, y, 0, 1) / 8;
+       return std::array<int, 3>{x * 255 / 320 + n, y * 255 / 200, (x + y) * 128 / 520 + 64 - n};
+     }},
+    {"noise",
+     [](int x, int y) { return std::array<int, 3>{noise(x, y, 0, 2), noise(x, y, 1, 2), noise(x, y, 2, 2)}; }},
+    {"flat grey", [](int, int) { return std::array<int, 3>{128, 128, 128}; }},
+    {"flat off the palette", [](int, int) { return std::array<int, 3>{200, 30, 90}; }},
+    {"flat black", [](int, int) { return std::array<int, 3>{0, 0, 0}; }},
+    {"flat white", [](int, int) { return std::array<int, 3>{255, 255, 255}; }},
+    {"flat near black", [](int, int) { return std::array<int, 3>{3, 1, 2}; }},
+    {"flat near white", [](int, int) { return std::array<int, 3>{252, 254, 253}; }},
+    {"equally far from two greys", [](int, int) { return std::array<int, 3>{88, 88, 88}; }},
+    {"horizontal ramps",
+     [](int x, int) { return std::array<int, 3>{x * 255 / 319, 255 - x * 255 / 319, x % 256}; }},
+    {"vertical ramps",
+     [](int, int y) { return std::array<int, 3>{y * 255 / 199, 128, 255 - y * 255 / 199}; }},
+    {"diagonal ramp", [](int x, int y) { return std::array<int, 3>{(x + y) % 256, (x + 2 * y) % 256, (3 * x + y) % 256}; }},
+    {"all 16 palette colours, a little off",
+     [](int x, int y) {
+       const int i = (x / 5 + y / 3) % kPaletteSize;
+       const int n = noise(x, y, 0, 3) % 41 - 20;
+       return std::array<int, 3>{target_palette.red[i] + n, target_palette.green[i] - n,
+                                 target_palette.blue[i] + n / 2};
+     }},
+    {"extremes, checkerboard",
+     [](int x, int y) {
+       const int v = (x + y) % 2 == 0 ? 0 : 255;
+       return std::array<int, 3>{v, 255 - v, v};
+     }},
+    {"extremes, random",
+     [](int x, int y) {
+       return std::array<int, 3>{noise(x, y, 0, 4) < 128 ? 0 : 255, noise(x, y, 1, 4) < 128 ? 0 : 255,
+                                 noise(x, y, 2, 4) < 128 ? 0 : 255};
+     }},
+    {"near the clamps",
+     [](int x, int y) {
+       const auto near_end = [&](int c) {
+         const int n = noise(x, y, c, 5);
+         return n < 128 ? n % 9 : 247 + n % 9;
+       };
+       return std::array<int, 3>{near_end(0), near_end(1), near_end(2)};
+     }},
+    {"bright edge columns and bottom row",
+     [](int x, int y) {
+       if (x <= 1 || x >= 318 || y == 199) {
+         return std::array<int, 3>{noise(x, y, 0, 6), 255 - noise(x, y, 1, 6) / 4, 200};
+       }
+       return std::array<int, 3>{20, 20, 30};
+     }},
+    {"picture with black to the right and below",
+     [](int x, int y) {
+       if (x >= 267 || y >= 180) return std::array<int, 3>{0, 0, 0};
+       return std::array<int, 3>{noise(x, y, 0, 7), 180, 255 - x / 2};
+     }},
+};
+
+TEST(Dither, SameIndicesAsThePlainDiffusion) {
+  for (const frame_case& c : kFrames) {
+    auto frame = std::make_unique<fitted_frame>();
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::array<int, 3> rgb = c.colour(x, y);
+        for (int k = 0; k < 3; ++k) {
+          (*frame)[3 * (y * kFrameWidth + x) + k] = static_cast<std::uint8_t>(clamp_byte(rgb[k]));
+        }
+      }
+    }
+    const auto expected = model_dither_frame(*frame);
+    auto indices = std::make_unique<index_image>();
+    dither_frame(*frame, *indices);
+    const auto [wrong, want] = std::mismatch(indices->begin(), indices->end(), expected->begin());
+    ASSERT_EQ(wrong, indices->end())
+        << c.name << ": pixel " << (wrong - indices->begin()) % kFrameWidth << ","
+        << (wrong - indices->begin()) / kFrameWidth << " is " << int{*wrong} << ", not "
+        << int{*want};
+  }
 }
 
 // Which share of one pixel's error reaches which neighbour, seen through whole

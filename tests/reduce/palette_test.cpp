@@ -76,5 +76,35 @@ TEST(Palette, TheMachinesSixteenColours) {
   }
 }
 
+// Every one of the 2^24 colours against a plain scan of the table, in 16
+// slices of red values so that the slices can run side by side.
+class NearestColourEveryColour : public testing::TestWithParam<int> {};
+
+TEST_P(NearestColourEveryColour, SameAsAScanOfTheTable) {
+  for (int r = GetParam() * 16; r < GetParam() * 16 + 16; ++r) {
+    for (int g = 0; g < 256; ++g) {
+      for (int b = 0; b < 256; ++b) {
+        int best = 0;
+        int best_distance = colour_distance(r, g, b, target_palette.red[0], target_palette.green[0],
+                                            target_palette.blue[0]);
+        for (int i = 1; i < kPaletteSize; ++i) {
+          const int d = colour_distance(r, g, b, target_palette.red[i], target_palette.green[i],
+                                        target_palette.blue[i]);
+          if (d < best_distance) {
+            best = i;
+            best_distance = d;
+          }
+        }
+        if (nearest_colour(r, g, b) != best) {
+          FAIL() << r << "," << g << "," << b << " gives " << int{nearest_colour(r, g, b)}
+                 << ", not " << best;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RedSlices, NearestColourEveryColour, testing::Range(0, 16));
+
 }  // namespace
 }  // namespace tilecast
