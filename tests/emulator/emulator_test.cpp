@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "output/memory_layout.h"
+#include "support/files.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
 #include "support/test_inputs.h"

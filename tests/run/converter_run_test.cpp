@@ -29,16 +29,6 @@ tool_result run(const bytes& input, std::vector<std::string> args = {},
   return testing::run_tool(TILECAST_EXECUTABLE, input, std::move(args), out);
 }
 
-jpeg_recipe picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
-  jpeg_recipe s;
-  s.width = w;
-  s.height = h;
-  s.kind = kind;
-  return s;
-}
-
-bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
-
 // Cut inside the entropy-coded data of the (only) scan.
 bytes cut_in_scan(const bytes& jpeg, double fraction) {
   std::size_t sos = 0;
@@ -60,19 +50,19 @@ struct input_case {
 };
 
 TEST(Run, EachInputEndsWithItsMessageAndStatus) {
-  const bytes colour = testing::make_jpeg(picture(200, 120));
+  const bytes colour = testing::make_jpeg(testing::sized_recipe(200, 120));
   const input_case cases[] = {
       {"empty input", {}, {}, 255, "Empty input file\n", false},
       {"empty input, quiet", {}, {"-q"}, 255, "Empty input file\n", false},
-      {"text file", text("Hello, world\n"), {}, 255,
+      {"text file", testing::text_bytes("Hello, world\n"), {}, 255,
        "Not a JPEG file: starts with 0x48 0x65\n", false},
       {"start and end marker only", bytes{0xFF, 0xD8, 0xFF, 0xD9}, {}, 255,
        "JPEG datastream contains no image\n", false},
-      {"CMYK, verbose", testing::make_jpeg(picture(8, 8, jpeg_kind::cmyk)), {"-v"}, 255,
+      {"CMYK, verbose", testing::make_jpeg(testing::sized_recipe(8, 8, jpeg_kind::cmyk)), {"-v"}, 255,
        "8x8x32\r\nUnsupported color conversion request\n", false},
       {"cut inside the scan", cut_in_scan(colour, 0.5), {}, 0,
        "Premature end of JPEG file\n", true},
-      {"greyscale", testing::make_jpeg(picture(100, 60, jpeg_kind::greyscale)), {}, 0, "", true},
+      {"greyscale", testing::make_jpeg(testing::sized_recipe(100, 60, jpeg_kind::greyscale)), {}, 0, "", true},
       {"colour, quiet", colour, {"-q"}, 0, "", true},
   };
   for (const input_case& c : cases) {
@@ -84,9 +74,9 @@ TEST(Run, EachInputEndsWithItsMessageAndStatus) {
 }
 
 TEST(Run, BytesAfterTheJpegChangeNothing) {
-  const bytes jpeg = testing::make_jpeg(picture(150, 90));
+  const bytes jpeg = testing::make_jpeg(testing::sized_recipe(150, 90));
   bytes followed = jpeg;
-  const bytes tail = text("trailing garbage \xFF\xD8\xFF\xE0 more");
+  const bytes tail = testing::text_bytes("trailing garbage \xFF\xD8\xFF\xE0 more");
   followed.insert(followed.end(), tail.begin(), tail.end());
   const tool_result plain = run(jpeg);
   const tool_result extra = run(followed);
@@ -97,7 +87,7 @@ TEST(Run, BytesAfterTheJpegChangeNothing) {
 }
 
 TEST(Run, VerboseLinesOfAWholeRun) {
-  const tool_result result = run(testing::make_jpeg(picture(640, 480)), {"-v"});
+  const tool_result result = run(testing::make_jpeg(testing::sized_recipe(640, 480)), {"-v"});
   ASSERT_EQ(result.status, 0);
   ASSERT_EQ(result.out.size(), kProgramFileSize);
   const int background = result.out[file_offset(kBackground)];
@@ -107,7 +97,7 @@ TEST(Run, VerboseLinesOfAWholeRun) {
 }
 
 TEST(Run, PictureThatFitsHasNoScalingLine) {
-  const tool_result result = run(testing::make_jpeg(picture(320, 200)), {"-v"});
+  const tool_result result = run(testing::make_jpeg(testing::sized_recipe(320, 200)), {"-v"});
   ASSERT_EQ(result.status, 0);
   EXPECT_EQ(result.err.substr(0, 27), "320x200x24\r\nreduction done\n");
 }
@@ -121,7 +111,7 @@ TEST(Run, PictureThatFitsHasNoScalingLine) {
 // address space, or under the sanitizers (which reserve huge address ranges
 // of their own) by their allocator's cap.
 TEST(Run, PictureBeyondTheMemoryEndsWithTheLibrarysMessage) {
-  jpeg_recipe recipe = picture(8, 8);
+  jpeg_recipe recipe = testing::sized_recipe(8, 8);
   recipe.progressive = true;
   const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(recipe), 65500, 65500);
   ASSERT_FALSE(jpeg.empty());
@@ -168,17 +158,17 @@ TEST(Run, StreamedRunWritesTheWholePicturesProgram) {
     std::size_t dropped;  // bytes left off the end of the file
     std::string size_line, warning, scaling_line;
   };
-  jpeg_recipe tall = picture(90, 3900);
+  jpeg_recipe tall = testing::sized_recipe(90, 3900);
   tall.luma_across = 1;
   tall.restart_interval = 3;
-  jpeg_recipe progressive = picture(3000, 2000);
+  jpeg_recipe progressive = testing::sized_recipe(3000, 2000);
   progressive.progressive = true;
   const whole_case cases[] = {
-      {"640x480", picture(640, 480), 0, "640x480x24\r\n", "", "Scaling to 41%\r\n"},
-      {"8x65500 greyscale", picture(8, 65500, jpeg_kind::greyscale), 0, "8x65500x8\r\n", "",
+      {"640x480", testing::sized_recipe(640, 480), 0, "640x480x24\r\n", "", "Scaling to 41%\r\n"},
+      {"8x65500 greyscale", testing::sized_recipe(8, 65500, jpeg_kind::greyscale), 0, "8x65500x8\r\n", "",
        "Scaling to 0%\r\n"},
       {"4:4:0 with restarts", tall, 0, "90x3900x24\r\n", "", "Scaling to 5%\r\n"},
-      {"end marker missing", picture(500, 700), 2, "500x700x24\r\n",
+      {"end marker missing", testing::sized_recipe(500, 700), 2, "500x700x24\r\n",
        "Premature end of JPEG file\n", "Scaling to 28%\r\n"},
       {"progressive cut short", progressive, 200000, "3000x2000x24\r\n",
        "Premature end of JPEG file\n", "Scaling to 10%\r\n"},
@@ -208,7 +198,7 @@ TEST(Run, StreamedRunWritesTheWholePicturesProgram) {
 }
 
 TEST(Run, FailedWriteIsReportedAndFails) {
-  jpeg_recipe black = picture(64, 64);
+  jpeg_recipe black = testing::sized_recipe(64, 64);
   black.pixel = [](int, int) { return testing::rgb{0, 0, 0}; };
   const bytes jpeg = testing::make_jpeg(black);
   struct write_case {
@@ -234,7 +224,7 @@ TEST(Run, FailedWriteIsReportedAndFails) {
 
 // Like other filters, a run whose reader has gone ends by SIGPIPE, silently.
 TEST(Run, PipeWithoutReaderEndsBySigpipe) {
-  const tool_result result = run(testing::make_jpeg(picture(64, 64)), {}, output_to::broken_pipe);
+  const tool_result result = run(testing::make_jpeg(testing::sized_recipe(64, 64)), {}, output_to::broken_pipe);
   EXPECT_EQ(result.signal, SIGPIPE);
   EXPECT_EQ(result.err, "");
 }

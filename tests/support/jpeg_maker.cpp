@@ -7,6 +7,14 @@
 
 namespace tilecast::testing {
 
+jpeg_recipe sized_recipe(int width, int height, jpeg_kind kind) {
+  jpeg_recipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.kind = kind;
+  return recipe;
+}
+
 bytes make_jpeg(const jpeg_recipe& recipe) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;

@@ -37,6 +37,9 @@ struct jpeg_recipe {
 
 bytes make_jpeg(const jpeg_recipe& recipe);
 
+// The default recipe at another size and kind.
+jpeg_recipe sized_recipe(int width, int height, jpeg_kind kind = jpeg_kind::colour);
+
 // The same picture's pixels as libjpeg decodes them back to RGB, the whole
 // picture in one block, row after row.
 bytes decode_rgb(const bytes& jpeg, int* width = nullptr, int* height = nullptr);

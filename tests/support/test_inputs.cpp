@@ -70,9 +70,6 @@ bytes from_hex(const char* hex) {
   return out;
 }
 
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+bytes text_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
 
 }  // namespace tilecast::testing

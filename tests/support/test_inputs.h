@@ -28,8 +28,9 @@ bytes program_file_of(const picture_planes& planes);
 // "0B08D1" as the bytes 0B 08 D1.
 bytes from_hex(const char* hex);
 
-// The whole of a file, such as the example photo.
-bytes read_file(const std::string& path);
+// The characters of `text` as bytes, for inputs that are not JPEGs.
+bytes text_bytes(const std::string& text);
+
 
 }  // namespace tilecast::testing
 

@@ -17,6 +17,7 @@
 
 #include "output/memory_layout.h"
 #include "support/c64_display.h"
+#include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
@@ -35,13 +36,8 @@ std::string site() {
   return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
 }
 
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string read_text(const std::string& path) {
-  const bytes content = read_file(path);
+  const bytes content = testing::read_file(path);
   return std::string(content.begin(), content.end());
 }
 
@@ -101,14 +97,6 @@ void expect_same_run(const tool_result& wasm, const tool_result& native, const s
 
 bytes prefix(const bytes& b, std::size_t n) { return bytes(b.begin(), b.begin() + std::min(n, b.size())); }
 
-jpeg_recipe recipe(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
-  jpeg_recipe r;
-  r.width = width;
-  r.height = height;
-  r.kind = kind;
-  return r;
-}
-
 struct input_case {
   std::string name;
   bytes input;
@@ -117,18 +105,18 @@ struct input_case {
 
 // Every kind of picture the decoder meets, and the ways a file goes wrong.
 std::vector<input_case> converter_inputs() {
-  jpeg_recipe progressive = recipe(330, 210);
+  jpeg_recipe progressive = testing::sized_recipe(330, 210);
   progressive.progressive = true;
-  jpeg_recipe arithmetic = recipe(200, 120);
+  jpeg_recipe arithmetic = testing::sized_recipe(200, 120);
   arithmetic.arithmetic = true;
-  jpeg_recipe restarts = recipe(96, 64);
+  jpeg_recipe restarts = testing::sized_recipe(96, 64);
   restarts.restart_interval = 2;
-  jpeg_recipe full_chroma = recipe(120, 90);
+  jpeg_recipe full_chroma = testing::sized_recipe(120, 90);
   full_chroma.full_chroma = true;
-  jpeg_recipe rough = recipe(640, 480);
+  jpeg_recipe rough = testing::sized_recipe(640, 480);
   rough.quality = 5;
-  const bytes colour = testing::make_jpeg(recipe(640, 480));
-  bytes too_wide = testing::make_jpeg(recipe(16, 16));
+  const bytes colour = testing::make_jpeg(testing::sized_recipe(640, 480));
+  bytes too_wide = testing::make_jpeg(testing::sized_recipe(16, 16));
   for (std::size_t i = 0; i + 8 < too_wide.size(); ++i) {
     if (too_wide[i] == 0xFF && too_wide[i + 1] == 0xC0) {  // the frame header's width
       too_wide[i + 7] = 65501 >> 8;
@@ -140,21 +128,21 @@ std::vector<input_case> converter_inputs() {
   followed.insert(followed.end(), 500, 0x5A);
   return {
       {"640x480 colour", colour},
-      {"1x1", testing::make_jpeg(recipe(1, 1))},
-      {"320x200, no scaling", testing::make_jpeg(recipe(320, 200))},
-      {"321x200", testing::make_jpeg(recipe(321, 200))},
-      {"320x201", testing::make_jpeg(recipe(320, 201))},
-      {"wide strip", testing::make_jpeg(recipe(3000, 20))},
-      {"tall strip", testing::make_jpeg(recipe(17, 1500))},
-      {"greyscale", testing::make_jpeg(recipe(400, 300, jpeg_kind::greyscale))},
-      {"stored as RGB", testing::make_jpeg(recipe(160, 100, jpeg_kind::rgb_stored))},
+      {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
+      {"320x200, no scaling", testing::make_jpeg(testing::sized_recipe(320, 200))},
+      {"321x200", testing::make_jpeg(testing::sized_recipe(321, 200))},
+      {"320x201", testing::make_jpeg(testing::sized_recipe(320, 201))},
+      {"wide strip", testing::make_jpeg(testing::sized_recipe(3000, 20))},
+      {"tall strip", testing::make_jpeg(testing::sized_recipe(17, 1500))},
+      {"greyscale", testing::make_jpeg(testing::sized_recipe(400, 300, jpeg_kind::greyscale))},
+      {"stored as RGB", testing::make_jpeg(testing::sized_recipe(160, 100, jpeg_kind::rgb_stored))},
       {"progressive", testing::make_jpeg(progressive)},
       {"arithmetic", testing::make_jpeg(arithmetic)},
       {"restart markers", testing::make_jpeg(restarts)},
       {"no chroma subsampling", testing::make_jpeg(full_chroma)},
       {"quality 5", testing::make_jpeg(rough)},
-      {"CMYK", testing::make_jpeg(recipe(64, 48, jpeg_kind::cmyk))},
-      {"example photo", read_file(TILECAST_EXAMPLE_PHOTO)},
+      {"CMYK", testing::make_jpeg(testing::sized_recipe(64, 48, jpeg_kind::cmyk))},
+      {"example photo", testing::read_file(TILECAST_EXAMPLE_PHOTO)},
       {"empty", {}},
       {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"start marker alone", {0xFF, 0xD8}},
@@ -178,7 +166,7 @@ TEST(WasmConverter, SameAsNativeForEveryInputAndSwitch) {
 }
 
 TEST(WasmConverter, SameAsNativeForRefusedCommandLines) {
-  const bytes photo = testing::make_jpeg(recipe(64, 48));
+  const bytes photo = testing::make_jpeg(testing::sized_recipe(64, 48));
   const std::vector<std::vector<std::string>> command_lines = {
       {"-x"}, {"-vq"}, {""}, {"-v", "-q"}, {"--v"}};
   for (const std::vector<std::string>& args : command_lines) {
@@ -202,11 +190,11 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     const std::string name = entry->d_name;
-    const bytes input = read_file(corpus + "/" + name);
+    const bytes input = testing::read_file(corpus + "/" + name);
     tool_result from_wasm;
     from_wasm.status = std::atoi(read_text(out + "/" + name + ".status").c_str());
     from_wasm.err = read_text(out + "/" + name + ".err");
-    from_wasm.out = read_file(out + "/" + name + ".out");
+    from_wasm.out = testing::read_file(out + "/" + name + ".out");
     // As in the bad-input test: the pictures some inputs claim are refused
     // by the allocator, to keep the run short.
     constexpr std::uint64_t kLimit = std::uint64_t{512} << 20;
@@ -230,13 +218,13 @@ class WebPage : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new std::string(temp_dir());
     write_file(*dir_ + "/notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'});
-    write_file(*dir_ + "/print.jpg", testing::make_jpeg(recipe(120, 80, jpeg_kind::cmyk)));
+    write_file(*dir_ + "/print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk)));
     tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out", "--c64", "0",
                   TILECAST_EXAMPLE_PHOTO, *dir_ + "/notes.txt", *dir_ + "/print.jpg"};
     drive_ = new tool_result(testing::run_tool("/usr/bin/env", drive));
     if (const char* screenshot = std::getenv("TILECAST_WEB_SCREENSHOT")) {
-      write_file(screenshot, read_file(*dir_ + "/out/page.png"));
+      write_file(screenshot, testing::read_file(*dir_ + "/out/page.png"));
     }
   }
 
@@ -257,7 +245,7 @@ class WebPage : public ::testing::Test {
   static std::string out(int n) { return *dir_ + "/out/" + std::to_string(n); }
 
   static bytes native_program() {
-    return testing::run_tool(TILECAST_EXECUTABLE, read_file(TILECAST_EXAMPLE_PHOTO)).out;
+    return testing::run_tool(TILECAST_EXECUTABLE, testing::read_file(TILECAST_EXAMPLE_PHOTO)).out;
   }
 
   static std::string* dir_;
@@ -270,7 +258,7 @@ tool_result* WebPage::drive_ = nullptr;
 TEST_F(WebPage, DownloadIsTheNativeProgram) {
   EXPECT_NE(result(0).find("\"state\": \"converted\""), std::string::npos) << result(0);
   EXPECT_NE(result(0).find("\"download_name\": \"grace_hopper.prg\""), std::string::npos) << result(0);
-  const bytes download = read_file(out(0) + "/download.prg");
+  const bytes download = testing::read_file(out(0) + "/download.prg");
   ASSERT_EQ(download.size(), kProgramFileSize);
   EXPECT_TRUE(download == native_program());
 }
@@ -282,7 +270,7 @@ TEST_F(WebPage, PreviewIsWhatTheViewerDraws) {
         testing::run_tool(TILECAST_VIEW_EXECUTABLE, program, {"--scale", "1", "--frame", frame});
     ASSERT_EQ(view.status, 0) << view.err;
     const testing::png_picture expected = testing::read_png(view.out);
-    const testing::png_picture shown = testing::read_png(read_file(out(0) + "/" + frame + ".png"));
+    const testing::png_picture shown = testing::read_png(testing::read_file(out(0) + "/" + frame + ".png"));
     ASSERT_EQ(shown.width, 320) << frame;
     ASSERT_EQ(shown.height, 200) << frame;
     std::size_t differing = 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "output/memory_layout.h"
+#include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "support/test_inputs.h"
@@ -65,16 +66,6 @@ std::string as_windows_text(const std::string& text) {
   return out;
 }
 
-bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
-
-jpeg_recipe picture(int w, int h, jpeg_kind kind = jpeg_kind::colour) {
-  jpeg_recipe r;
-  r.width = w;
-  r.height = h;
-  r.kind = kind;
-  return r;
-}
-
 // A comment segment right after the start-of-image marker, holding the two
 // bytes a text-mode stream changes: CR LF (read as LF) and Ctrl-Z (read as
 // the end of the file).
@@ -89,24 +80,24 @@ bytes with_comment(bytes jpeg, const std::string& comment) {
 
 bytes example_photo() { return testing::read_file(TILECAST_EXAMPLE_PHOTO); }
 
-bytes greyscale() { return testing::make_jpeg(picture(400, 300, jpeg_kind::greyscale)); }
+bytes greyscale() { return testing::make_jpeg(testing::sized_recipe(400, 300, jpeg_kind::greyscale)); }
 
 bytes progressive() {
-  jpeg_recipe r = picture(333, 217);
+  jpeg_recipe r = testing::sized_recipe(333, 217);
   r.progressive = true;
   return testing::make_jpeg(r);
 }
 
 bytes cut_short() {
-  const bytes jpeg = testing::make_jpeg(picture(256, 160));
+  const bytes jpeg = testing::make_jpeg(testing::sized_recipe(256, 160));
   return bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
 }
 
 bytes commented() {
-  return with_comment(testing::make_jpeg(picture(160, 100)), "made on a PC\r\n\x1A");
+  return with_comment(testing::make_jpeg(testing::sized_recipe(160, 100)), "made on a PC\r\n\x1A");
 }
 
-bytes text_file() { return text("Hello, world\r\nfrom a text file\r\n\x1A"); }
+bytes text_file() { return testing::text_bytes("Hello, world\r\nfrom a text file\r\n\x1A"); }
 
 bytes empty() { return {}; }
 
