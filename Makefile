@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev
-EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
+EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full cc1541
 VICE_CORE = $(BUILD)/vice-core
 
 .PHONY: all build demo test sanitize-test emulator-test memcheck clean

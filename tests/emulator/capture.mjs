@@ -1,41 +1,68 @@
-// Runs one program file on the emulated C64 and saves what the machine shows,
-// frame by frame, as PNG files:
-//   node capture.mjs PROGRAM OUTDIR [FRAMES]
-// OUTDIR/frame-NNN.png are FRAMES consecutive video frames once the picture is
-// up; then a key is pressed and OUTDIR/key-NNN.png are the 50 frames (one
-// second) after it. The emulator's core must have been unpacked into
-// TILECAST_VICE_CORE (a directory holding vice_x64sc_libretro.js and .wasm).
+// Runs one program file or disk image on an emulated C64 (VICE's x64sc core
+// in headless Chromium) and saves what the machine shows, frame by frame:
+//
+//   node capture.mjs [--model MODEL] CONTENT OUTDIR [FRAMES]
+//
+// MODEL is the core's model name ("C64 PAL" when not given; "C64C PAL",
+// "C64 NTSC", ...). CONTENT is autostarted as the machine's user would: a
+// .prg is loaded and RUN, a .d64 goes into drive 8 and its first file is
+// loaded and RUN. The machine runs until the display routine turns the border
+// black, three frames more, then FRAMES (default 10) consecutive frames are
+// taken; then a key goes down (held for three frames) and 60 frames more are
+// taken from that moment on.
+//
+// OUTDIR receives each distinct frame once, as shot-000.png, shot-001.png,
+// ... (the core's whole frame, border included, numbered in the order first
+// seen; frames are told apart byte for byte), and frames.txt, three lines:
+//   start N             frames run from power-on until the black border
+//   picture S0 S1 ...   the shot number of each of the FRAMES frames
+//   key S0 S1 ...       the shot number of each of the 60 frames after the key
+// The exit status is 0 when all was taken, 1 otherwise (message on stderr).
+//
+// The emulator's core must have been unpacked into TILECAST_VICE_CORE (a
+// directory holding vice_x64sc_libretro.js and .wasm); TILECAST_CHROMIUM
+// names the browser when it is not on PATH. The frame-by-frame check of these
+// files lives in emulator_test.cpp (check_display).
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-const [programPath, outDir, frameArg] = process.argv.slice(2);
-if (!programPath || !outDir) {
-  console.error('usage: node capture.mjs PROGRAM OUTDIR [FRAMES]');
+const argv = process.argv.slice(2);
+let model = 'C64 PAL';
+if (argv[0] === '--model') {
+  model = argv[1];
+  argv.splice(0, 2);
+}
+const [contentPath, outDir, frameArg] = argv;
+if (!model || !contentPath || !outDir) {
+  console.error('usage: node capture.mjs [--model MODEL] CONTENT OUTDIR [FRAMES]');
   process.exit(2);
 }
 const frames = Number(frameArg || 10);
 const coreDir = process.env.TILECAST_VICE_CORE;
 const here = path.dirname(new URL(import.meta.url).pathname);
 
-// About five emulated seconds pass before the core has loaded and started
-// the program and the picture is up.
-const kSettleFrames = 300;
-const kKeyFrames = 50;
+// A program is up within seconds; a disk through the emulated 1541 takes
+// about a minute of machine time to load.
+const kStartLimit = 100 * 60;
+const kAfterBlack = 3;
+const kKeyHeld = 3;
+const kKeyFrames = 60;
 
 // Core options that give the machine's own frame, full border, no filtering.
+// The sound chip's fast engine leaves the processor's and the video chip's
+// timing as they are and halves the emulation's time.
 const coreOptions = [
-  'vice_c64_model = "C64 PAL auto"',
+  `vice_c64_model = "${model}"`,
+  'vice_sid_engine = "FastSID"',
   'vice_gfx_colors = "24bit"',
   'vice_vicii_filter = "disabled"',
   'vice_crop = "disabled"',
   'vice_autostart = "enabled"',
 ].join('\n') + '\n';
 const retroarchConfig = [
-  // The screenshot is the core's frame, not the scaled canvas.
-  'video_gpu_screenshot = "false"',
   // With vsync the main loop runs from animation frames, which the page holds.
   'video_vsync = "true"',
   'audio_enable = "false"',
@@ -87,20 +114,19 @@ const browser = await chromium.launch({
   headless: true,
   chromiumSandbox: process.getuid?.() !== 0,
 });
+let status = 0;
 try {
   const page = await browser.newPage();
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(`http://127.0.0.1:${server.address().port}/page.html`);
-  const program = [...fs.readFileSync(programPath)];
-  await page.evaluate((setup) => window.startEmulator(setup), { program, retroarchConfig, coreOptions });
-  await page.evaluate((n) => window.stepFrames(n), kSettleFrames);
+  const content = [...fs.readFileSync(contentPath)];
+  const name = 'content' + path.extname(contentPath).toLowerCase();
+  await page.evaluate((setup) => window.startEmulator(setup), { content, name, retroarchConfig, coreOptions });
 
-  fs.mkdirSync(outDir, { recursive: true });
-  const save = async (name) => {
-    const png = await page.evaluate(() => window.captureFrame());
-    fs.writeFileSync(path.join(outDir, name), Buffer.from(png, 'base64'));
-  };
-  for (let i = 0; i < frames; i++) await save(`frame-${String(i).padStart(3, '0')}.png`);
+  const start = await page.evaluate((limit) => window.runUntilBlackBorder(limit), kStartLimit);
+  if (start < 0) throw new Error(`the border never turned black in ${kStartLimit} frames on ${model}`);
+  await page.evaluate((n) => window.stepFrames(n), kAfterBlack);
+  const picture = await page.evaluate((n) => window.captureFrames(n), frames);
 
   // The core takes keys from the focused canvas, once keyboard input is on.
   // The key is held over a few frames so that the machine's keyboard scan,
@@ -108,10 +134,23 @@ try {
   await page.evaluate(() => window.emulator._ejs_set_keyboard_enabled?.(1));
   await page.focus('#canvas');
   await page.keyboard.down('Space');
-  await page.evaluate(() => window.stepFrames(3));
+  const key = await page.evaluate((n) => window.captureFrames(n), kKeyHeld);
   await page.keyboard.up('Space');
-  for (let i = 0; i < kKeyFrames; i++) await save(`key-${String(i).padStart(3, '0')}.png`);
+  key.push(...(await page.evaluate((n) => window.captureFrames(n), kKeyFrames - kKeyHeld)));
+
+  fs.mkdirSync(outDir, { recursive: true });
+  const shots = await page.evaluate(() => window.shots.length);
+  for (let n = 0; n < shots; n++) {
+    const png = await page.evaluate((i) => window.shotPng(i), n);
+    fs.writeFileSync(path.join(outDir, `shot-${String(n).padStart(3, '0')}.png`), Buffer.from(png, 'base64'));
+  }
+  fs.writeFileSync(path.join(outDir, 'frames.txt'),
+                   `start ${start}\npicture ${picture.join(' ')}\nkey ${key.join(' ')}\n`);
+} catch (error) {
+  console.error(error.message);
+  status = 1;
 } finally {
   await browser.close();
   server.close();
 }
+process.exit(status);
