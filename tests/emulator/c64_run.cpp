@@ -71,16 +71,9 @@ const std::array<c64_model, 3> kModels = {{
     {"C64 NTSC", "C64_NTSC", 384, 247, 32, 23, 60, kNtscC64Palette, kNtsc},
 }};
 
-c64_run run_on_c64(const std::string& content_path, const c64_model& model, int frames) {
-  char dir_template[] = "/tmp/tilecast-c64-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  tool_run capture;
-  capture.args = {"node", TILECAST_CAPTURE_SCRIPT, "--model", model.name, content_path, dir,
-                  std::to_string(frames)};
-  const tool_result result = run_tool("/usr/bin/env", capture);
-  EXPECT_EQ(result.status, 0) << "capture of " << content_path << " on " << model.name
-                              << " failed: " << result.err;
+namespace {
 
+c64_run read_run(const std::string& dir, const c64_model& model, int frames) {
   c64_run run;
   std::ifstream list(dir + "/frames.txt");
   std::string start, picture, key;
@@ -91,42 +84,67 @@ c64_run run_on_c64(const std::string& content_path, const c64_model& model, int 
   run.start_frames = start_frames.empty() ? -1 : start_frames[0];
   run.picture = numbers_after(picture, "picture");
   run.after_key = numbers_after(key, "key");
-  EXPECT_EQ(static_cast<int>(run.picture.size()), frames) << content_path;
+  EXPECT_EQ(static_cast<int>(run.picture.size()), frames) << dir;
 
   char file[32];
   for (int n = 0;; ++n) {
     std::snprintf(file, sizeof file, "/shot-%03d.png", n);
     if (access((dir + file).c_str(), R_OK) != 0) break;
     run.shots.push_back(read_png(read_file(dir + file)));
-    EXPECT_EQ(run.shots.back().width, model.width) << file;
-    EXPECT_EQ(run.shots.back().height, model.height) << file;
+    EXPECT_EQ(run.shots.back().width, model.width) << dir << file;
+    EXPECT_EQ(run.shots.back().height, model.height) << dir << file;
   }
   for (const std::vector<int>* sequence : {&run.picture, &run.after_key}) {
     for (const int shot : *sequence) {
-      EXPECT_TRUE(shot >= 0 && shot < static_cast<int>(run.shots.size())) << shot;
+      EXPECT_TRUE(shot >= -1 && shot < static_cast<int>(run.shots.size())) << dir << ": " << shot;
     }
+  }
+  return run;
+}
+
+}  // namespace
+
+std::vector<c64_run> run_on_c64(const std::vector<std::string>& content_paths,
+                                const c64_model& model, int frames) {
+  char dir_template[] = "/tmp/tilecast-c64-XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  tool_run capture;
+  capture.args = {"node", TILECAST_CAPTURE_SCRIPT, "--model", model.name,
+                  "--frames", std::to_string(frames), dir};
+  capture.args.insert(capture.args.end(), content_paths.begin(), content_paths.end());
+  const tool_result result = run_tool("/usr/bin/env", capture);
+  EXPECT_EQ(result.status, 0) << "capture on " << model.name << " failed: " << result.err;
+
+  std::vector<c64_run> runs;
+  for (const std::string& path : content_paths) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    name.erase(name.rfind('.'));
+    runs.push_back(read_run(dir + "/" + name, model, frames));
   }
   if (std::getenv("TILECAST_KEEP_CAPTURES") == nullptr) {
     const std::string remove = "rm -rf '" + dir + "'";
     EXPECT_EQ(std::system(remove.c_str()), 0);
   } else {
-    std::fprintf(stderr, "captures of %s on %s kept in %s\n", content_path.c_str(), model.name,
-                 dir.c_str());
+    std::fprintf(stderr, "captures on %s kept in %s\n", model.name, dir.c_str());
   }
-  return run;
+  return runs;
 }
 
-c64_run run_program_on_c64(const bytes& program, const std::string& name, const c64_model& model,
-                           int frames) {
+std::vector<c64_run> run_on_c64(const std::vector<named_program>& programs, const c64_model& model,
+                                int frames) {
   char dir_template[] = "/tmp/tilecast-prg-XXXXXX";
   const std::string dir = mkdtemp(dir_template);
-  const std::string path = dir + "/" + name + ".prg";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
-  c64_run run = run_on_c64(path, model, frames);
-  std::remove(path.c_str());
+  std::vector<std::string> paths;
+  for (const named_program& p : programs) {
+    paths.push_back(dir + "/" + p.name + ".prg");
+    std::ofstream(paths.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(p.program.data()),
+               static_cast<std::streamsize>(p.program.size()));
+  }
+  std::vector<c64_run> runs = run_on_c64(paths, model, frames);
+  for (const std::string& path : paths) std::remove(path.c_str());
   rmdir(dir.c_str());
-  return run;
+  return runs;
 }
 
 screen_picture picture_area(const png_picture& shot, const c64_model& model) {
@@ -172,7 +190,10 @@ display_check check_display(const bytes& program, const c64_model& model, const 
   char text[400];
   for (std::size_t i = 0; i < run.picture.size(); ++i) {
     const int shot = run.picture[i];
-    if (shot < 0 || shot >= static_cast<int>(shown.size())) return check.fault = "no frame taken", check;
+    if (shot < 0 || shot >= static_cast<int>(shown.size())) {
+      std::snprintf(text, sizeof text, "frame %zu is neither frame A nor frame B (nor any frame kept)", i);
+      return check.fault = text, check;
+    }
     if (shown[shot].empty()) {
       const screen_picture picture = picture_area(run.shots[shot], model);
       std::snprintf(text, sizeof text,

@@ -52,14 +52,20 @@ struct c64_run {
 // NTSC pauses apart.
 constexpr int kCapturedFrames = 720;
 
-// Autostarts `content_path` (a .prg, or a .d64 whose first file is loaded)
-// on the model and takes `frames` frames, then the second after a key press.
-c64_run run_on_c64(const std::string& content_path, const c64_model& model,
-                   int frames = kCapturedFrames);
+// Autostarts each content (a .prg, or a .d64 whose first file is loaded) on
+// a freshly powered-on model, takes `frames` frames, then the second after a
+// key press. One browser session serves them all.
+std::vector<c64_run> run_on_c64(const std::vector<std::string>& content_paths,
+                                const c64_model& model, int frames = kCapturedFrames);
 
-// The same for program bytes, written to a temporary file called name.prg.
-c64_run run_program_on_c64(const bytes& program, const std::string& name, const c64_model& model,
-                           int frames = kCapturedFrames);
+struct named_program {
+  std::string name;
+  bytes program;
+};
+
+// The same for program bytes, each written to a temporary file name.prg.
+std::vector<c64_run> run_on_c64(const std::vector<named_program>& programs, const c64_model& model,
+                                int frames = kCapturedFrames);
 
 // The picture area of a frame, each pixel mapped to the nearest colour of
 // the model's palette.

@@ -88,7 +88,7 @@ TEST(Disk, ReadmeRecipeMakesADiskWhoseFirstPictureDrive8Shows) {
 
   const testing::c64_model& model = testing::kModels[0];
   const bytes first = testing::convert(photos[0].jpeg);
-  const testing::c64_run run = testing::run_on_c64(dir + "/pictures.d64", model);
+  const testing::c64_run run = testing::run_on_c64({dir + "/pictures.d64"}, model).at(0);
   const testing::display_check check = testing::check_display(first, model, run);
   EXPECT_EQ(check.fault, "");
   std::printf("pictures.d64 on %s: loaded in %d frames; %zu frames, %d doubled, %d runs longer "

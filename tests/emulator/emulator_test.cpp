@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "emulator/c64_run.h"
 #include "emulator/test_programs.h"
@@ -28,10 +31,70 @@ bytes with_routine_byte(bytes program, std::size_t address, std::uint8_t value) 
   return program;
 }
 
+// Background white; cell row 12 shows the 16 colours in its first cells.
+bytes calibration_program() {
+  picture_planes planes;
+  planes.background = 1;
+  for (int c = 0; c < 16; ++c) {
+    const int n = 12 * kCellColumns + c;
+    planes.colour[n] = static_cast<std::uint8_t>(c);
+    for (int i = 0; i < 8; ++i) planes.bitmap_a[8 * n + i] = planes.bitmap_b[8 * n + i] = 0xFF;
+  }
+  return testing::program_file_of(planes);
+}
+
+// Broken display routines that the check must reject: each has the operand of
+// one EOR #$01 that does a flip set to 0.
+struct broken_routine {
+  const char* name;
+  std::size_t address;
+};
+constexpr broken_routine kBrokenRoutines[] = {
+    {"no-fine-scroll-flip", 0x0867},
+    {"no-bank-flip", 0x086F},
+};
+
+// The programs every model shows.
+const std::vector<testing::named_program>& shown_programs() {
+  static const std::vector<testing::named_program> programs = [] {
+    std::vector<testing::named_program> list = {
+        {"calibration", calibration_program()},
+        {"example", testing::convert(testing::read_file(TILECAST_EXAMPLE_PHOTO))},
+        {"differing", differing_frames_program()},
+    };
+    for (const broken_routine& broken : kBrokenRoutines) {
+      list.push_back({broken.name, with_routine_byte(list[2].program, broken.address, 0x00)});
+    }
+    return list;
+  }();
+  return programs;
+}
+
+const bytes& program_named(const std::string& name) {
+  for (const testing::named_program& p : shown_programs()) {
+    if (p.name == name) return p.program;
+  }
+  throw std::invalid_argument(name);
+}
+
+// The run of a program on a model. The first test that asks runs all of the
+// model's programs, one browser session for them all.
+const c64_run& run_of(const c64_model& model, const std::string& name) {
+  static std::map<std::string, std::vector<c64_run>> runs;
+  std::vector<c64_run>& model_runs = runs[model.name];
+  if (model_runs.empty()) model_runs = testing::run_on_c64(shown_programs(), model);
+  static const c64_run none;
+  const std::vector<testing::named_program>& programs = shown_programs();
+  for (std::size_t i = 0; i < programs.size() && i < model_runs.size(); ++i) {
+    if (programs[i].name == name) return model_runs[i];
+  }
+  return none;
+}
+
 // Requires the display to be right, and says how it alternated.
-void expect_shown(const bytes& program, const std::string& name, const c64_model& model) {
+void expect_shown(const std::string& name, const c64_model& model) {
   const testing::display_check check =
-      testing::check_display(program, model, testing::run_program_on_c64(program, name, model));
+      testing::check_display(program_named(name), model, run_of(model, name));
   EXPECT_EQ(check.fault, "") << name << " on " << model.name;
   std::printf("%s on %s: %zu frames, %d doubled, %d runs longer than two, the longest %d; "
               "gone %d frames after the key\n",
@@ -43,17 +106,9 @@ class Emulator : public ::testing::TestWithParam<c64_model> {};
 
 TEST_P(Emulator, PictureAreaAndPalette) {
   const c64_model& model = GetParam();
-  // Background white; cell row 12 shows the 16 colours in its first cells.
-  picture_planes planes;
-  planes.background = 1;
-  for (int c = 0; c < 16; ++c) {
-    const int n = 12 * kCellColumns + c;
-    planes.colour[n] = static_cast<std::uint8_t>(c);
-    for (int i = 0; i < 8; ++i) planes.bitmap_a[8 * n + i] = planes.bitmap_b[8 * n + i] = 0xFF;
-  }
-  const c64_run run =
-      testing::run_program_on_c64(testing::program_file_of(planes), "calibration", model, 10);
+  const c64_run& run = run_of(model, "calibration");
   ASSERT_FALSE(run.picture.empty());
+  ASSERT_GE(run.picture[0], 0);
   const testing::png_picture& shot = run.shots[run.picture[0]];
   ASSERT_EQ(shot.width, model.width);
   ASSERT_EQ(shot.height, model.height);
@@ -75,38 +130,29 @@ TEST_P(Emulator, PictureAreaAndPalette) {
 }
 
 TEST_P(Emulator, ExamplePhotoIsShownAsTheFileSays) {
-  const bytes program = testing::convert(testing::read_file(TILECAST_EXAMPLE_PHOTO));
-  ASSERT_EQ(program.size(), kProgramFileSize);
-  expect_shown(program, "example", GetParam());
+  ASSERT_EQ(program_named("example").size(), kProgramFileSize);
+  expect_shown("example", GetParam());
 }
 
 TEST_P(Emulator, FramesThatDifferAlternate) {
-  const bytes program = differing_frames_program();
+  const bytes& program = program_named("differing");
   ASSERT_EQ(program.size(), kProgramFileSize);
   EXPECT_LT(testing::share_equal(decode_frame(program, video_frame::a),
                                  decode_frame(program, video_frame::b)),
             10.0);
-  expect_shown(program, "differing", GetParam());
+  expect_shown("differing", GetParam());
 }
 
 // The check itself must catch a routine that shows the frames wrongly.
 TEST_P(Emulator, CheckRejectsBrokenRoutines) {
   const c64_model& model = GetParam();
-  const bytes program = differing_frames_program();
-  ASSERT_EQ(program.size(), kProgramFileSize);
-  struct variant {
-    const char* name;
-    std::size_t address;  // the EOR #$01 operand that does the flip
-  };
-  const variant variants[] = {{"no-fine-scroll-flip", 0x0867}, {"no-bank-flip", 0x086F}};
-  for (const variant& v : variants) {
-    ASSERT_EQ(program[file_offset(v.address)], 0x01) << v.name;
-    const bytes broken = with_routine_byte(program, v.address, 0x00);
+  for (const broken_routine& broken : kBrokenRoutines) {
+    ASSERT_EQ(program_named("differing")[file_offset(broken.address)], 0x01) << broken.name;
     const std::string fault =
-        testing::check_display(broken, model, testing::run_program_on_c64(broken, v.name, model)).fault;
-    EXPECT_NE(fault, "") << v.name << " on " << model.name << " was not rejected";
+        testing::check_display(program_named(broken.name), model, run_of(model, broken.name)).fault;
+    EXPECT_NE(fault, "") << broken.name << " on " << model.name << " was not rejected";
     if (!fault.empty()) {
-      std::printf("%s on %s: the broken program was rejected, as it must be (%s)\n", v.name,
+      std::printf("%s on %s: the broken program was rejected, as it must be (%s)\n", broken.name,
                   model.name, fault.c_str());
     }
   }
