@@ -39,14 +39,18 @@ constexpr std::array<rgb_colour, 16> kNtscC64Palette = {{
 }};
 
 // The system's interrupt comes from a CIA timer set for 60 a second on both
-// standards. A wait for a raster line misses it when an interrupt lasts
-// through the whole line; on PAL the interrupt's raster position moves 1.2
-// frames a frame, so a miss never repeats and a frame stays for two at most.
+// standards, and the display loop waits for raster lines with interrupts on:
+// a wait misses its line when an interrupt lasts through the whole of it. On
+// PAL 1.2 interrupts come a frame and their raster lines move by about 51
+// lines from one frame to the next, so a miss never repeats and a frame stays
+// for two at most.
 constexpr alternation kPal = {1, 2, 0, 0,
     "on PAL the 60 Hz interrupt falls on the waited-for line in single frames only"};
-// On NTSC it comes 1.0028 times a frame, creeping over the waited-for lines
-// by less than a line a frame, so about every 350 frames (6 s) the loop
-// misses them for a few frames in a row: two runs of 4 or 5 frames.
+// On NTSC 1.0028 come a frame and their lines move by under one line a frame,
+// so every 1 / 0.0028 frames (about 350, 6 s) one covers the waited-for lines
+// for a few frames in a row: measured, two runs of 4 or 5 frames each time,
+// so 720 frames hold 4 such runs, the longest 5. The margins allow a pause cut
+// by the first or last frame and a slightly longer run, not another timing.
 constexpr alternation kNtsc = {4, 7, 3, 7,
     "on NTSC the 60 Hz interrupt (1.0028 a frame) creeps across the raster lines the loop waits "
     "for, pausing the alternation for a few frames about every 6 s"};

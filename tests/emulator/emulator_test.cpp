@@ -81,8 +81,9 @@ const bytes& program_named(const std::string& name) {
 // model's programs, one browser session for them all.
 const c64_run& run_of(const c64_model& model, const std::string& name) {
   static std::map<std::string, std::vector<c64_run>> runs;
-  std::vector<c64_run>& model_runs = runs[model.name];
-  if (model_runs.empty()) model_runs = testing::run_on_c64(shown_programs(), model);
+  const auto [entry, first] = runs.try_emplace(model.name);
+  if (first) entry->second = testing::run_on_c64(shown_programs(), model);
+  const std::vector<c64_run>& model_runs = entry->second;
   static const c64_run none;
   const std::vector<testing::named_program>& programs = shown_programs();
   for (std::size_t i = 0; i < programs.size() && i < model_runs.size(); ++i) {
