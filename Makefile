@@ -7,7 +7,7 @@ DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
-EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
+EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full cc1541
 VICE_CORE = $(BUILD)/vice-core
 WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "output/memory_layout.h"
-#include "support/c64_display.h"
+#include "emulator/c64_run.h"
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
@@ -299,10 +299,21 @@ TEST_F(WebPage, BadFilesAreExplainedAndOfferNothing) {
   }
 }
 
+// The page's emulator runs the C64 PAL model in real time; its frames are
+// held to the same rules as the emulator test's (every frame exactly frame A
+// or B, no frame three times in a row, the key ends the display).
 TEST_F(WebPage, EmulatorShowsTheFramesOfTheFile) {
-  const testing::c64_run run = testing::read_captures(*dir_ + "/out/c64", kFrames, kKeyFrames);
-  ASSERT_EQ(run.raw.size(), static_cast<std::size_t>(kFrames + kKeyFrames));
-  EXPECT_EQ(testing::check_display(native_program(), run), "");
+  testing::c64_run run;
+  char file[32];
+  for (int i = 0; i < kFrames + kKeyFrames; ++i) {
+    std::snprintf(file, sizeof file, i < kFrames ? "frame-%03d.png" : "key-%03d.png",
+                  i < kFrames ? i : i - kFrames);
+    run.shots.push_back(testing::read_png(testing::read_file(*dir_ + "/out/c64/" + file)));
+    (i < kFrames ? run.picture : run.after_key).push_back(i);
+  }
+  const testing::display_check check =
+      testing::check_display(native_program(), testing::kModels[0], run);
+  EXPECT_EQ(check.fault, "") << check.sequence;
 }
 
 TEST_F(WebPage, NoConsoleErrors) { EXPECT_EQ(read_text(*dir_ + "/out/console.txt"), ""); }
