@@ -22,7 +22,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install fill-frame test sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
+.PHONY: all build demo install fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
 
 all: build
 
@@ -75,6 +75,13 @@ emulator-test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
 	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
+
+# Time per call of the stages (Google Benchmark); bench/whole_run.sh times whole runs.
+bench:
+	./scripts/install-deps.sh $(BUILD_PACKAGES) libbenchmark-dev
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast_bench
+	$(BUILD)/bench/tilecast_bench
 
 # No leak and no invalid access under valgrind, on a success and on a failed write.
 memcheck: build
