@@ -27,6 +27,24 @@ constexpr int kBelowAhead = 1;
 // floor. Where the sum is negative, both forms are negative and clamp to 0.
 int add_share(int value, int k, int error) { return std::clamp(value + (k * error >> 4), 0, 255); }
 
+// A row whose every working value is one palette colour, as the black rows
+// below a small picture are: the scan would code each pixel with that colour
+// (distance 0, which no other entry shares) and leave no error, in either
+// direction. Checked in one comparison of the row with itself shifted by a
+// pixel; returns false, having written nothing, for any other row.
+bool code_flat_row(const working_row& row, std::uint8_t* indices, row_errors& errors) {
+  if (!std::equal(row.begin() + 3, row.end(), row.begin())) return false;
+  for (int c = 0; c < kPaletteSize; ++c) {
+    if (row[0] == target_palette.red[c] && row[1] == target_palette.green[c] &&
+        row[2] == target_palette.blue[c]) {
+      std::fill(indices, indices + kFrameWidth, static_cast<std::uint8_t>(c));
+      errors.fill(0);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Codes one row in scan order and records every pixel's error by column.
 // Only the next pixel of the same row is ever read again during the row, so
 // its working value is carried from step to step; what goes to the row below
@@ -35,6 +53,7 @@ int add_share(int value, int k, int error) { return std::clamp(value + (k * erro
 // pixel of the row left an error.
 bool code_row(const working_row& row, int direction, int next_share, std::uint8_t* indices,
               row_errors& errors) {
+  if (code_flat_row(row, indices, errors)) return false;
   int x = direction > 0 ? 0 : kFrameWidth - 1;
   int r = row[3 * x];
   int g = row[3 * x + 1];
