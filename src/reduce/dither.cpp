@@ -27,18 +27,39 @@ constexpr int kBelowAhead = 1;
 // floor. Where the sum is negative, both forms are negative and clamp to 0.
 int add_share(int value, int k, int error) { return std::clamp(value + (k * error >> 4), 0, 255); }
 
+// A row whose every working value is one palette colour, as the black rows
+// below a small picture are: the scan would code each pixel with that colour
+// (distance 0, which no other entry shares) and leave no error, in either
+// direction. Checked in one comparison of the row with itself shifted by a
+// pixel; returns false, having written nothing, for any other row.
+bool code_flat_row(const working_row& row, std::uint8_t* indices, row_errors& errors) {
+  if (!std::equal(row.begin() + 3, row.end(), row.begin())) return false;
+  for (int c = 0; c < kPaletteSize; ++c) {
+    if (row[0] == target_palette.red[c] && row[1] == target_palette.green[c] &&
+        row[2] == target_palette.blue[c]) {
+      std::fill(indices, indices + kFrameWidth, static_cast<std::uint8_t>(c));
+      errors.fill(0);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Codes one row in scan order and records every pixel's error by column.
 // Only the next pixel of the same row is ever read again during the row, so
 // its working value is carried from step to step; what goes to the row below
 // is spread afterwards in one pass (spread_errors). The row's last step
-// names itself as the next pixel, and that share is lost.
-void code_row(const working_row& row, int direction, int next_share, std::uint8_t* indices,
+// names itself as the next pixel, and that share is lost. Returns whether any
+// pixel of the row left an error.
+bool code_row(const working_row& row, int direction, int next_share, std::uint8_t* indices,
               row_errors& errors) {
+  if (code_flat_row(row, indices, errors)) return false;
   int x = direction > 0 ? 0 : kFrameWidth - 1;
   int r = row[3 * x];
   int g = row[3 * x + 1];
   int b = row[3 * x + 2];
   std::uint8_t i = 0;
+  int any_error = 0;
   for (int step = 0;; ++step, x += direction) {
     // A working value that is exactly the last pixel's palette colour is its
     // own nearest colour (distance 0, which no other entry shares), and it
@@ -57,7 +78,8 @@ void code_row(const working_row& row, int direction, int next_share, std::uint8_
     errors[3 * x] = static_cast<std::int16_t>(er);
     errors[3 * x + 1] = static_cast<std::int16_t>(eg);
     errors[3 * x + 2] = static_cast<std::int16_t>(eb);
-    if (step == kFrameWidth - 1) return;
+    any_error |= er | eg | eb;
+    if (step == kFrameWidth - 1) return any_error != 0;
     const int next = 3 * (x + direction);
     r = row[next];
     g = row[next + 1];
@@ -121,9 +143,14 @@ void dither_frame(const fitted_frame& frame, index_image& indices) {
       code_row(row, direction, kBelowAhead, coded, errors);
       return;
     }
-    code_row(row, direction, kNext, coded, errors);
+    const bool spread = code_row(row, direction, kNext, coded, errors);
     const std::uint8_t* frame_below = frame.data() + (y + 1) * kRowValues;
-    if (direction > 0) {
+    // Shares of no error add nothing to a value already in 0..255, so a row
+    // that left no error hands the row below its values from the frame, as
+    // they are: the black below a small picture costs a copy.
+    if (!spread) {
+      std::copy(frame_below, frame_below + kRowValues, row.begin());
+    } else if (direction > 0) {
       spread_errors<1>(frame_below, errors, row);
     } else {
       spread_errors<-1>(frame_below, errors, row);

@@ -108,6 +108,14 @@ const image_case kImages[] = {
     {"rows", [](int, int y) { return y % 16; }},
     {"a colour in a few pixels",
      [](int x, int y) { return hashed(x, y, 3) % 50 == 0 ? 13 : (x / 8 + y / 8) % 2; }},
+    // Runs of equal cells, broken by cells that differ from the one before
+    // in a single pixel, each time in another place of the cell.
+    {"equal cells, some one pixel off",
+     [](int x, int y) {
+       const int cell = y / 8 * kCellColumns + x / 8;
+       const bool off = cell % 3 == 2 && (x % 8 + y % 8 * 8) == cell % 64;
+       return off ? 5 : (x % 8 < 3 ? 2 : 9);
+     }},
 };
 
 TEST(BuildPlanes, SameAsThePlainEncoding) {

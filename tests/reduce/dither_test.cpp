@@ -276,6 +276,19 @@ const frame_case kFrames[] = {
        }
        return std::array<int, 3>{20, 20, 30};
      }},
+    // Rows of one palette colour each, which code without a search or an
+    // error, against rows that differ from that in one end pixel only.
+    {"rows of each palette colour",
+     [](int, int y) {
+       const int i = y % kPaletteSize;
+       return std::array<int, 3>{target_palette.red[i], target_palette.green[i], target_palette.blue[i]};
+     }},
+    {"palette rows, one end pixel another colour",
+     [](int x, int y) {
+       const int end = y % 3 == 0 ? 0 : kFrameWidth - 1;
+       const int i = (y / 3 + (y % 3 != 2 && x == end ? 5 : 0)) % kPaletteSize;
+       return std::array<int, 3>{target_palette.red[i], target_palette.green[i], target_palette.blue[i]};
+     }},
     {"picture with black to the right and below",
      [](int x, int y) {
        if (x >= 267 || y >= 180) return std::array<int, 3>{0, 0, 0};
