@@ -139,7 +139,7 @@ for version in $(source_versions); do
   [ "$(tree_version "$tree")" = "$version" ] || { echo "apt-get source did not unpack $tree" >&2; exit 1; }
   if [ "$(id -u)" -ne 0 ]; then
     echo "the source of $source $version can be fetched, that of the installed $installed cannot." >&2
-    echo "Move the installed packages to it with: sudo apt-get install --allow-downgrades$moves" >&2
+    echo "As root, move the installed packages to it with: apt-get install --allow-downgrades$moves" >&2
     exit 1
   fi
   # This can take a package back from a security update to the one before

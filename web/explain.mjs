@@ -20,6 +20,8 @@ const kLibraryMessages = [
   [/^Premature end of JPEG file$/, 'The file ends early, as if cut off; the missing part of the picture is filled with plain colour.'],
   [/^Corrupt JPEG data/, 'Part of the file is damaged; the picture may show wrong blocks.'],
   [/^JPEG datastream contains no image$/, 'The file holds no picture.'],
+  [/^Insufficient memory/,
+    'The photo needs more memory to decode than this browser gives the page (a progressive JPEG keeps the whole picture). Try a smaller photo.'],
   [/^Unsupported JPEG process/, 'This is a kind of JPEG (such as lossless or 12-bit) that the converter cannot read.'],
 ];
 
@@ -39,8 +41,6 @@ export function explain(stderr, status) {
       notes.push({ kind: 'info', text: `It is shrunk to ${m[1]}% of its size to fit the screen of 320 by 200 pixels.` });
     } else if ((m = /^got bkg (\d+)$/.exec(line))) {
       notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
-    } else if ((m = /^can't allocate (\d+) bytes of memory$/.exec(line))) {
-      notes.push({ kind: 'error', text: `The photo needs ${Math.ceil(Number(m[1]) / 1048576)} MB of memory to decode, more than this browser gives the page. Try a smaller photo.` });
     } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
       // Progress; the picture itself says that.
     } else {

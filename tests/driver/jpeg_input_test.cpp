@@ -58,30 +58,22 @@ struct kind_case {
   jpeg_recipe recipe;
 };
 
-jpeg_recipe with(jpeg_kind kind, int w, int h) {
-  jpeg_recipe s;
-  s.kind = kind;
-  s.width = w;
-  s.height = h;
-  return s;
-}
-
 // Every kind of JPEG the library can turn into RGB comes out exactly as the
 // library itself decodes it: each row in its place, nothing shifted or lost.
 TEST(DecodeInput, MatchesTheLibrarysOwnDecodingForEveryKind) {
   std::vector<kind_case> cases = {
-      {"colour", with(jpeg_kind::colour, 64, 48)},
-      {"greyscale", with(jpeg_kind::greyscale, 33, 17)},
-      {"stored as RGB", with(jpeg_kind::rgb_stored, 40, 30)},
-      {"one pixel", with(jpeg_kind::colour, 1, 1)},
-      {"one row", with(jpeg_kind::colour, 500, 1)},
-      {"one column", with(jpeg_kind::colour, 1, 300)},
+      {"colour", testing::sized_recipe(64, 48, jpeg_kind::colour)},
+      {"greyscale", testing::sized_recipe(33, 17, jpeg_kind::greyscale)},
+      {"stored as RGB", testing::sized_recipe(40, 30, jpeg_kind::rgb_stored)},
+      {"one pixel", testing::sized_recipe(1, 1, jpeg_kind::colour)},
+      {"one row", testing::sized_recipe(500, 1, jpeg_kind::colour)},
+      {"one column", testing::sized_recipe(1, 300, jpeg_kind::colour)},
   };
-  kind_case progressive{"progressive", with(jpeg_kind::colour, 70, 50)};
+  kind_case progressive{"progressive", testing::sized_recipe(70, 50, jpeg_kind::colour)};
   progressive.recipe.progressive = true;
-  kind_case arithmetic{"arithmetic", with(jpeg_kind::colour, 70, 50)};
+  kind_case arithmetic{"arithmetic", testing::sized_recipe(70, 50, jpeg_kind::colour)};
   arithmetic.recipe.arithmetic = true;
-  kind_case restarts{"restart markers", with(jpeg_kind::colour, 70, 50)};
+  kind_case restarts{"restart markers", testing::sized_recipe(70, 50, jpeg_kind::colour)};
   restarts.recipe.restart_interval = 2;
   cases.insert(cases.end(), {progressive, arithmetic, restarts});
 
@@ -96,7 +88,7 @@ TEST(DecodeInput, MatchesTheLibrarysOwnDecodingForEveryKind) {
 }
 
 TEST(DecodeInput, GreyscaleHasEqualRedGreenAndBlue) {
-  const decoded got = decode_bytes(testing::make_jpeg(with(jpeg_kind::greyscale, 37, 23)));
+  const decoded got = decode_bytes(testing::make_jpeg(testing::sized_recipe(37, 23, jpeg_kind::greyscale)));
   const fitted_frame& frame = *got.frame;
   bool varied = false;
   for (int y = 0; y < 23; ++y) {
@@ -111,7 +103,7 @@ TEST(DecodeInput, GreyscaleHasEqualRedGreenAndBlue) {
 }
 
 TEST(DecodeInput, IgnoresBytesAfterThePicture) {
-  const bytes jpeg = testing::make_jpeg(with(jpeg_kind::colour, 50, 20));
+  const bytes jpeg = testing::make_jpeg(testing::sized_recipe(50, 20, jpeg_kind::colour));
   bytes followed = jpeg;
   for (int i = 0; i < 3000; ++i) followed.push_back(static_cast<std::uint8_t>(i * 37));
   EXPECT_TRUE(*decode_bytes(followed).frame == *decode_bytes(jpeg).frame);
@@ -123,8 +115,8 @@ TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
     std::string line;
   };
   const size_case cases[] = {
-      {with(jpeg_kind::colour, 640, 480), "640x480x24\r\n"},
-      {with(jpeg_kind::greyscale, 9, 700), "9x700x8\r\n"},
+      {testing::sized_recipe(640, 480, jpeg_kind::colour), "640x480x24\r\n"},
+      {testing::sized_recipe(9, 700, jpeg_kind::greyscale), "9x700x8\r\n"},
   };
   for (const size_case& c : cases) {
     const bytes jpeg = testing::make_jpeg(c.recipe);
@@ -254,7 +246,7 @@ TEST(DecodeInput, SkipsRowsWhereTheLibraryCan) {
 // at the end marker, and the rows past it come out as the library makes them
 // up, skipped or not.
 TEST(DecodeInput, ClaimedSizeBeyondTheData) {
-  const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(with(jpeg_kind::colour, 8, 8)),
+  const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(testing::sized_recipe(8, 8, jpeg_kind::colour)),
                                                 2000, 1500);
   ASSERT_FALSE(jpeg.empty());
   const std::string warning = "Corrupt JPEG data: premature end of data segment\n";

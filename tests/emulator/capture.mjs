@@ -28,7 +28,7 @@
 // names the browser when it is not on PATH. The frame-by-frame check of these
 // files is check_display in c64_run.cpp.
 import { chromium } from 'playwright-core';
-import { execFileSync } from 'node:child_process';
+import { launch_chromium } from '../support/browser.mjs';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -124,30 +124,7 @@ async function capture(page, contentPath) {
                    `start ${start}\npicture ${picture.join(' ')}\nkey ${key.join(' ')}\n`);
 }
 
-function findChromium() {
-  if (process.env.TILECAST_CHROMIUM) return process.env.TILECAST_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH; set TILECAST_CHROMIUM');
-}
-
-// The runtime draws with WebGL, which headless Chromium gets from SwiftShader.
-// Playwright starts it with a fresh profile of its own; the sandbox stays on
-// except for root, under which Chromium does not start with it.
-const args = [
-  '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-];
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args,
-  headless: true,
-  chromiumSandbox: process.getuid?.() !== 0,
-});
+const browser = await launch_chromium(chromium);
 let status = 0;
 try {
   // One tab serves every content: reloading its page starts a fresh machine

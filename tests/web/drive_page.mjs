@@ -11,11 +11,11 @@
 // them). OUTDIR/page.png is a screenshot of the page after the first photo,
 // OUTDIR/console.txt every console error and uncaught exception, and
 // OUTDIR/memory.json the peak memory of the page's renderer process.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
+import { launch_chromium } from '../support/browser.mjs';
 
 // The browser driver is one of the page's npm packages, installed in web/.
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
@@ -35,16 +35,6 @@ if (!site || !outDir || photos.length === 0) {
 const kSettleFrames = 300;
 const kFrames = 10;
 const kKeyFrames = 50;
-
-function find_chromium() {
-  if (process.env.TILECAST_CHROMIUM) return process.env.TILECAST_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH; set TILECAST_CHROMIUM');
-}
 
 // The peak resident size of this browser's renderer processes, in bytes:
 // the page's own, since it is the only one open.
@@ -68,19 +58,7 @@ function renderer_peak() {
 }
 
 const server = await serve(site);
-// The emulator draws with WebGL, which headless Chromium gets from
-// SwiftShader. The sandbox stays on except for root, under which Chromium
-// does not start with it.
-const browser = await chromium.launch({
-  executablePath: find_chromium(),
-  args: [
-    '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  ],
-  headless: true,
-  chromiumSandbox: process.getuid?.() !== 0,
-});
+const browser = await launch_chromium(chromium);
 const problems = [];
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1100, height: 900 } });

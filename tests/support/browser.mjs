@@ -1,0 +1,31 @@
+// Headless Chromium for the tests that drive a page: Debian's chromium (or
+// TILECAST_CHROMIUM), started through the caller's playwright-core.
+//   import { launch_chromium } from '../support/browser.mjs';
+//   const browser = await launch_chromium(chromium);
+import { execFileSync } from 'node:child_process';
+
+export function find_chromium() {
+  if (process.env.TILECAST_CHROMIUM) return process.env.TILECAST_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH; set TILECAST_CHROMIUM');
+}
+
+// The emulator draws with WebGL, which headless Chromium gets from
+// SwiftShader. Nothing reaches out to the network on its own. The sandbox
+// stays on except for root, under which Chromium does not start with it.
+export function launch_chromium(chromium) {
+  return chromium.launch({
+    executablePath: find_chromium(),
+    args: [
+      '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    ],
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+  });
+}
