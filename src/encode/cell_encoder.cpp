@@ -1,6 +1,9 @@
 #include "encode/cell_encoder.h"
 
+#include <algorithm>
+
 #include "reduce/palette.h"
+#include "smallest_key.h"
 #include "types.h"
 
 namespace tilecast {
@@ -8,20 +11,30 @@ namespace {
 
 using colour_counts = std::array<std::int32_t, kPaletteSize>;
 
-// The index with the largest count, other than `skip`; equal counts go to
-// the lowest index. Taken twice, it gives the first two places of the stable
-// sort by count, largest first: equal counts keep ascending index order
-// there too, and with fewer than two counts above zero the lowest indices
-// with count zero fill in.
-std::uint8_t most_frequent(const colour_counts& counts, int skip) {
-  int best = skip == 0 ? 1 : 0;
-  int best_count = counts[best];
-  for (int c = best + 1; c < kPaletteSize; ++c) {
-    const bool larger = c != skip && counts[c] > best_count;
-    best = larger ? c : best;
-    best_count = larger ? counts[c] : best_count;
+// The counts as keys of a sort by count, largest first, in which equal
+// counts keep ascending index order: 16 times minus the count, plus the
+// index (the counts are 0 to 64), so that the smallest key is the first
+// place. Two colours count as 0, as the cell already has them; each key is
+// worked out in its own lane, so that the keys never wait for a count stored
+// lane by lane.
+sixteen_keys sort_keys(const colour_counts& counts, int zeroed, int also_zeroed) {
+  sixteen_keys key;
+  for (int c = 0; c < kPaletteSize; ++c) {
+    const int kept = -static_cast<int>((c != zeroed) & (c != also_zeroed));
+    key[c] = (-counts[c] * kPaletteSize & kept) + c;
   }
-  return static_cast<std::uint8_t>(best);
+  return key;
+}
+
+std::uint8_t first_place(const sixteen_keys& key) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(smallest_key(key)) % kPaletteSize);
+}
+
+// The first place left out (its key raised above every other): with fewer
+// than two counts above zero, the lowest index with count zero.
+std::uint8_t second_place(sixteen_keys key, int first) {
+  for (int c = 0; c < kPaletteSize; ++c) key[c] += static_cast<int>(c == first) << 11;
+  return first_place(key);
 }
 
 struct frame_sources {
@@ -30,29 +43,50 @@ struct frame_sources {
 };
 
 // The two most frequent colours of one frame's columns, leaving out the
-// background and the shared colour, which the cell has already.
-frame_sources frame_colours(colour_counts counts, std::uint8_t background, std::uint8_t shared) {
-  counts[background] = 0;
-  counts[shared] = 0;
-  const std::uint8_t first = most_frequent(counts, -1);
-  return {first, most_frequent(counts, first)};
+// background and the shared colour, which the cell has already: the first
+// two places of the stable sort by count.
+frame_sources frame_colours(const colour_counts& counts, std::uint8_t background,
+                            std::uint8_t shared) {
+  const sixteen_keys key = sort_keys(counts, background, shared);
+  const std::uint8_t first = first_place(key);
+  return {first, second_place(key, first)};
 }
 
-// One frame's bitmap rows: the code of each colour that occurs in the
-// frame's columns is found once, then every pixel takes its colour's code.
-// The frame's columns are first, first + 2, ... of each cell row, the
-// leftmost in bits 7-6.
-std::array<std::uint8_t, kCellSize> frame_bitmap(const cell_pixels& cell, int first,
-                                                 const colour_counts& counts,
-                                                 std::uint8_t background, frame_sources sources,
-                                                 std::uint8_t shared) {
-  std::array<std::uint8_t, kPaletteSize> code{};
-  for (int c = 0; c < kPaletteSize; ++c) {
-    if (counts[c] > 0) {
-      code[c] = pixel_code(static_cast<std::uint8_t>(c), background, sources.first, sources.second,
-                           shared);
-    }
+// Every palette colour's distance to every other, worked out when the
+// program is built.
+constexpr auto kDistances = [] {
+  std::array<sixteen_keys, kPaletteSize> d{};
+  for (int i = 0; i < kPaletteSize; ++i) {
+    for (int j = 0; j < kPaletteSize; ++j) d[i][j] = palette_distance(i, j);
   }
+  return d;
+}();
+
+using colour_codes = sixteen_keys;
+
+// The code of every palette colour in a frame with these four sources, all
+// 16 side by side: pixel_code's nearest source, ties to the lower code, as
+// the smallest of the keys 4 d + code. Its exact matches come first, lower
+// code first, and they need no test of their own: a colour is at distance 0
+// from itself and from no other entry, so the lowest code that holds the
+// colour is also the nearest one.
+colour_codes frame_codes(std::uint8_t background, std::uint8_t first, std::uint8_t second,
+                         std::uint8_t shared) {
+  const std::array<std::uint8_t, 4> source = {background, first, second, shared};
+  colour_codes code;
+  for (int c = 0; c < kPaletteSize; ++c) {
+    code[c] = kDistances[source[0]][c] * 4;
+    for (int k = 1; k < 4; ++k) code[c] = std::min(code[c], kDistances[source[k]][c] * 4 + k);
+    code[c] &= 3;
+  }
+  return code;
+}
+
+// One frame's bitmap rows: every pixel takes its colour's code. The frame's
+// columns are first, first + 2, ... of each cell row, the leftmost in bits
+// 7-6.
+std::array<std::uint8_t, kCellSize> frame_bitmap(const cell_pixels& cell, int first,
+                                                 const colour_codes& code) {
   std::array<std::uint8_t, kCellSize> rows;
   for (int r = 0; r < kCellSize; ++r) {
     const std::uint8_t* row = cell.data() + kCellSize * r + first;
@@ -66,20 +100,7 @@ std::array<std::uint8_t, kCellSize> frame_bitmap(const cell_pixels& cell, int fi
 
 std::uint8_t pixel_code(std::uint8_t pixel, std::uint8_t background, std::uint8_t first,
                         std::uint8_t second, std::uint8_t shared) {
-  const std::array<std::uint8_t, 4> sources = {background, first, second, shared};
-  for (std::uint8_t code = 0; code < 4; ++code) {
-    if (pixel == sources[code]) return code;
-  }
-  std::uint8_t best = 0;
-  std::int32_t best_distance = palette_distance(pixel, sources[0]);
-  for (std::uint8_t code = 1; code < 4; ++code) {
-    const std::int32_t d = palette_distance(pixel, sources[code]);
-    if (d < best_distance) {
-      best = code;
-      best_distance = d;
-    }
-  }
-  return best;
+  return static_cast<std::uint8_t>(frame_codes(background, first, second, shared)[pixel]);
 }
 
 cell_record encode_cell(const cell_pixels& cell, std::uint8_t background) {
@@ -100,8 +121,7 @@ cell_record encode_cell(const cell_pixels& cell, std::uint8_t background) {
     counts_b[c] = top_b[c] + bottom_b[c];
     counts[c] = counts_a[c] + counts_b[c];
   }
-  counts[background] = 0;
-  const std::uint8_t shared = most_frequent(counts, -1);
+  const std::uint8_t shared = first_place(sort_keys(counts, background, background));
   const frame_sources a = frame_colours(counts_a, background, shared);
   const frame_sources b = frame_colours(counts_b, background, shared);
 
@@ -109,8 +129,8 @@ cell_record encode_cell(const cell_pixels& cell, std::uint8_t background) {
   record.screen_a = static_cast<std::uint8_t>(a.first << 4 | a.second);
   record.screen_b = static_cast<std::uint8_t>(b.first << 4 | b.second);
   record.colour = shared;
-  record.bitmap_a = frame_bitmap(cell, 0, counts_a, background, a, shared);
-  record.bitmap_b = frame_bitmap(cell, 1, counts_b, background, b, shared);
+  record.bitmap_a = frame_bitmap(cell, 0, frame_codes(background, a.first, a.second, shared));
+  record.bitmap_b = frame_bitmap(cell, 1, frame_codes(background, b.first, b.second, shared));
   return record;
 }
 

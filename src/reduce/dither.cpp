@@ -5,14 +5,10 @@
 #include <cstdint>
 
 #include "reduce/palette.h"
+#include "reduce/row_coders.h"
 
 namespace tilecast {
 namespace {
-
-// A row laid out like the frame's: three channels per pixel, left to right.
-constexpr int kRowValues = kFrameWidth * 3;
-using working_row = std::array<std::uint8_t, kRowValues>;
-using row_errors = std::array<std::int16_t, kRowValues>;
 
 // Shares of the error, in sixteenths, for the slots: the next pixel, and
 // below behind, below and below ahead.
@@ -20,12 +16,6 @@ constexpr int kNext = 7;
 constexpr int kBelowBehind = 3;
 constexpr int kBelow = 5;
 constexpr int kBelowAhead = 1;
-
-// A slot's new value is (16 V + k e) / 16 cut toward zero, then clamped.
-// Where that sum is not negative, cutting toward zero is cutting downwards,
-// so the value is V + floor(k e / 16), and the arithmetic shift is that
-// floor. Where the sum is negative, both forms are negative and clamp to 0.
-int add_share(int value, int k, int error) { return std::clamp(value + (k * error >> 4), 0, 255); }
 
 // A row whose every working value is one palette colour, as the black rows
 // below a small picture are: the scan would code each pixel with that colour
@@ -45,52 +35,11 @@ bool code_flat_row(const working_row& row, std::uint8_t* indices, row_errors& er
   return false;
 }
 
-// Codes one row in scan order and records every pixel's error by column.
-// Only the next pixel of the same row is ever read again during the row, so
-// its working value is carried from step to step; what goes to the row below
-// is spread afterwards in one pass (spread_errors). The row's last step
-// names itself as the next pixel, and that share is lost. Returns whether any
-// pixel of the row left an error.
-bool code_row(const working_row& row, int direction, int next_share, std::uint8_t* indices,
-              row_errors& errors) {
-  if (code_flat_row(row, indices, errors)) return false;
-  int x = direction > 0 ? 0 : kFrameWidth - 1;
-  int r = row[3 * x];
-  int g = row[3 * x + 1];
-  int b = row[3 * x + 2];
-  std::uint8_t i = 0;
-  int any_error = 0;
-  for (int step = 0;; ++step, x += direction) {
-    // A working value that is exactly the last pixel's palette colour is its
-    // own nearest colour (distance 0, which no other entry shares), and it
-    // has no error: runs of one colour, such as the black around a small
-    // picture, cost no search, and the next pixel does not wait for this one.
-    int er = 0;
-    int eg = 0;
-    int eb = 0;
-    if (r != target_palette.red[i] || g != target_palette.green[i] || b != target_palette.blue[i]) {
-      i = nearest_colour(r, g, b);
-      er = r - target_palette.red[i];
-      eg = g - target_palette.green[i];
-      eb = b - target_palette.blue[i];
-    }
-    indices[x] = i;
-    errors[3 * x] = static_cast<std::int16_t>(er);
-    errors[3 * x + 1] = static_cast<std::int16_t>(eg);
-    errors[3 * x + 2] = static_cast<std::int16_t>(eb);
-    any_error |= er | eg | eb;
-    if (step == kFrameWidth - 1) return any_error != 0;
-    const int next = 3 * (x + direction);
-    r = row[next];
-    g = row[next + 1];
-    b = row[next + 2];
-    // With no error the share is 0 and the stored value stands.
-    if (er != 0 || eg != 0 || eb != 0) {
-      r = add_share(r, next_share, er);
-      g = add_share(g, next_share, eg);
-      b = add_share(b, next_share, eb);
-    }
-  }
+// In 16 bits, as the errors are: a wider sum would widen every error first.
+bool any_error(const row_errors& errors) {
+  std::uint16_t any = 0;
+  for (const std::int16_t e : errors) any = static_cast<std::uint16_t>(any | e);
+  return any != 0;
 }
 
 // The working values of the row below a coded row: its pixels from the
@@ -125,30 +74,50 @@ void spread_errors(const std::uint8_t* frame_row, const row_errors& errors, work
   }
 }
 
+constexpr row_coder kPortable = {"portable", code_row};
+
+struct coder_list {
+  std::array<row_coder, 2> coders;
+  int count;
+};
+
+coder_list find_usable_coders() {
+  coder_list list{{kPortable, kPortable}, 1};
+#ifdef TILECAST_HAVE_SSE41_CODER
+  if (sse41_runs_here()) list.coders[list.count++] = {"SSE4.1", code_row_sse41};
+#endif
+  return list;
+}
+
 }  // namespace
+
+std::span<const row_coder> usable_row_coders() {
+  static const coder_list list = find_usable_coders();
+  return {list.coders.data(), static_cast<std::size_t>(list.count)};
+}
 
 // Only two rows are alive at a time: the one being coded and the one below,
 // which takes its working values when the row above is done. On the bottom
 // row every "below" clamps into the row itself: the pixel itself and the
 // pixel just coded are never read again, and the next pixel gets slot 4's
 // 1/16, which is written after slot 1's 7/16 and replaces it.
-void dither_frame(const fitted_frame& frame, index_image& indices) {
+void dither_frame_with(row_coder_function code, const fitted_frame& frame, index_image& indices) {
   working_row row;
   row_errors errors;
   std::copy(frame.begin(), frame.begin() + kRowValues, row.begin());
   for (int y = 0; y < kFrameHeight; ++y) {
     std::uint8_t* coded = indices.data() + y * kFrameWidth;
     const int direction = y % 2 == 0 ? 1 : -1;
-    if (y == kFrameHeight - 1) {
-      code_row(row, direction, kBelowAhead, coded, errors);
-      return;
+    const bool bottom = y == kFrameHeight - 1;
+    if (!code_flat_row(row, coded, errors)) {
+      code(row, direction, bottom ? kBelowAhead : kNext, coded, errors);
     }
-    const bool spread = code_row(row, direction, kNext, coded, errors);
+    if (bottom) return;
     const std::uint8_t* frame_below = frame.data() + (y + 1) * kRowValues;
     // Shares of no error add nothing to a value already in 0..255, so a row
     // that left no error hands the row below its values from the frame, as
     // they are: the black below a small picture costs a copy.
-    if (!spread) {
+    if (!any_error(errors)) {
       std::copy(frame_below, frame_below + kRowValues, row.begin());
     } else if (direction > 0) {
       spread_errors<1>(frame_below, errors, row);
@@ -156,6 +125,10 @@ void dither_frame(const fitted_frame& frame, index_image& indices) {
       spread_errors<-1>(frame_below, errors, row);
     }
   }
+}
+
+void dither_frame(const fitted_frame& frame, index_image& indices) {
+  dither_frame_with(usable_row_coders().back().code, frame, indices);
 }
 
 }  // namespace tilecast

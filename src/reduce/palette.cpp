@@ -1,5 +1,7 @@
 #include "reduce/palette.h"
 
+#include "smallest_key.h"
+
 namespace tilecast {
 namespace {
 
@@ -22,35 +24,22 @@ constexpr palette_lanes kLanes = [] {
   return lanes;
 }();
 
-using entry_keys = std::array<std::int32_t, kPaletteSize>;
-
-// Keeps the smaller key of entries i and i + half in place i: one vector
-// operation where a scan would be a chain of compares.
-template <int half>
-void keep_smaller_half(entry_keys& key) {
-  for (int i = 0; i < half; ++i) key[i] = key[i + half] < key[i] ? key[i + half] : key[i];
-}
-
 }  // namespace
 
 // The scan's answer without its chain of compares: each entry's key is its
 // distance with its index below it, 16 d + i (at most 3121215). The smallest
 // key has the smallest distance and, among equal distances, the lowest index,
 // exactly the entry that the ascending scan with strict "closer" keeps. The
-// 16 keys are worked out side by side and halved to one in four steps.
+// 16 keys are worked out side by side.
 std::uint8_t nearest_colour(int r, int g, int b) {
-  entry_keys key;
+  sixteen_keys key;
   for (int i = 0; i < kPaletteSize; ++i) {
     const std::int16_t dr = static_cast<std::int16_t>(r - kLanes.red[i]);
     const std::int16_t dg = static_cast<std::int16_t>(g - kLanes.green[i]);
     const std::int16_t db = static_cast<std::int16_t>(b - kLanes.blue[i]);
     key[i] = (dr * dr + dg * dg + db * db) * kPaletteSize + i;
   }
-  keep_smaller_half<8>(key);
-  keep_smaller_half<4>(key);
-  keep_smaller_half<2>(key);
-  keep_smaller_half<1>(key);
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(key[0]) % kPaletteSize);
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(smallest_key(key)) % kPaletteSize);
 }
 
 }  // namespace tilecast

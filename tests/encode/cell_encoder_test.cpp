@@ -148,6 +148,22 @@ TEST(PixelCode, ExactMatchesFirstThenNearestTiesToTheLowerCode) {
   }
 }
 
+// Every pixel colour from every set of four sources, coinciding ones too.
+TEST(PixelCode, SameAsThePlainRuleForEverySetOfSources) {
+  for (int set = 0; set < 1 << 16; ++set) {
+    const std::array<std::uint8_t, 4> sources = {
+        static_cast<std::uint8_t>(set & 15), static_cast<std::uint8_t>(set >> 4 & 15),
+        static_cast<std::uint8_t>(set >> 8 & 15), static_cast<std::uint8_t>(set >> 12)};
+    for (int pixel = 0; pixel < kPaletteSize; ++pixel) {
+      const auto p = static_cast<std::uint8_t>(pixel);
+      ASSERT_EQ(pixel_code(p, sources[0], sources[1], sources[2], sources[3]),
+                plain_pixel_code(p, sources))
+          << pixel << " from " << int{sources[0]} << "," << int{sources[1]} << ","
+          << int{sources[2]} << "," << int{sources[3]};
+    }
+  }
+}
+
 // Random cells drawn from a few colours, the kind where ties between counts
 // and between distances are common, against the plain encoding, with every
 // background.

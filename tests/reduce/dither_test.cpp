@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "reduce/palette.h"
+#include "reduce/row_coders.h"
 
 namespace tilecast {
 namespace {
@@ -219,6 +221,14 @@ int noise(int x, int y, int c, std::uint32_t seed) {
 
 int clamp_byte(int v) { return std::clamp(v, 0, 255); }
 
+void expect_same_indices(const index_image& indices, const index_image& expected,
+                         const std::string& name) {
+  const auto [wrong, want] = std::mismatch(indices.begin(), indices.end(), expected.begin());
+  EXPECT_EQ(wrong, indices.end()) << name << ": pixel " << (wrong - indices.begin()) % kFrameWidth
+                                  << "," << (wrong - indices.begin()) / kFrameWidth << " is "
+                                  << int{*wrong} << ", not " << int{*want};
+}
+
 struct frame_case {
   const char* name;
   std::function<std::array<int, 3>(int x, int y)> colour;
@@ -296,6 +306,8 @@ const frame_case kFrames[] = {
      }},
 };
 
+// Each row coder of this build that this processor runs, and dither_frame
+// itself, with the fastest of them.
 TEST(Dither, SameIndicesAsThePlainDiffusion) {
   for (const frame_case& c : kFrames) {
     auto frame = std::make_unique<fitted_frame>();
@@ -309,12 +321,12 @@ TEST(Dither, SameIndicesAsThePlainDiffusion) {
     }
     const auto expected = model_dither_frame(*frame);
     auto indices = std::make_unique<index_image>();
+    for (const row_coder& coder : usable_row_coders()) {
+      dither_frame_with(coder.code, *frame, *indices);
+      expect_same_indices(*indices, *expected, std::string(c.name) + ", " + coder.name);
+    }
     dither_frame(*frame, *indices);
-    const auto [wrong, want] = std::mismatch(indices->begin(), indices->end(), expected->begin());
-    ASSERT_EQ(wrong, indices->end())
-        << c.name << ": pixel " << (wrong - indices->begin()) % kFrameWidth << ","
-        << (wrong - indices->begin()) / kFrameWidth << " is " << int{*wrong} << ", not "
-        << int{*want};
+    expect_same_indices(*indices, *expected, std::string(c.name) + ", dither_frame");
   }
 }
 
@@ -385,10 +397,12 @@ TEST(Dither, EachNeighbourGetsItsShareInTheScanDirection) {
     };
     set(c.x, c.y, {248, 248, 128});
     set(c.probe_x, c.probe_y, {100, 72, 72});
-    dither_frame(*frame, *indices);
-    EXPECT_EQ((*indices)[c.y * kFrameWidth + c.x], 7) << c.name << ": the source";
-    EXPECT_EQ((*indices)[c.probe_y * kFrameWidth + c.probe_x], coded_with_share(c.share))
-        << c.name;
+    for (const row_coder& coder : usable_row_coders()) {
+      dither_frame_with(coder.code, *frame, *indices);
+      EXPECT_EQ((*indices)[c.y * kFrameWidth + c.x], 7) << c.name << ", " << coder.name << ": the source";
+      EXPECT_EQ((*indices)[c.probe_y * kFrameWidth + c.probe_x], coded_with_share(c.share))
+          << c.name << ", " << coder.name;
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "reduce/row_coders.h"
+
 namespace tilecast {
 namespace {
 
@@ -77,10 +79,14 @@ TEST(Palette, TheMachinesSixteenColours) {
 }
 
 // Every one of the 2^24 colours against a plain scan of the table, in 16
-// slices of red values so that the slices can run side by side.
+// slices of red values so that the slices can run side by side; the vector
+// row coder's search too, where this processor runs it.
 class NearestColourEveryColour : public testing::TestWithParam<int> {};
 
 TEST_P(NearestColourEveryColour, SameAsAScanOfTheTable) {
+#ifdef TILECAST_HAVE_SSE41_CODER
+  const bool sse41 = sse41_runs_here();
+#endif
   for (int r = GetParam() * 16; r < GetParam() * 16 + 16; ++r) {
     for (int g = 0; g < 256; ++g) {
       for (int b = 0; b < 256; ++b) {
@@ -99,6 +105,12 @@ TEST_P(NearestColourEveryColour, SameAsAScanOfTheTable) {
           FAIL() << r << "," << g << "," << b << " gives " << int{nearest_colour(r, g, b)}
                  << ", not " << best;
         }
+#ifdef TILECAST_HAVE_SSE41_CODER
+        if (sse41 && nearest_colour_sse41(r, g, b) != best) {
+          FAIL() << r << "," << g << "," << b << " gives " << int{nearest_colour_sse41(r, g, b)}
+                 << " in SSE4.1, not " << best;
+        }
+#endif
       }
     }
   }

@@ -28,6 +28,8 @@ std::pair<std::uint8_t, std::uint8_t> sorted_first_two(counts n) {
   return {order[0], order[1]};
 }
 
+}  // namespace
+
 // The code of a pixel from the four sources: exact match first, else the
 // nearest by palette distance, ties to the lower code.
 std::uint8_t plain_pixel_code(std::uint8_t pixel, const std::array<std::uint8_t, 4>& sources) {
@@ -40,8 +42,6 @@ std::uint8_t plain_pixel_code(std::uint8_t pixel, const std::array<std::uint8_t,
   }
   return best;
 }
-
-}  // namespace
 
 cell_record plain_encode_cell(const cell_pixels& cell, std::uint8_t background) {
   counts all = count_columns(cell, 0, 1);

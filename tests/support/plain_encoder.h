@@ -3,12 +3,18 @@
 #ifndef TILECAST_TESTS_SUPPORT_PLAIN_ENCODER_H_
 #define TILECAST_TESTS_SUPPORT_PLAIN_ENCODER_H_
 
+#include <array>
 #include <cstdint>
 
 #include "encode/cell_encoder.h"
 #include "types.h"
 
 namespace tilecast {
+
+// The code of a pixel from the four sources (background, first, second,
+// shared): exact match first, else the nearest by palette distance, ties to
+// the lower code.
+std::uint8_t plain_pixel_code(std::uint8_t pixel, const std::array<std::uint8_t, 4>& sources);
 
 // Counts, zeroes the background (and for the frames the shared colour), and
 // sorts the 16 (index, count) pairs with a stable insertion sort.
