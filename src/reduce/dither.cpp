@@ -53,7 +53,8 @@ void spread_errors(const std::uint8_t* frame_row, const row_errors& errors, work
   constexpr int kBehind = -3 * direction;
   constexpr int kAhead = 3 * direction;
   for (int v = 3; v < kRowValues - 3; ++v) {
-    int value = add_share(frame_row[v], kBelowAhead, errors[v + kBehind]);
+    std::int16_t value = frame_row[v];
+    value = add_share(value, kBelowAhead, errors[v + kBehind]);
     value = add_share(value, kBelow, errors[v]);
     below[v] = static_cast<std::uint8_t>(add_share(value, kBelowBehind, errors[v + kAhead]));
   }

@@ -22,8 +22,11 @@ using row_errors = std::array<std::int16_t, kRowValues>;
 // Where that sum is not negative, cutting toward zero is cutting downwards,
 // so the value is V + floor(k e / 16), and the arithmetic shift is that
 // floor. Where the sum is negative, both forms are negative and clamp to 0.
-inline int add_share(int value, int k, int error) {
-  return std::clamp(value + (k * error >> 4), 0, 255);
+// Every step fits in 16 bits (k e is at most 1785 in size), and so does the
+// arithmetic, which lets a compiler work on eight values at once.
+inline std::int16_t add_share(std::int16_t value, std::int16_t k, std::int16_t error) {
+  const auto share = static_cast<std::int16_t>(static_cast<std::int16_t>(k * error) >> 4);
+  return std::clamp<std::int16_t>(static_cast<std::int16_t>(value + share), 0, 255);
 }
 
 // Codes one row of working values in scan order (direction +1 left to right,
