@@ -75,26 +75,17 @@ void spread_errors(const std::uint8_t* frame_row, const row_errors& errors, work
   }
 }
 
-constexpr row_coder kPortable = {"portable", code_row};
+}  // namespace
 
-struct coder_list {
-  std::array<row_coder, 2> coders;
-  int count;
-};
-
-coder_list find_usable_coders() {
-  coder_list list{{kPortable, kPortable}, 1};
+// Asked afresh on each call, which costs a look at what the processor
+// reported at start-up, rather than kept in a static that would need a
+// guard, and with it the C++ run-time library, in the converter.
+row_coder_list usable_row_coders() {
+  row_coder_list list{{{{"portable", code_row}}}, 1};
 #ifdef TILECAST_HAVE_SSE41_CODER
   if (sse41_runs_here()) list.coders[list.count++] = {"SSE4.1", code_row_sse41};
 #endif
   return list;
-}
-
-}  // namespace
-
-std::span<const row_coder> usable_row_coders() {
-  static const coder_list list = find_usable_coders();
-  return {list.coders.data(), static_cast<std::size_t>(list.count)};
 }
 
 // Only two rows are alive at a time: the one being coded and the one below,
@@ -129,7 +120,7 @@ void dither_frame_with(row_coder_function code, const fitted_frame& frame, index
 }
 
 void dither_frame(const fitted_frame& frame, index_image& indices) {
-  dither_frame_with(usable_row_coders().back().code, frame, indices);
+  dither_frame_with(usable_row_coders().fastest().code, frame, indices);
 }
 
 }  // namespace tilecast

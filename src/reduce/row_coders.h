@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <span>
 
 #include "types.h"
 
@@ -60,7 +59,14 @@ bool sse41_runs_here();
 
 // The row coders of this build that this processor can run, the portable
 // one first and the fastest last.
-std::span<const row_coder> usable_row_coders();
+struct row_coder_list {
+  std::array<row_coder, 2> coders;
+  int count;
+  const row_coder* begin() const { return coders.data(); }
+  const row_coder* end() const { return coders.data() + count; }
+  const row_coder& fastest() const { return coders[count - 1]; }
+};
+row_coder_list usable_row_coders();
 
 // dither_frame with a chosen row coder.
 void dither_frame_with(row_coder_function code, const fitted_frame& frame, index_image& indices);

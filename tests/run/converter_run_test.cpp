@@ -229,5 +229,27 @@ TEST(Run, PipeWithoutReaderEndsBySigpipe) {
   EXPECT_EQ(result.err, "");
 }
 
+// A small picture's run is mostly the program's start, and each library the
+// dynamic loader maps adds to it: the converter needs only libjpeg and the C
+// library. A static with a thread-safe guard, or an exception, would pull in
+// the C++ run-time library without changing any output.
+TEST(Run, LoadsOnlyTheJpegAndCLibraries) {
+#ifdef TILECAST_SANITIZED
+  GTEST_SKIP() << "the sanitized build links the sanitizers' libraries";
+#else
+  const tool_result result = testing::run_tool("/usr/bin/readelf", {}, {"-d", TILECAST_EXECUTABLE});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string dynamic(result.out.begin(), result.out.end());
+  std::vector<std::string> needed;
+  for (std::size_t at = 0; (at = dynamic.find("Shared library: [", at)) != std::string::npos;) {
+    at += 17;
+    needed.push_back(dynamic.substr(at, dynamic.find(']', at) - at));
+  }
+  ASSERT_EQ(needed.size(), 2u) << dynamic;
+  EXPECT_EQ(needed[0].rfind("libjpeg.so.", 0), 0u) << needed[0];
+  EXPECT_EQ(needed[1], "libc.so.6");
+#endif
+}
+
 }  // namespace
 }  // namespace tilecast
