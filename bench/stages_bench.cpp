@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "encode/background.h"
@@ -12,6 +13,7 @@
 #include "output/program_writer.h"
 #include "reduce/dither.h"
 #include "reduce/fit_frame.h"
+#include "reduce/row_coders.h"
 
 namespace tilecast {
 namespace {
@@ -71,6 +73,26 @@ void run_dither(benchmark::State& state, const fitted_frame& frame) {
 
 void BM_DitherFrame(benchmark::State& state) { run_dither(state, *photo_frame()); }
 BENCHMARK(BM_DitherFrame)->Unit(benchmark::kMillisecond);
+
+// Each row coder this processor runs, the portable one too: dither_frame
+// takes the fastest.
+void BM_DitherFrameWith(benchmark::State& state, row_coder_function code) {
+  const auto frame = photo_frame();
+  auto indices = std::make_unique<index_image>();
+  for (auto _ : state) {
+    dither_frame_with(code, *frame, *indices);
+    benchmark::DoNotOptimize(indices->data());
+  }
+}
+
+const bool kCodersRegistered = [] {
+  for (const row_coder& coder : usable_row_coders()) {
+    benchmark::RegisterBenchmark((std::string("BM_DitherFrameWith/") + coder.name).c_str(),
+                                 BM_DitherFrameWith, coder.code)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // The photo-like frame's index image, as the encoding stages get it.
 std::unique_ptr<index_image> dithered_photo() {
