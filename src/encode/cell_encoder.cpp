@@ -9,14 +9,18 @@
 namespace tilecast {
 namespace {
 
-using colour_counts = std::array<std::int32_t, kPaletteSize>;
+// One number for each palette colour.
+using per_colour = std::array<std::int32_t, kPaletteSize>;
+using colour_counts = per_colour;
+using colour_codes = per_colour;
 
 // The counts as keys of a sort by count, largest first, in which equal
 // counts keep ascending index order: 16 times minus the count, plus the
 // index (the counts are 0 to 64), so that the smallest key is the first
-// place. Two colours count as 0, as the cell already has them; each key is
-// worked out in its own lane, so that the keys never wait for a count stored
-// lane by lane.
+// place. Two colours count as 0, as the cell already has them. They are
+// zeroed in the keys, by a comparison in every lane, rather than in the
+// counts: a single count stored on its own would hold up the loading of all
+// 16 as vectors.
 sixteen_keys sort_keys(const colour_counts& counts, int zeroed, int also_zeroed) {
   sixteen_keys key;
   for (int c = 0; c < kPaletteSize; ++c) {
@@ -30,8 +34,9 @@ std::uint8_t first_place(const sixteen_keys& key) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(smallest_key(key)) % kPaletteSize);
 }
 
-// The first place left out (its key raised above every other): with fewer
-// than two counts above zero, the lowest index with count zero.
+// The place after the first: the first's key is raised above every other
+// (by 2048, from at least -1024 to above 15). With fewer than two counts
+// above zero, that is the lowest index with count zero.
 std::uint8_t second_place(sixteen_keys key, int first) {
   for (int c = 0; c < kPaletteSize; ++c) key[c] += static_cast<int>(c == first) << 11;
   return first_place(key);
@@ -55,14 +60,12 @@ frame_sources frame_colours(const colour_counts& counts, std::uint8_t background
 // Every palette colour's distance to every other, worked out when the
 // program is built.
 constexpr auto kDistances = [] {
-  std::array<sixteen_keys, kPaletteSize> d{};
+  std::array<per_colour, kPaletteSize> d{};
   for (int i = 0; i < kPaletteSize; ++i) {
     for (int j = 0; j < kPaletteSize; ++j) d[i][j] = palette_distance(i, j);
   }
   return d;
 }();
-
-using colour_codes = sixteen_keys;
 
 // The code of every palette colour in a frame with these four sources, all
 // 16 side by side: pixel_code's nearest source, ties to the lower code, as
