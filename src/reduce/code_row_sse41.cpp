@@ -84,8 +84,8 @@ struct palette_registers {
   return _mm_set1_epi32(low | high << 16);
 }
 
-[[gnu::target("sse4.1")]] __m128i entry_keys(const palette_registers& p, int q,
-                                             __m128i red_green, __m128i blue_none) {
+[[gnu::target("sse4.1")]] __m128i entry_keys(const palette_registers& p, int q, __m128i red_green,
+                                             __m128i blue_none) {
   return _mm_add_epi32(_mm_madd_epi16(red_green, p.red_green[q]),
                        _mm_add_epi32(_mm_madd_epi16(blue_none, p.blue_none[q]), p.constant[q]));
 }
@@ -97,7 +97,8 @@ struct palette_registers {
                                                 __m128i blue_none) {
   __m128i key = _mm_min_epi32(
       _mm_min_epi32(entry_keys(p, 0, red_green, blue_none), entry_keys(p, 1, red_green, blue_none)),
-      _mm_min_epi32(entry_keys(p, 2, red_green, blue_none), entry_keys(p, 3, red_green, blue_none)));
+      _mm_min_epi32(entry_keys(p, 2, red_green, blue_none),
+                    entry_keys(p, 3, red_green, blue_none)));
   key = _mm_min_epi32(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
   key = _mm_min_epi32(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(2, 3, 0, 1)));
   return _mm_and_si128(key, _mm_set1_epi32(kPaletteSize - 1));
@@ -125,9 +126,8 @@ bool sse41_runs_here() {
   return static_cast<std::uint8_t>(_mm_cvtsi128_si32(nearest_index(p, halves(r, g), halves(b, 0))));
 }
 
-[[gnu::target("sse4.1")]] void code_row_sse41(const working_row& row, int direction,
-                                              int next_share, std::uint8_t* indices,
-                                              row_errors& errors) {
+[[gnu::target("sse4.1")]] void code_row_sse41(const working_row& row, int direction, int next_share,
+                                              std::uint8_t* indices, row_errors& errors) {
   const palette_registers p = load_palette();
   const __m128i k_4096 = _mm_set1_epi16(static_cast<std::int16_t>(next_share * 4096));
   int x = direction > 0 ? 0 : kFrameWidth - 1;
@@ -142,7 +142,8 @@ bool sse41_runs_here() {
     indices[x] = static_cast<std::uint8_t>(_mm_cvtsi128_si32(index));
     // Lane 0's halves, red below green, are errors[3x] and errors[3x + 1] in
     // memory order on these little-endian processors.
-    const std::uint32_t red_green_errors = static_cast<std::uint32_t>(_mm_cvtsi128_si32(error_red_green));
+    const std::uint32_t red_green_errors =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(error_red_green));
     std::memcpy(&errors[3 * x], &red_green_errors, sizeof red_green_errors);
     errors[3 * x + 2] = static_cast<std::int16_t>(_mm_cvtsi128_si32(error_blue_none));
     if (step == kFrameWidth - 1) return;

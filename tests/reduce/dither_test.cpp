@@ -399,7 +399,8 @@ TEST(Dither, EachNeighbourGetsItsShareInTheScanDirection) {
     set(c.probe_x, c.probe_y, {100, 72, 72});
     for (const row_coder& coder : usable_row_coders()) {
       dither_frame_with(coder.code, *frame, *indices);
-      EXPECT_EQ((*indices)[c.y * kFrameWidth + c.x], 7) << c.name << ", " << coder.name << ": the source";
+      EXPECT_EQ((*indices)[c.y * kFrameWidth + c.x], 7)
+          << c.name << ", " << coder.name << ": the source";
       EXPECT_EQ((*indices)[c.probe_y * kFrameWidth + c.probe_x], coded_with_share(c.share))
           << c.name << ", " << coder.name;
     }
