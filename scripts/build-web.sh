@@ -1,11 +1,11 @@
 #!/bin/sh
 # Builds the web page into build-web/site: libjpeg-turbo from Debian's source
-# of the installed version, the converter and viewer with emcc, the page.
+# of the installed version, the converter, viewer and encoder with emcc, the page.
 #   scripts/build-web.sh   (make web)
 set -eu
 cd "$(dirname "$0")/.."
 out=$(pwd)/build-web
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Debian's emcc finds its acorn there when node is newer than Debian's own.
 export NODE_PATH=/usr/share/nodejs
@@ -33,11 +33,11 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
   cp "$out/libjpeg/libjpeg.a" "$jpeg/lib/"
 fi
 
-# The converter and the viewer, from the project's own CMake lists.
+# The converter, the viewer and the encoder, from the project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
+cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_encode
 
 # npm packages by the lock file (the browser driver of the page's test), and
 # the emulator core, fetched alone and checked against its pinned checksum.
@@ -50,5 +50,6 @@ for module in web/*.mjs; do
   [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
 done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
-   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" "$site/"
+   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
+   "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/"
 echo "The page is in $site; make web-serve serves it." >&2
