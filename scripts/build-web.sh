@@ -45,7 +45,7 @@ cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_e
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
 ./scripts/vice-core.sh "$site/core"
-cp web/index.html web/style.css "$site/"
+cp web/index.html web/*.css "$site/"
 for module in web/*.mjs; do
   [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
 done

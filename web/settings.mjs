@@ -9,7 +9,9 @@ export const kTone = {
   brightness: { label: 'Brightness', min: -100, max: 100, step: 1, neutral: 0 },
   contrast: { label: 'Contrast', min: -100, max: 100, step: 1, neutral: 0 },
   saturation: { label: 'Saturation', min: 0, max: 200, step: 1, neutral: 100, unit: '%' },
-  gamma: { label: 'Gamma', min: 0.1, max: 5, step: 0.01, neutral: 1 },
+  // The slider covers the gammas a photo wants; the box takes all of the
+  // recipe's.
+  gamma: { label: 'Gamma', min: 0.1, max: 10, slider_max: 4, step: 0.01, neutral: 1 },
 };
 
 export const kToneNames = Object.keys(kTone);
@@ -49,11 +51,14 @@ export function same_crop(a, b) {
   return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 }
 
-// True if `crop` is whole pixels inside a `width` by `height` photo.
+// True if `crop` is whole pixels inside a `width` by `height` photo and of
+// the screen's shape: its height within a pixel of five eighths of its width,
+// as examples/prepare.sh requires.
 export function crop_fits(crop, width, height) {
   const whole = [crop.x, crop.y, crop.width, crop.height].every(Number.isInteger);
   return whole && crop.x >= 0 && crop.y >= 0 && crop.width >= 1 && crop.height >= 1 &&
-    crop.x + crop.width <= width && crop.y + crop.height <= height;
+    crop.x + crop.width <= width && crop.y + crop.height <= height &&
+    Math.abs(8 * crop.height - 5 * crop.width) < 8;
 }
 
 // ImageMagick's geometry, WxH+X+Y.

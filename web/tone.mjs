@@ -15,7 +15,7 @@ export function make_tone_controls(container, on_change) {
   fieldset.append(legend);
 
   for (const name of kToneNames) {
-    const { label, min, max, step, unit } = kTone[name];
+    const { label, min, max, slider_max, step, unit } = kTone[name];
     const row = document.createElement('div');
     row.className = 'tone-row';
     const caption = document.createElement('label');
@@ -32,6 +32,7 @@ export function make_tone_controls(container, on_change) {
     for (const input of [slider, number]) {
       Object.assign(input, { min: String(min), max: String(max), step: String(step) });
     }
+    slider.max = String(slider_max ?? max);
     slider.addEventListener('input', () => take(name, slider.value, number));
     number.addEventListener('input', () => take(name, number.value, slider));
     // Once the user leaves the box, it shows the number that applies.

@@ -48,6 +48,9 @@ test('the crop box stays inside the photo and keeps 8:5', () => {
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo)), '800x500+100+100');
   assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo)), '1000x625+0+375');
   assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo)), '10x6+3990+2990');
+  assert.ok(!crop_fits({ x: 0, y: 0, width: 800, height: 600 }, 4000, 3000), 'not 8:5');
+  assert.ok(!crop_fits({ x: 3201, y: 0, width: 800, height: 500 }, 4000, 3000), 'not inside');
+  assert.ok(crop_fits({ x: 0, y: 0, width: 801, height: 500 }, 4000, 3000), 'within a pixel of 8:5');
   // Whatever is asked, the answer fits.
   const tall = { width: 300, height: 1200 };
   for (let i = 0; i < 200; i++) {
@@ -76,6 +79,7 @@ test('the settings go into the address and come back', () => {
   assert.deepEqual(parse_geometry('8x5+0+0'), { width: 8, height: 5, x: 0, y: 0 });
   assert.equal(tone_value('gamma', '0.30000000000000004'), 0.3);
   assert.equal(tone_value('gamma', '0'), 0.1);
+  assert.equal(tone_value('gamma', '12'), 10);
   assert.equal(tone_value('brightness', '-'), null);
   assert.equal(tone_value('brightness', ' 7 '), 7);
 });
