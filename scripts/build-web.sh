@@ -39,7 +39,8 @@ emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
 cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_encode
 
-# npm packages by the lock file (the browser driver of the page's test), and
+# npm packages by the lock file (the browser driver and axe-core for the
+# page's test), and
 # the emulator core, fetched alone and checked against its pinned checksum.
 (cd web && npm ci --ignore-scripts --no-audit --no-fund)
 site=$out/site
@@ -52,4 +53,11 @@ done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
    "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/"
+# The licences of what the site serves, as the footer links them: the
+# project's own and libjpeg-turbo's, which the converter, viewer and encoder
+# hold (the emulator core's is core/license.txt).
+mkdir -p "$site/licences"
+cp LICENSE "$site/licences/tilecast.txt"
+cp "$tree/LICENSE.md" "$site/licences/libjpeg-turbo.txt"
+cp "$tree/README.ijg" "$site/licences/libjpeg-turbo-README.ijg.txt"
 echo "The page is in $site; make web-serve serves it." >&2
