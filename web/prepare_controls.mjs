@@ -5,7 +5,7 @@
 // to the worker and the results back here.
 import { describe as describe_crop, make_cropper } from './cropper.mjs';
 import { prepared_name, recipe } from './recipe.mjs';
-import { crop_fits, default_crop, read_fragment, write_fragment } from './settings.mjs';
+import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from './settings.mjs';
 import { make_tone_controls } from './tone.mjs';
 import { make_wipe } from './wipe.mjs';
 
@@ -19,6 +19,7 @@ export function make_preparation(on_change) {
   let waiting_crop = start.crop;
   let settings = { crop: null, tone: start.tone, as_is: start.as_is };
   let photo = null;  // { name, width, height } once the worker has drawn it
+  let photo_name = 'photo.jpg';
 
   const as_is = $('as-is');
   as_is.checked = settings.as_is;
@@ -45,7 +46,8 @@ export function make_preparation(on_change) {
     cropper.set_hidden(off || !photo);
     $('prepare').classList.toggle('as-is', off);
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    if (photo) $('recipe').textContent = recipe(settings, photo);
+    $('recipe').textContent = photo || off ? recipe(settings, photo || { name: photo_name }) : '';
+    $('recipe-copy').hidden = !(photo || off);
     // Replaced, not pushed: the back button leaves the page, as before.
     const fragment = write_fragment(settings, photo && default_crop(photo.width, photo.height));
     if (fragment !== location.hash && !(fragment === '' && location.hash === '')) {
@@ -73,6 +75,7 @@ export function make_preparation(on_change) {
     // address's crop applies to the first photo it fits; every other photo
     // starts with its own default crop.
     opened(name, width, height) {
+      photo_name = name;
       photo = { name, width, height };
       const crop = waiting_crop && crop_fits(waiting_crop, width, height) ? waiting_crop : default_crop(width, height);
       waiting_crop = null;
@@ -81,12 +84,23 @@ export function make_preparation(on_change) {
       show_settings();
       return current();
     },
-    // A photo the browser could not draw: nothing to crop or tone.
-    closed() {
+    // A photo `name` not drawn (yet): nothing to crop, show or download.
+    closed(name) {
+      photo_name = name;
       photo = null;
       settings = { ...settings, crop: null };
       show_settings();
       $('download-prepared').hidden = true;
+      $('wipe-section').hidden = true;
+    },
+    // What the preparation did, in words.
+    summary() {
+      const { crop, tone: t } = settings;
+      const toned = Object.entries(t).filter(([name, value]) => value !== neutral_tone()[name]);
+      const tone_words = toned.length ? `, toned (${toned.map(([name, value]) => `${name} ${value}`).join(', ')})` : '';
+      return `Prepared: the photo, ${photo.width} by ${photo.height} pixels upright, is cut to ` +
+        `${crop.width} by ${crop.height} at ${crop.x},${crop.y} and brought to the screen's 320 by 200` +
+        `${tone_words}; the converter gets that JPEG and fills the screen with it.`;
     },
     // What the converter got: `pixels` (320 by 200 RGBA) and `jpeg`, or
     // null for the photo as it is.

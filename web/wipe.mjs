@@ -87,7 +87,7 @@ export function make_wipe(container, width = 320, height = 200) {
   };
 
   function draw(canvas, image) {
-    const data = image instanceof ImageData ? image : new ImageData(new Uint8ClampedArray(image), width, height);
+    const data = image instanceof ImageData ? image : new ImageData(new Uint8ClampedArray(image.buffer), width, height);
     canvas.getContext('2d').putImageData(data, 0, 0);
   }
 }
