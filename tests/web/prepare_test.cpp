@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/png_reader.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "view/png_encoder.h"
@@ -320,6 +322,228 @@ TEST_F(Preparation, EnlargesSmoothly) {
     greys += v > 10 && v < 245;
   }
   EXPECT_GE(greys, 3);
+}
+
+}  // namespace
+}  // namespace tilecast
+
+namespace tilecast {
+namespace {
+
+// The page's preparation as a person uses it, driven once: see
+// drive_prepared_page.mjs for the steps.
+class PreparedPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    testing::write_file(folder_->path() / "sideways.jpg", sideways_photo());
+    // 12 megapixels, with detail everywhere, as a camera's.
+    testing::jpeg_recipe big = testing::sized_recipe(4000, 3000);
+    big.pixel = [](int x, int y) {
+      return rgb{static_cast<std::uint8_t>(x / 16 + (x * y) % 7), static_cast<std::uint8_t>(y / 12),
+                 static_cast<std::uint8_t>((x ^ y) & 0xFF)};
+    };
+    testing::write_file(folder_->path() / "big.jpg", testing::make_jpeg(big));
+    testing::tool_run drive;
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", site(), (folder_->path() / "out").string(),
+                  TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
+                  (folder_->path() / "big.jpg").string()};
+    drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
+  }
+
+  static void TearDownTestSuite() {
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static std::filesystem::path out() { return folder_->path() / "out"; }
+
+  static std::string text(const std::filesystem::path& file) {
+    const bytes content = testing::read_file(file);
+    return std::string(content.begin(), content.end());
+  }
+
+  // The part of result.json about `step`, up to the next step.
+  static std::string step(const std::string& name) {
+    const std::string all = text(out() / "result.json");
+    const std::size_t at = all.find("\n  \"" + name + "\": {");
+    if (at == std::string::npos) return "";
+    return all.substr(at, all.find("\n  }", at) - at);
+  }
+
+  static testing::png_picture picture(const std::string& step_name) {
+    return testing::read_png(testing::read_file(out() / step_name / "mix.png"));
+  }
+
+  static bytes native_program(const bytes& photo) { return testing::run_tool(TILECAST_EXECUTABLE, photo).out; }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+};
+
+testing::temp_folder* PreparedPage::folder_ = nullptr;
+testing::tool_result* PreparedPage::drive_ = nullptr;
+
+// The share of pixels that are not black in columns x0 to x1 of a picture.
+double lit_share(const testing::png_picture& p, int x0, int x1) {
+  int lit = 0, all = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+      lit += p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] > 30;
+      ++all;
+    }
+  }
+  return all ? static_cast<double>(lit) / all : 0;
+}
+
+// Mean of one sample (0 red, 1 green, 2 blue; 3 all three) in columns x0 to x1.
+double mean_of(const testing::png_picture& p, int channel, int x0 = 0, int x1 = kWidth) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+      sum += channel == 3 ? (p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2]) / 3.0 : p.rgb[i + channel];
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
+TEST_F(PreparedPage, PortraitFillsTheScreen) {
+  const testing::png_picture prepared = picture("portrait"), as_is = picture("as-is");
+  ASSERT_EQ(prepared.width, kWidth);
+  ASSERT_EQ(as_is.width, kWidth);
+  // As it is, the portrait leaves the right 40% of the screen black.
+  EXPECT_LT(lit_share(as_is, 192, kWidth), 0.01);
+  EXPECT_GT(lit_share(prepared, 192, kWidth), 0.9);
+  EXPECT_NE(step("portrait").find("\"crop\": \"crop 512x320 at 0,93\""), std::string::npos) << step("portrait");
+}
+
+TEST_F(PreparedPage, SidewaysPhotoComesOutUpright) {
+  const testing::png_picture p = picture("sideways");
+  ASSERT_EQ(p.width, kWidth);
+  EXPECT_GT(mean_of(p, 2, 0, 100), mean_of(p, 0, 0, 100) + 60) << "the left is not blue";
+  EXPECT_GT(mean_of(p, 0, 220, kWidth), mean_of(p, 2, 220, kWidth) + 60) << "the right is not red";
+}
+
+TEST_F(PreparedPage, BrightnessRaisesTheMeanBrightness) {
+  EXPECT_NE(step("bright").find("\"brightness\": \"40\""), std::string::npos) << step("bright");
+  EXPECT_GT(mean_of(picture("bright"), 3), mean_of(picture("moved"), 3) + 15);
+}
+
+TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
+  const std::string shown = step("as-is");
+  EXPECT_NE(shown.find("\"as_is\": true"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"prepared_offered\": false"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"recipe\": \"tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
+  const bytes download = testing::read_file(out() / "as-is" / "download.prg");
+  EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
+}
+
+TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
+  for (const char* name : {"portrait", "moved", "bright", "reloaded", "sideways"}) {
+    const bytes jpeg = testing::read_file(out() / name / "prepared.jpg");
+    ASSERT_FALSE(jpeg.empty()) << name;
+    int width = 0, height = 0;
+    testing::decode_rgb(jpeg, &width, &height);
+    EXPECT_EQ(width, kWidth) << name;
+    EXPECT_EQ(height, kHeight) << name;
+    const bytes program = testing::read_file(out() / name / "download.prg");
+    EXPECT_EQ(program.size(), 22337u) << name;
+    EXPECT_TRUE(native_program(jpeg) == program) << name;
+  }
+  EXPECT_NE(step("portrait").find("\"prepared_name\": \"grace_hopper-prepared.jpg\""), std::string::npos);
+  EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
+}
+
+TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
+  const std::string moved = step("moved");
+  for (const char* shown : {"\"crop 512x320 at 0,98\"", "\"crop 512x320 at 0,103\"", "\"crop 512x320 at 0,108\"",
+                            "\"crop 502x314 at 5,111\""}) {
+    EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
+  }
+  EXPECT_NE(moved.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
+            std::string::npos) << moved;
+  EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
+               testing::read_file(out() / "portrait" / "download.prg"));
+  EXPECT_NE(text(out() / "result.json").find("\"wipe\": {\n    \"before\": \"50\",\n    \"after\": \"40\""),
+            std::string::npos);
+}
+
+TEST_F(PreparedPage, SettingsSurviveAReload) {
+  const std::string before = step("bright"), reloaded = step("reloaded");
+  const std::string after_reload = step("after_reload");
+  const std::string address = "\"address\": \"#crop=502x314+5+111&brightness=40\"";
+  EXPECT_NE(before.find(address), std::string::npos) << before;
+  EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
+  EXPECT_NE(after_reload.find("\"brightness\": \"40\""), std::string::npos) << after_reload;
+  EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
+  EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
+              testing::read_file(out() / "bright" / "download.prg"));
+  EXPECT_TRUE(testing::read_file(out() / "reloaded" / "prepared.jpg") ==
+              testing::read_file(out() / "bright" / "prepared.jpg"));
+}
+
+// The numbers of a JSON list called `name`.
+std::vector<double> numbers_of(const std::string& json, const std::string& name) {
+  std::vector<double> values;
+  const std::size_t at = json.find("\"" + name + "\": [");
+  if (at == std::string::npos) return values;
+  const std::size_t end = json.find(']', at);
+  const char* p = json.c_str() + json.find('[', at) + 1;
+  while (p < json.c_str() + end) {
+    char* next = nullptr;
+    const double v = std::strtod(p, &next);
+    if (next == p) {
+      ++p;
+      continue;
+    }
+    values.push_back(v);
+    p = next;
+  }
+  return values;
+}
+
+double number_after(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + name.size() + 4, nullptr);
+}
+
+TEST_F(PreparedPage, LiveOnABigPhotoWithoutStallingThePage) {
+  const std::string live = step("live");
+  std::vector<double> follow = numbers_of(live, "follow_ms");
+  ASSERT_EQ(follow.size(), 20u) << live;
+  std::sort(follow.begin(), follow.end());
+  // A figure, not a limit: bench/web_page.sh prints it too.
+  std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f)\n",
+              (follow[9] + follow[10]) / 2, follow.front(), follow.back());
+  EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2500 at 0,166\""), std::string::npos) << step("big");
+  // Dragging moved and resized the crop and slid the contrast; the page's
+  // main thread kept its 5 ms timer within 50 ms throughout.
+  EXPECT_NE(live.find("\"crop_before\""), std::string::npos);
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = live.find("\"" + name + "\": \"");
+    return at == std::string::npos ? "" : live.substr(at, live.find('\n', at) - at);
+  };
+  EXPECT_NE(field("crop_before").substr(15), field("crop_after").substr(14)) << live;
+  EXPECT_NE(field("crop_after").substr(14), field("crop_resized").substr(16)) << live;
+  EXPECT_EQ(live.find("\"contrast\": \"0\""), std::string::npos) << live;
+  for (const char* drag : {"crop_drag", "corner_drag", "slider_drag"}) {
+    const double stall = number_after(live, drag);
+    EXPECT_GE(stall, 0) << drag;
+    EXPECT_LT(stall, 50) << drag << ": the main thread stalled";
+  }
+}
+
+TEST_F(PreparedPage, ReadableByEveryone) {
+  const std::string axe = text(out() / "axe.json");
+  EXPECT_EQ(axe.find("\"id\""), std::string::npos) << axe;
+  EXPECT_EQ(text(out() / "console.txt"), "");
 }
 
 }  // namespace
