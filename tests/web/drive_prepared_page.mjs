@@ -12,7 +12,9 @@
 // OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
 // (portrait, moved, bright, as-is, reloaded, sideways) the preview canvas at
 // scale 1 (mix.png), the downloaded program (download.prg) and, where the
-// page offered it, the prepared photo (prepared.jpg). OUTDIR/axe.json holds
+// page offered it, the prepared photo (prepared.jpg). OUTDIR/page.png is a
+// screenshot of the page with the portrait's crop moved and brightened.
+// OUTDIR/axe.json holds
 // axe-core's violations after a prepared conversion in the light and the
 // dark scheme, OUTDIR/console.txt every console error and uncaught exception.
 import fs from 'node:fs';
@@ -135,6 +137,8 @@ try {
   await page.fill('#tone-brightness-number', '40');
   await settled();
   await save('bright');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
 
   // The wipe's handle, from the keyboard.
   await page.focus('.wipe-handle');

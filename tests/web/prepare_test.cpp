@@ -349,6 +349,10 @@ class PreparedPage : public ::testing::Test {
                   TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
                   (folder_->path() / "big.jpg").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
+    // The page's picture for the README (docs/web_page.png).
+    if (const char* screenshot = std::getenv("TILECAST_WEB_PREPARED_SCREENSHOT")) {
+      testing::write_file(screenshot, testing::read_file(out() / "page.png"));
+    }
   }
 
   static void TearDownTestSuite() {
