@@ -17,9 +17,7 @@ installed=$(dpkg-query -W -f='${source:Version}' "$binary")
 # apt needs a deb-src entry to fetch sources. The one added mirrors the
 # machine's own Debian entries (same URIs, suites, components and keyring),
 # so nothing is trusted that the machine does not trust already. Where apt
-# keeps its source lists is apt's to say.
-sources_list=/etc/apt/sources.list
-sources_parts=/etc/apt/sources.list.d/
+# keeps its source lists is apt's to say (and with no answer, set -u stops).
 eval "$(apt-config shell sources_list Dir::Etc::sourcelist/f sources_parts Dir::Etc::sourceparts/d)"
 parts=${sources_parts%/}
 list=$parts/tilecast-deb-src.sources

@@ -275,7 +275,8 @@ std::vector<std::string> source_fetches(const std::vector<std::string>& calls) {
   std::vector<std::string> fetches;
   for (const std::string& call : calls) {
     const std::vector<std::string> words = words_of(call);
-    if (!words.empty() && words[0] == "apt-get" && std::find(words.begin(), words.end(), "source") != words.end()) {
+    if (!words.empty() && words[0] == "apt-get" &&
+        std::find(words.begin(), words.end(), "source") != words.end()) {
       fetches.push_back(words.back());
     }
   }
@@ -423,7 +424,8 @@ TEST(DebianSourceEntry, AddedAsRootOnlyForDebiansOwnEntries) {
             "\n");
   const std::vector<std::string> calls = machine.calls();
   EXPECT_EQ(changing_calls(calls), std::vector<std::string>{});
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "apt-get -o DPkg::Lock::Timeout=600 update -q"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "apt-get -o DPkg::Lock::Timeout=600 update -q"),
+            calls.end());
 }
 
 }  // namespace
