@@ -85,7 +85,6 @@ trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM HUP
 fetch() {
   scratch=$(mktemp -d "$dir/fetch.XXXXXX")
-  chmod 755 "$scratch"  # apt downloads as its own unprivileged user
   if ! (cd "$scratch" && apt-get source -q --only-source "$source=$1" >&2); then
     rm -rf "$scratch"
     scratch=""
