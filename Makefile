@@ -14,10 +14,11 @@ WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
 WEB_PORT ?= 8000
 
 # Windows: mingw-w64 against libraries built from Debian's sources of the
-# installed versions; tested under Wine (Debian puts its loader off PATH).
+# installed versions (or the nearest that can be fetched); tested under Wine
+# (Debian puts its loader off PATH).
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES = $(BUILD_PACKAGES) dpkg-dev g++-mingw-w64-x86-64 nasm
-WINDOWS_TEST_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine64
+WINDOWS_TEST_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine64 unzip
 WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
@@ -100,9 +101,10 @@ windows:
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/tilecast
 	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view
 
-# The Windows programs under Wine against the Linux ones; the same tests on a
-# build that leaves standard input and output in text mode must fail.
-windows-test: windows
+# The Windows programs under Wine against the Linux ones, and their zip; the
+# same tests on a build that leaves standard input and output in text mode
+# must fail.
+windows-test: windows-zip
 	./scripts/install-deps.sh $(WINDOWS_TEST_PACKAGES)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/text-streams -DTILECAST_BINARY_STREAMS=OFF
 	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view
@@ -115,7 +117,8 @@ windows-zip: windows
 	./scripts/windows-zip.sh $(WINDOWS_BUILD)
 
 # The page that converts in the browser, into build-web/site: emcc builds the
-# converter, the viewer and libjpeg-turbo (Debian's source of the installed version).
+# converter, the viewer and libjpeg-turbo (Debian's source of the installed
+# version, or the nearest that can be fetched).
 web:
 	./scripts/install-deps.sh $(WEB_PACKAGES) libjpeg-dev
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
@@ -130,7 +133,8 @@ web-test: web
 	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
-	TILECAST_WEB_SITE=$(abspath build-web/site) $(BUILD)/tests/tilecast_web_tests
+	TILECAST_WEB_SITE=$(abspath build-web/site) TILECAST_WEB_SOURCES=$(abspath build-web/jpeg/source-versions) \
+	  $(BUILD)/tests/tilecast_web_tests
 # The README's commands, as root, on a fresh root file system of this Debian
 # release: proves that they install everything they need.
 fresh-test:

@@ -21,6 +21,7 @@
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 
 namespace tilecast {
 namespace {
@@ -34,6 +35,17 @@ using testing::tool_run;
 std::string site() {
   const char* dir = std::getenv("TILECAST_WEB_SITE");
   return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
+}
+
+// libjpeg-turbo's versions on both sides, for the messages of the tests that
+// hold the page to the native programs' results.
+std::string source_record() {
+  const char* record = std::getenv("TILECAST_WEB_SOURCES");
+  return record != nullptr ? record : TILECAST_WEB_SOURCES_DEFAULT;
+}
+
+std::string library_sources() {
+  return testing::describe_sources(testing::read_source_versions(source_record()), "page's build");
 }
 
 std::string read_text(const std::string& path) {
@@ -153,7 +165,16 @@ std::vector<input_case> converter_inputs() {
   };
 }
 
+// The record the messages rest on: the library, the version built from and
+// the one installed.
+TEST(WasmConverter, RecordsItsLibrarysSourceVersion) {
+  const std::vector<testing::library_source> sources = testing::read_source_versions(source_record());
+  ASSERT_EQ(sources.size(), 1u) << library_sources();
+  EXPECT_EQ(sources[0].package, "libjpeg-turbo");
+}
+
 TEST(WasmConverter, SameAsNativeForEveryInputAndSwitch) {
+  SCOPED_TRACE(library_sources());
   const std::vector<std::vector<std::string>> switches = {{}, {"-v"}, {"-q"}};
   for (const input_case& c : converter_inputs()) {
     for (const std::vector<std::string>& args : switches) {
@@ -166,6 +187,7 @@ TEST(WasmConverter, SameAsNativeForEveryInputAndSwitch) {
 }
 
 TEST(WasmConverter, SameAsNativeForRefusedCommandLines) {
+  SCOPED_TRACE(library_sources());
   const bytes photo = testing::make_jpeg(testing::sized_recipe(64, 48));
   const std::vector<std::vector<std::string>> command_lines = {
       {"-x"}, {"-vq"}, {""}, {"-v", "-q"}, {"--v"}};
@@ -177,6 +199,7 @@ TEST(WasmConverter, SameAsNativeForRefusedCommandLines) {
 
 // Every input the fuzzer kept, through both converters.
 TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
+  SCOPED_TRACE(library_sources());
   const std::string corpus = TILECAST_FUZZ_CORPUS;
   const std::string out = temp_dir();
   tool_run batch;
@@ -256,6 +279,7 @@ std::string* WebPage::dir_ = nullptr;
 tool_result* WebPage::drive_ = nullptr;
 
 TEST_F(WebPage, DownloadIsTheNativeProgram) {
+  SCOPED_TRACE(library_sources());
   EXPECT_NE(result(0).find("\"state\": \"converted\""), std::string::npos) << result(0);
   EXPECT_NE(result(0).find("\"download_name\": \"grace_hopper.prg\""), std::string::npos) << result(0);
   const bytes download = testing::read_file(out(0) + "/download.prg");
@@ -264,6 +288,7 @@ TEST_F(WebPage, DownloadIsTheNativeProgram) {
 }
 
 TEST_F(WebPage, PreviewIsWhatTheViewerDraws) {
+  SCOPED_TRACE(library_sources());
   const bytes program = native_program();
   for (const char* frame : {"mix", "a", "b"}) {
     const tool_result view =
@@ -303,6 +328,7 @@ TEST_F(WebPage, BadFilesAreExplainedAndOfferNothing) {
 // held to the same rules as the emulator test's (every frame exactly frame A
 // or B, no frame three times in a row, the key ends the display).
 TEST_F(WebPage, EmulatorShowsTheFramesOfTheFile) {
+  SCOPED_TRACE(library_sources());
   testing::c64_run run;
   char file[32];
   for (int i = 0; i < kFrames + kKeyFrames; ++i) {
