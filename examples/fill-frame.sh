@@ -1,5 +1,5 @@
 #!/bin/sh
-# The photo cut to the screen's shape and brought to its size: prepare.sh's defaults, no tone change.
+# The photo cut to the screen's shape and brought to its size: prepare.sh with its defaults.
 # Usage: fill-frame.sh PHOTO | tilecast > PHOTO.prg
 set -eu
 

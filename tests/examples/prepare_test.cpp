@@ -82,7 +82,7 @@ double channel_mean(const bytes& pixels, int channel, int x0, int y0, int x1, in
 
 struct crop_case {
   const char* name;
-  int width, height;             // the photo
+  int width, height;  // the photo
   std::vector<std::string> options;
   int left, top, right, bottom;  // the part of the photo that fills the screen
 };
@@ -121,7 +121,8 @@ TEST(Prepare, FillsTheScreenWithTheChosenPart) {
     };
     EXPECT_NEAR(channel_mean(pixels, 0, 4, 4, 8, 8), red_at(5.5), 4) << c.name << " left";
     EXPECT_NEAR(channel_mean(pixels, 1, 4, 4, 8, 8), green_at(5.5), 4) << c.name << " top";
-    EXPECT_NEAR(channel_mean(pixels, 0, 312, 192, 316, 196), red_at(313.5), 4) << c.name << " right";
+    EXPECT_NEAR(channel_mean(pixels, 0, 312, 192, 316, 196), red_at(313.5), 4)
+        << c.name << " right";
     EXPECT_NEAR(channel_mean(pixels, 1, 312, 192, 316, 196), green_at(193.5), 4)
         << c.name << " bottom";
   }
@@ -178,35 +179,36 @@ constexpr orientation_case kOrientations[] = {
     {8, false},  // turned a quarter anticlockwise
 };
 
-TEST(Prepare, TurnsASidewaysPhotoUpright) {
-  testing::temp_folder folder;
-  for (const orientation_case& c : kOrientations) {
-    jpeg_recipe recipe = painted(100, 160, [](int, int y) {
-      return rgb{static_cast<std::uint8_t>(y < 80 ? 230 : 20), 20,
-                 static_cast<std::uint8_t>(y < 80 ? 20 : 230)};
-    });
-    recipe.orientation = c.orientation;
-    const bytes pixels = prepared_pixels(folder, recipe);
-    ASSERT_FALSE(pixels.empty()) << c.orientation;
-    const double left_red = channel_mean(pixels, 0, 0, 0, 120, 200);
-    const double left_blue = channel_mean(pixels, 2, 0, 0, 120, 200);
-    const double right_red = channel_mean(pixels, 0, 200, 0, 320, 200);
-    const double right_blue = channel_mean(pixels, 2, 200, 0, 320, 200);
-    const double reddest = c.blue_on_the_left ? right_red : left_red;
-    const double bluest = c.blue_on_the_left ? left_blue : right_blue;
-    EXPECT_GT(reddest, 200) << c.orientation;
-    EXPECT_GT(bluest, 200) << c.orientation;
-    EXPECT_LT(c.blue_on_the_left ? left_red : right_red, 50) << c.orientation;
-    EXPECT_LT(c.blue_on_the_left ? right_blue : left_blue, 50) << c.orientation;
-  }
-
-  // --crop counts in the upright photo: its right half's lower part is red.
+jpeg_recipe stored_sideways(int orientation) {
   jpeg_recipe recipe = painted(100, 160, [](int, int y) {
     return rgb{static_cast<std::uint8_t>(y < 80 ? 230 : 20), 20,
                static_cast<std::uint8_t>(y < 80 ? 20 : 230)};
   });
-  recipe.orientation = 6;
-  const bytes pixels = prepared_pixels(folder, recipe, {"--crop", "64x40+96+60"});
+  recipe.orientation = orientation;
+  return recipe;
+}
+
+TEST(Prepare, TurnsASidewaysPhotoUpright) {
+  testing::temp_folder folder;
+  for (const orientation_case& c : kOrientations) {
+    const bytes pixels = prepared_pixels(folder, stored_sideways(c.orientation));
+    ASSERT_FALSE(pixels.empty()) << c.orientation;
+    // Red and blue of the left and the right 120 columns.
+    const double left[] = {channel_mean(pixels, 0, 0, 0, 120, 200),
+                           channel_mean(pixels, 2, 0, 0, 120, 200)};
+    const double right[] = {channel_mean(pixels, 0, 200, 0, 320, 200),
+                            channel_mean(pixels, 2, 200, 0, 320, 200)};
+    const double* blue_side = c.blue_on_the_left ? left : right;
+    const double* red_side = c.blue_on_the_left ? right : left;
+    EXPECT_GT(red_side[0], 200) << c.orientation;
+    EXPECT_LT(red_side[1], 50) << c.orientation;
+    EXPECT_LT(blue_side[0], 50) << c.orientation;
+    EXPECT_GT(blue_side[1], 200) << c.orientation;
+  }
+
+  // --crop counts in the upright photo's pixels: this part, in its lower
+  // right, lies outside the photo as stored.
+  const bytes pixels = prepared_pixels(folder, stored_sideways(6), {"--crop", "64x40+96+60"});
   ASSERT_FALSE(pixels.empty());
   EXPECT_GT(channel_mean(pixels, 0, 0, 0, 320, 200), 200);
   EXPECT_LT(channel_mean(pixels, 2, 0, 0, 320, 200), 50);
@@ -298,7 +300,8 @@ TEST(Prepare, EachToneOptionMovesThePictureItsWay) {
   testing::temp_folder folder;
   // Mid tones of every hue, neither washed out nor full.
   const jpeg_recipe photo = painted(640, 400, [](int x, int y) {
-    return rgb{static_cast<std::uint8_t>(60 + x * 140 / 639), static_cast<std::uint8_t>(60 + y * 140 / 399),
+    return rgb{static_cast<std::uint8_t>(60 + x * 140 / 639),
+               static_cast<std::uint8_t>(60 + y * 140 / 399),
                static_cast<std::uint8_t>(200 - x * 140 / 639)};
   });
   const bytes plain = prepared_pixels(folder, photo);
@@ -383,10 +386,11 @@ TEST(Prepare, TakesTheNumbersAtTheEndsOfTheirRanges) {
       {"--brightness", "-12.5", "--contrast", "0.25", "--saturation", "99.9", "--gamma", "1.05"},
       {"--crop", "400x250+0+0"},
       {"--crop", "1x1+399+299"},
-      {"--gamma", "3", "--gamma", "1", "--", },
+      {"--gamma", "3", "--gamma", "1", "--"},
   };
   for (const std::vector<std::string>& options : accepted) {
-    EXPECT_FALSE(prepared_pixels(folder, photo, options).empty()) << options[0] << " " << options[1];
+    EXPECT_FALSE(prepared_pixels(folder, photo, options).empty())
+        << options[0] << " " << options[1];
   }
 }
 
@@ -431,13 +435,15 @@ TEST(Prepare, RefusesABadCommandLineBeforeAnyWork) {
       {{"--crop", "9999999999x250+0+0", photo},
        "--crop takes WxH+X+Y in whole pixels, not '9999999999x250+0+0'"},
       {{"--crop", "0x0+0+0", photo}, "--crop 0x0+0+0 is empty"},
-      {{"--crop", "400x250+1+0", photo}, "--crop 400x250+1+0 is not inside the upright photo, 400x300"},
+      {{"--crop", "400x250+1+0", photo},
+       "--crop 400x250+1+0 is not inside the upright photo, 400x300"},
       {{"--crop", "320x200+0+101", photo},
        "--crop 320x200+0+101 is not inside the upright photo, 400x300"},
       {{"--crop", "400x249+0+0", photo}, "--crop 400x249+0+0 is not 8:5: 400 wide is 250 high"},
       {{"--crop", "399x252+0+0", photo},
        "--crop 399x252+0+0 is not 8:5: 399 wide is 249 or 250 high"},
-      {{"--crop", "300x300+0+0", photo}, "--crop 300x300+0+0 is not 8:5: 300 wide is 187 or 188 high"},
+      {{"--crop", "300x300+0+0", photo},
+       "--crop 300x300+0+0 is not 8:5: 300 wide is 187 or 188 high"},
       {{(folder.path() / "missing.jpg").string()},
        (folder.path() / "missing.jpg").string() + " is not a file that can be read"},
       {{folder.path().string()}, folder.path().string() + " is not a file that can be read"},
@@ -476,12 +482,30 @@ TEST(Prepare, ReadsANameThatStartsWithADash) {
   const tool_result by_path = prepare(folder.path() / "photo.jpg");
   ASSERT_EQ(by_path.status, 0) << by_path.err;
   // From the photo's folder, so that the name goes in as it is.
-  const tool_result dashed = testing::run_tool(
-      "/bin/sh", {},
-      {"-c", "cd \"$1\" && exec \"$2\" -- -photo.jpg", "sh", folder.path().string(),
-       TILECAST_PREPARE_SCRIPT});
+  const tool_result dashed =
+      testing::run_tool("/bin/sh", {},
+                        {"-c", "cd \"$1\" && exec \"$2\" -- -photo.jpg", "sh",
+                         folder.path().string(), TILECAST_PREPARE_SCRIPT});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(dashed.out, by_path.out);
+}
+
+// The README spells out the command that the script runs for the example;
+// run as written, it gives the same bytes.
+TEST(Prepare, RunsTheCommandTheReadmeShows) {
+  const bytes readme = testing::read_file(fs::path(TILECAST_SOURCE_DIR) / "README.md");
+  const std::string text(readme.begin(), readme.end());
+  const std::size_t start = text.find("    convert examples/grace_hopper.jpg ");
+  ASSERT_NE(start, std::string::npos);
+  std::string command = text.substr(start, text.find("\n\n", start) - start);
+  for (std::size_t at; (at = command.find("\\\n")) != std::string::npos;) command.erase(at, 2);
+
+  const tool_result shown = testing::run_tool(
+      "/bin/sh", {}, {"-c", "cd \"$1\" && " + command, "sh", TILECAST_SOURCE_DIR});
+  ASSERT_EQ(shown.status, 0) << command << "\n" << shown.err;
+  const tool_result prepared = prepare(TILECAST_EXAMPLE_PHOTO);
+  ASSERT_EQ(prepared.status, 0) << prepared.err;
+  EXPECT_EQ(shown.out, prepared.out) << command;
 }
 
 }  // namespace
