@@ -50,7 +50,12 @@ convert_one='
   }
   input=$photo
   if [ -n "$prepare" ]; then
-    if messages=$("$prepare" -- "$photo" 2>&1 > "$prepared"); then status=0; else status=$?; fi
+    # One thread each: there is already a worker per processor.
+    if messages=$(MAGICK_THREAD_LIMIT=1 "$prepare" -- "$photo" 2>&1 > "$prepared"); then
+      status=0
+    else
+      status=$?
+    fi
     pass_on "$messages"
     if [ "$status" -ne 0 ]; then
       rm -f -- "$prepared"
