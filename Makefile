@@ -23,7 +23,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
+.PHONY: all build demo install prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
 
 all: build
 
@@ -43,14 +43,17 @@ demo: build
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The example photo cropped to the screen's shape, converted and drawn beside
-# the plain one.
-fill-frame: build
+# The example photo prepared (upright, cut to the screen's shape, shrunk to
+# 320 by 200), converted and drawn beside the plain one.
+prepare: build
 	./scripts/install-deps.sh imagemagick
-	examples/fill-frame.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_filled.jpg
-	$(BUILD)/tilecast < $(BUILD)/grace_hopper_filled.jpg > $(BUILD)/grace_hopper_filled.prg
-	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_filled.prg > docs/grace_hopper_filled.png
-	@echo "Wrote docs/grace_hopper_filled.png."
+	examples/prepare.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_prepared.jpg
+	$(BUILD)/tilecast < $(BUILD)/grace_hopper_prepared.jpg > $(BUILD)/grace_hopper_prepared.prg
+	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
+	@echo "Wrote docs/grace_hopper_prepared.png."
+
+# The older name: fill-frame.sh is now prepare.sh with its defaults.
+fill-frame: prepare
 
 test:
 	./scripts/install-deps.sh $(TEST_PACKAGES)

@@ -65,6 +65,7 @@ constexpr installed_file kInstalledFiles[] = {
     {"share/doc/tilecast/README.md", "README.md", false},
     {"share/doc/tilecast/examples/convert-folder.sh", "examples/convert-folder.sh", true},
     {"share/doc/tilecast/examples/fill-frame.sh", "examples/fill-frame.sh", true},
+    {"share/doc/tilecast/examples/prepare.sh", "examples/prepare.sh", true},
 };
 
 TEST_F(Install, PutsEachFileInItsPlaceAndNothingElse) {
