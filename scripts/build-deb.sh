@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds the Debian package of the last commit with dpkg-buildpackage (which
+# runs the tests) in DIR, and fails if lintian finds an error or a warning.
+#   scripts/build-deb.sh DIR [JOBS]   (prints the .deb's path)
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1
+jobs=${2:-1}
+
+# The package's version is the program's: the changelog must have an entry
+# for the version CMake builds before a package of it is made.
+cmake_version=$(sed -n 's/^project(tilecast VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+if [ "${version%-*}" != "$cmake_version" ]; then
+  echo "debian/changelog is at $version, CMakeLists.txt's project() at $cmake_version:" \
+       "add an entry for $cmake_version-1 to debian/changelog (dch -v $cmake_version-1)" >&2
+  exit 1
+fi
+
+# The build dependencies, as debian/control names them, first alternative.
+# shellcheck disable=SC2046
+"$root/scripts/install-deps.sh" $(awk '
+    /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+    on && /^[ \t]/ { print; next }
+    { on = 0 }' "$root/debian/control" |
+  tr ',' '\n' | sed 's/|.*//; s/[[(<].*//; s/^debhelper-compat */debhelper/' | tr -d ' \t')
+
+# dpkg-buildpackage writes its results beside the source tree: a copy of the
+# last commit inside DIR keeps them there, and keeps anything uncommitted out.
+if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
+  echo "build-deb: the package is built from the last commit; uncommitted changes are not in it" >&2
+fi
+rm -rf "$dir"
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+source=$dir/tilecast-$cmake_version
+git -C "$root" archive --prefix="tilecast-$cmake_version/" HEAD | tar -x -C "$dir"
+
+# terse: the compiler's command lines and every passing test's output stay
+# out of the log; a failing test's output is still shown in full.
+(cd "$source" && DEB_BUILD_OPTIONS="terse ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b -J"$jobs")
+
+arch=$(dpkg-architecture -q DEB_HOST_ARCH)
+changes=$dir/tilecast_${version}_$arch.changes
+# The .changes names the .deb, the debug symbols' .ddeb and the .buildinfo;
+# lintian checks each of them.
+lintian --fail-on error,warning --display-info "$changes" >&2
+echo "$dir/tilecast_${version}_$arch.deb"
