@@ -43,7 +43,10 @@ git -C "$root" archive --prefix="tilecast-$cmake_version/" HEAD | tar -x -C "$di
 
 arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 changes=$dir/tilecast_${version}_$arch.changes
-# The .changes names the .deb, the debug symbols' .ddeb and the .buildinfo;
-# lintian checks each of them.
-lintian --fail-on error,warning --display-info "$changes" >&2
+# The .changes names the .deb, the debug symbols' package and the .buildinfo;
+# lintian checks each of them. The one tag left out asks the first changelog
+# entry to close the bug that announced the package to Debian's archive: this
+# package is built by its users from this tree and never uploaded there, so
+# there is no such bug (as the tag's own explanation allows).
+lintian --fail-on error,warning --display-info --suppress-tags initial-upload-closes-no-bugs "$changes" >&2
 echo "$dir/tilecast_${version}_$arch.deb"
