@@ -8,34 +8,35 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 jobs=${2:-1}
 
-# The package's version is the program's: the changelog must have an entry
-# for the version CMake builds before a package of it is made.
-cmake_version=$(sed -n 's/^project(tilecast VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
-version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-if [ "${version%-*}" != "$cmake_version" ]; then
-  echo "debian/changelog is at $version, CMakeLists.txt's project() at $cmake_version:" \
-       "add an entry for $cmake_version-1 to debian/changelog (dch -v $cmake_version-1)" >&2
-  exit 1
-fi
-
-# The build dependencies, as debian/control names them, first alternative.
-# shellcheck disable=SC2046
-"$root/scripts/install-deps.sh" $(awk '
-    /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
-    on && /^[ \t]/ { print; next }
-    { on = 0 }' "$root/debian/control" |
-  tr ',' '\n' | sed 's/|.*//; s/[[(<].*//; s/^debhelper-compat */debhelper/' | tr -d ' \t')
-
 # dpkg-buildpackage writes its results beside the source tree: a copy of the
 # last commit inside DIR keeps them there, and keeps anything uncommitted out.
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   echo "build-deb: the package is built from the last commit; uncommitted changes are not in it" >&2
 fi
 rm -rf "$dir"
-mkdir -p "$dir"
+mkdir -p "$dir/commit"
 dir=$(cd "$dir" && pwd)
+git -C "$root" archive HEAD | tar -x -C "$dir/commit"
+
+# The package's version is the program's: the changelog must have an entry
+# for the version CMake builds before a package of it is made.
+cmake_version=$(sed -n 's/^project(tilecast VERSION \([^ )]*\).*/\1/p' "$dir/commit/CMakeLists.txt")
+version=$(dpkg-parsechangelog -l "$dir/commit/debian/changelog" -S Version)
+if [ "${version%-*}" != "$cmake_version" ]; then
+  echo "debian/changelog is at $version, CMakeLists.txt's project() at $cmake_version:" \
+       "add an entry for $cmake_version-1 to debian/changelog (dch -v $cmake_version-1)" >&2
+  exit 1
+fi
 source=$dir/tilecast-$cmake_version
-git -C "$root" archive --prefix="tilecast-$cmake_version/" HEAD | tar -x -C "$dir"
+mv "$dir/commit" "$source"
+
+# The build dependencies, as debian/control names them, first alternative.
+# shellcheck disable=SC2046
+"$root/scripts/install-deps.sh" $(awk '
+    /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+    on && /^[ \t]/ { print; next }
+    { on = 0 }' "$source/debian/control" |
+  tr ',' '\n' | sed 's/|.*//; s/[[(<].*//; s/^debhelper-compat */debhelper/' | tr -d ' \t')
 
 # terse: the compiler's command lines and every passing test's output stay
 # out of the log; a failing test's output is still shown in full.

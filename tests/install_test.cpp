@@ -100,7 +100,7 @@ TEST_F(Install, TheReadmesPicturesAreBesideIt) {
   const std::string text(content.begin(), content.end());
   const std::regex picture(R"(!\[[^\]]*\]\(([^)\s]+)\))");
   int pictures = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), picture); it != std::sregex_iterator(); ++it) {
+  for (std::sregex_iterator it(text.begin(), text.end(), picture), end; it != end; ++it) {
     const std::string link = (*it)[1];
     ++pictures;
     const fs::path path = readme.parent_path() / link;
