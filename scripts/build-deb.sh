@@ -36,7 +36,7 @@ mv "$dir/commit" "$source"
     /^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
     on && /^[ \t]/ { print; next }
     { on = 0 }' "$source/debian/control" |
-  tr ',' '\n' | sed 's/|.*//; s/[[(<].*//; s/^debhelper-compat */debhelper/' | tr -d ' \t')
+  tr ',' '\n' | tr -d ' \t' | sed 's/|.*//; s/[[(<].*//; s/^debhelper-compat$/debhelper/')
 
 # terse: the compiler's command lines and every passing test's output stay
 # out of the log; a failing test's output is still shown in full.
