@@ -134,11 +134,13 @@ clone() {
 }
 
 # The package, as a Debian user installs it, on the root that has none of the
-# build's packages; the photo converted by the build's program to compare.
+# build's packages; the photo converted by the build's program (`make demo`'s,
+# or without it the package build's own) to compare.
 package_install() {
   mount_system "$clean_root"
   cp "$root"/root/tilecast/build/deb/tilecast_*.deb "$root/root/tilecast/examples/grace_hopper.jpg" "$clean_root/tmp/"
-  inside 'cd /root/tilecast && build/tilecast < examples/grace_hopper.jpg' > "$clean_root/tmp/built.prg"
+  inside 'cd /root/tilecast && built=build/tilecast && { [ -x $built ] || built=$(echo build/deb/*/obj-*/tilecast); } &&
+    $built < examples/grace_hopper.jpg' > "$clean_root/tmp/built.prg"
   inside_of "$clean_root" 'export DEBIAN_FRONTEND=noninteractive && apt-get update -q &&
     apt-get install -y -q --no-install-recommends man-db' > "$work/apt-clean.log" 2>&1 ||
     { tail -n 20 "$work/apt-clean.log" >&2; return 1; }
