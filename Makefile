@@ -38,8 +38,9 @@ demo: build
 	$(BUILD)/tilecast-view < grace_hopper.prg > docs/grace_hopper.png
 	@echo "Wrote grace_hopper.prg (run it on a Commodore 64 or an emulator) and docs/grace_hopper.png."
 
-# The programs, their manual pages, the README and its example scripts, under
-# $(DESTDIR)$(PREFIX): bin, share/man/man1, share/doc/tilecast.
+# The programs, their manual pages, the README with the pictures it shows and
+# its example scripts, under $(DESTDIR)$(PREFIX): bin, share/man/man1,
+# share/doc/tilecast.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
