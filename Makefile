@@ -9,6 +9,7 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full cc1541
 VICE_CORE = $(BUILD)/vice-core
+DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
 WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
 WEB_PORT ?= 8000
@@ -23,7 +24,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
+.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
 
 all: build
 
@@ -38,10 +39,17 @@ demo: build
 	$(BUILD)/tilecast-view < grace_hopper.prg > docs/grace_hopper.png
 	@echo "Wrote grace_hopper.prg (run it on a Commodore 64 or an emulator) and docs/grace_hopper.png."
 
-# The programs, their manual pages, the README and its example scripts, under
-# $(DESTDIR)$(PREFIX): bin, share/man/man1, share/doc/tilecast.
+# The programs, their manual pages, the README with the pictures it shows and
+# its example scripts, under $(DESTDIR)$(PREFIX): bin, share/man/man1,
+# share/doc/tilecast.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the last commit, built by dpkg-buildpackage (which runs
+# the tests) and checked by lintian: $(BUILD)/deb/tilecast_<version>-1_<arch>.deb.
+deb:
+	./scripts/install-deps.sh $(DEB_PACKAGES)
+	./scripts/build-deb.sh $(BUILD)/deb $(JOBS)
 
 # The example photo prepared (upright, cut to the screen's shape, shrunk to
 # 320 by 200), converted and drawn beside the plain one.
