@@ -10,7 +10,7 @@ worker.warm();
 
 // What the page is doing, for anyone who asks (the tests do): state 'idle',
 // 'converting', 'converted' or 'refused'; photo 'none', 'opening', 'shown'
-// (the browser has drawn it) or 'missing' (it cannot); chosen_at and
+// (the browser can draw it) or 'missing' (it cannot); chosen_at and
 // previewed_at, the times (performance.now()) of the photo's arrival and of
 // its preview drawn, and preview_ms between them; the frame and scale the
 // preview shows; the running machine, and whether "Press a key" holds its
@@ -83,8 +83,10 @@ function show_in_file_box(file) {
 let photo_url;
 let current = 0;  // counts the photos taken; a late answer for an earlier one is dropped
 
-// The photo beside its picture, shown once the browser has drawn it;
-// until then, or if it cannot, a plain box in its place.
+// The photo beside its picture, shown once the browser has read it as a
+// picture; until then, or if it cannot, a plain box in its place. (Its load
+// event rather than decode(): that would hold the whole photo decoded, 96 MB
+// for 24 megapixels, where the page draws it at a tenth of that.)
 async function show_photo(file, taken) {
   const img = $('photo');
   const placeholder = $('photo-placeholder');
@@ -103,7 +105,10 @@ async function show_photo(file, taken) {
   photo_url = URL.createObjectURL(file);
   img.src = photo_url;
   try {
-    await img.decode();
+    await new Promise((resolve, reject) => {
+      img.onload = resolve;
+      img.onerror = reject;
+    });
     if (taken !== current) return;
     img.hidden = false;
     placeholder.hidden = true;
@@ -137,10 +142,9 @@ async function take(file, arrived = performance.now()) {
   let result;
   const choice = preview_choice();
   try {
-    const photo = new Uint8Array(await file.arrayBuffer());
-    if (taken !== current) return;
-    result = await worker.run(
-      { kind: 'convert', photo, args: ['-v'], ...choice }, { transfer: [photo.buffer] });
+    // The file itself goes over: the worker reads its bytes, and the main
+    // thread never holds them.
+    result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice });
   } catch (error) {
     if (stale(error) || taken !== current) return;
     console.warn(error);
