@@ -25,7 +25,8 @@
 //
 // OUTDIR/axe.json holds axe-core's violations after a conversion, after a
 // refused file and while the machine runs, each in the light and the dark
-// scheme; OUTDIR/licences.json the files the footer links to; OUTDIR/page.png
+// scheme; OUTDIR/licences.json the files the footer links to, with their
+// status and type, and OUTDIR/served/ the files themselves; OUTDIR/page.png
 // is a screenshot of the page after the first photo, OUTDIR/console.txt every
 // console error, WebGL context warning and uncaught exception.
 import fs from 'node:fs';
@@ -337,13 +338,16 @@ try {
   }
 
   // The files the footer links to, as the site serves them.
-  write_json(path.join(outDir, 'licences.json'), await page.evaluate(async () => {
-    const links = [...document.querySelectorAll('footer a')];
-    return Promise.all(links.map(async (a) => {
-      const response = await fetch(a.href);
-      return { href: a.getAttribute('href'), status: response.status, text: await response.text() };
-    }));
-  }));
+  const served = await page.evaluate(async () => Promise.all([...document.querySelectorAll('footer a')].map(async (a) => {
+    const response = await fetch(a.href);
+    return { href: a.getAttribute('href'), status: response.status, type: response.headers.get('Content-Type'), text: await response.text() };
+  })));
+  for (const { href, text } of served) {
+    const file = path.join(outDir, 'served', href);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+  }
+  write_json(path.join(outDir, 'licences.json'), served.map(({ text, ...rest }) => rest));
   memory.renderer_peak_bytes = renderer_memory().peak;
   write_json(path.join(outDir, 'memory.json'), memory);
   await context.close();
