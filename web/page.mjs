@@ -51,7 +51,7 @@ async function redraw_preview() {
   const program = page.program;
   const choice = preview_choice();
   try {
-    const preview = await worker.run({ kind: 'render', program: program.slice(), ...choice });
+    const preview = await worker.run({ kind: 'render', program, ...choice });
     if (page.program === program) draw_preview(preview, choice);
   } catch (error) {
     if (!stale(error)) console.warn(error);
@@ -206,7 +206,7 @@ async function run_machine() {
 
 // `refocus`: Close was pressed, and focus goes back to the Run button.
 function close_machine(refocus = false) {
-  release_key();
+  if (page.machine) release_keys();
   page.machine?.pause();
   page.machine = null;
   $('machine').hidden = true;
@@ -217,7 +217,7 @@ function close_machine(refocus = false) {
 // typed while nothing on the page has focus is passed on to it too. Keys
 // typed into the page's own controls stay theirs. Tab always stays the
 // page's, to move on from the machine's screen.
-const held = new Set();  // keys the machine has been given and not yet released
+const held = new Map();  // the keys the machine has seen go down and not up, by code
 
 function is_unfocused() {
   const active = document.activeElement;
@@ -234,7 +234,7 @@ function keys_to_machine(event) {
   const on_screen = $('screen').contains(event.target);
   if (event.type === 'keydown') {
     if (!on_screen && !is_unfocused()) return;
-    held.add(event.code);
+    held.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which });
   } else {
     // A key the machine has seen going down always comes up there.
     if (!held.delete(event.code)) return;
@@ -257,6 +257,15 @@ function release_key() {
   clearInterval(press_timer);
   if (page.pressing) $('canvas').dispatchEvent(key_event('keyup'));
   page.pressing = false;
+}
+
+// Closed with a key down, the machine would find it still down on the next Run.
+function release_keys() {
+  release_key();
+  for (const key of held.values()) {
+    $('canvas').dispatchEvent(new KeyboardEvent('keyup', { ...key, bubbles: true, cancelable: true }));
+  }
+  held.clear();
 }
 
 function press_key() {
