@@ -23,9 +23,9 @@
 // what the page then shows. --phone N gives photo N to the page at a phone's
 // size: OUTDIR/phone.json is how the preview fits at each scale.
 //
-// OUTDIR/axe.json holds axe-core's violations after a conversion, after a
-// refused file and while the machine runs, each in the light and the dark
-// scheme; OUTDIR/licences.json the files the footer links to, with their
+// OUTDIR/axe.json holds axe-core's violations after each photo (converted or
+// refused), while the machine runs and on the phone, each in the light and
+// the dark scheme; OUTDIR/licences.json the files the footer links to, with their
 // status and type, and OUTDIR/served/ the files themselves; OUTDIR/page.png
 // is a screenshot of the page after the first photo, OUTDIR/console.txt every
 // console error, WebGL context warning and uncaught exception.
@@ -253,7 +253,6 @@ try {
     if (result.state === 'converted') {
       last_converted = n;
       if (n === 0) await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
-      if (!axe_reports.some((r) => r.when === 'converted')) await check_readability(page, 'converted');
       for (const frame of ['a', 'b', 'mix']) {
         await show_preview(page, { scale: 1, frame });
         await save_canvas(page, path.join(dir, `${frame}.png`));
@@ -262,9 +261,8 @@ try {
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       result.download_name = download.suggestedFilename();
       await download.saveAs(path.join(dir, 'download.prg'));
-    } else if (!axe_reports.some((r) => r.when === 'refused')) {
-      await check_readability(page, 'refused');
     }
+    await check_readability(page, `${path.basename(photo.file)}, ${result.state}`);
     write_json(path.join(dir, 'result.json'), result);
 
     if (n === c64 && result.state === 'converted') {

@@ -226,13 +226,14 @@ struct page_input {
   const char* how;  // "choose", "drop" or "paste"
   const char* name;
 };
-enum page_photo { kExample, kText, kCmyk, kEmpty, kCutHeader, kStrip, kBig, kPhotoCount };
+enum page_photo { kExample, kText, kCmyk, kEmpty, kCutHeader, kCutScan, kStrip, kBig, kPhotoCount };
 constexpr std::array<page_input, kPhotoCount> kPageInputs = {{
     {"choose", "grace_hopper.jpg"},
     {"drop", "notes.txt"},
     {"drop", "print.jpg"},
     {"paste", "empty.jpg"},
     {"drop", "cut.jpg"},
+    {"drop", "cut-scan.jpg"},
     {"paste", "strip.jpg"},
     {"choose", "big.jpg"},
 }};
@@ -257,6 +258,8 @@ class WebPage : public ::testing::Test {
         {"print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk))},
         {"empty.jpg", {}},
         {"cut.jpg", prefix(colour, 100)},
+        // Converted, with a warning.
+        {"cut-scan.jpg", prefix(colour, colour.size() * 2 / 3)},
         // Shrunk to less than 1%: the converter says 0%.
         {"strip.jpg", testing::make_jpeg(testing::sized_recipe(40000, 16))},
         {"big.jpg", testing::make_jpeg(testing::sized_recipe(6000, 4000))},
@@ -495,15 +498,17 @@ TEST_F(WebPage, WordsAndPreviewForEverySize) {
   }
 }
 
-// axe-core finds nothing wrong after a conversion, after a refused file,
-// while the machine runs and on a phone, in the light and the dark scheme.
+// axe-core finds nothing wrong after each file, converted (with a warning
+// too) or refused, while the machine runs and on a phone, in the light and
+// the dark scheme.
 TEST_F(WebPage, ReadableByEveryone) {
   const std::string reports = read_text(out("axe.json"));
   std::size_t checks = 0;
   std::size_t clean = 0;
   for (std::size_t at = 0; (at = reports.find("\"when\": ", at)) != std::string::npos; ++at) ++checks;
   for (std::size_t at = 0; (at = reports.find("\"violations\": []", at)) != std::string::npos; ++at) ++clean;
-  EXPECT_EQ(checks, 8u) << reports;
+  EXPECT_EQ(checks, 2u * (kPhotoCount + 2)) << reports;
+  EXPECT_TRUE(has(result(kCutScan), "\"warning: The file ends early")) << result(kCutScan);
   EXPECT_EQ(clean, checks) << reports;
 }
 
