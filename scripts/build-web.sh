@@ -49,7 +49,8 @@ emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
 cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
 
-# npm packages by the lock file (the browser driver of the page's test), and
+# npm packages by the lock file (the browser driver and axe-core for the
+# page's test), and
 # the emulator core, fetched alone and checked against its pinned checksum.
 (cd web && npm ci --ignore-scripts --no-audit --no-fund)
 site=$out/site
@@ -61,4 +62,11 @@ for module in web/*.mjs; do
 done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" "$site/"
+# The licences of what the site serves, as the footer links them: the
+# project's own and libjpeg-turbo's, which the converter and viewer hold
+# (the emulator core's is core/license.txt).
+mkdir -p "$site/licences"
+cp LICENSE "$site/licences/tilecast.txt"
+cp "$tree/LICENSE.md" "$site/licences/libjpeg-turbo.txt"
+cp "$tree/README.ijg" "$site/licences/libjpeg-turbo-README.ijg.txt"
 echo "The page is in $site; make web-serve serves it." >&2

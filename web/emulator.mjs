@@ -99,7 +99,10 @@ function frame_pacer() {
 
 // Starts `program` (a .prg file's bytes) on the emulated machine, drawing on
 // `canvas` (whose id must be "canvas", as the core looks it up). Resolves to
-// the running machine.
+// the running machine. A page keeps the one machine it starts: a core holds
+// a WebGL context, its memory and its listeners for as long as the page
+// lives, so another program is run by load() on the same machine, and a
+// machine out of sight is paused rather than stopped.
 export async function start_c64(program, canvas, log = () => {}) {
   const EJS_Runtime = await load_core_script();
   const pacer = frame_pacer();
@@ -122,10 +125,19 @@ export async function start_c64(program, canvas, log = () => {}) {
   core.FS.writeFile(`${kUserData}/core.opt`, kCoreOptions);
   core.FS.writeFile('/picture.prg', program);
   core.callMain(['-c', `${kUserData}/retroarch.cfg`, '/picture.prg']);
-  // Keys typed into the page go to the machine's keyboard.
+  // Keys that reach the screen (the canvas or its parent, where the core
+  // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
+  const { frames, pause, resume, step } = pacer;
   return {
-    ...pacer,
+    frames, pause, resume, step,
+    // Runs another program: the machine's reset autostarts the file the
+    // core was started with, read anew.
+    load(next) {
+      core.FS.writeFile('/picture.prg', next);
+      core._system_restart();
+      pacer.resume();
+    },
     // The core's last frame as a PNG file's bytes; takes one frame.
     screenshot() {
       try { core.FS.unlink('/screenshot.png'); } catch {}

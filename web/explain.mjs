@@ -38,7 +38,9 @@ export function explain(stderr, status) {
       const kind = m[3] === '8' ? 'in shades of grey' : 'in colour';
       notes.push({ kind: 'info', text: `The photo is ${m[1]} by ${m[2]} pixels, ${kind}.` });
     } else if ((m = /^Scaling to (\d+)%$/.exec(line))) {
-      notes.push({ kind: 'info', text: `It is shrunk to ${m[1]}% of its size to fit the screen of 320 by 200 pixels.` });
+      // The converter rounds down: 0% is a picture shrunk below 1%.
+      const share = m[1] === '0' ? 'less than 1%' : `${m[1]}%`;
+      notes.push({ kind: 'info', text: `It is shrunk to ${share} of its size to fit the screen of 320 by 200 pixels.` });
     } else if ((m = /^got bkg (\d+)$/.exec(line))) {
       notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
     } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {

@@ -1,22 +1,29 @@
-// The page's wiring: a photo in, the converter run on it, the preview, the
-// download and the emulated machine.
-import { load_converter } from './converter.mjs';
+// The page's wiring: a photo in, the converter run on it in the page's
+// worker, the preview, the download and the emulated machine.
 import { explain } from './explain.mjs';
 import { start_c64 } from './emulator.mjs';
-import { load_viewer } from './preview.mjs';
+import { stale, worker_bridge } from './worker_bridge.mjs';
 
 const $ = (id) => document.getElementById(id);
-const tools = Promise.all([load_converter(), load_viewer()]);
+const worker = worker_bridge(new URL('worker.mjs', import.meta.url));
+worker.warm();
 
-// What the page is doing, for anyone who asks (the tests do): 'idle',
-// 'converting', 'converted' or 'refused'; the time from a photo's arrival to
-// its preview; the running machine.
-const page = { state: 'idle', preview_ms: null, machine: null, program: null };
+// What the page is doing, for anyone who asks (the tests do): state 'idle',
+// 'converting', 'converted' or 'refused'; photo 'none', 'opening', 'shown'
+// (the browser can draw it) or 'missing' (it cannot); chosen_at and
+// previewed_at, the times (performance.now()) of the photo's arrival and of
+// its preview drawn, and preview_ms between them; the frame and scale the
+// preview shows; the running machine, and whether "Press a key" holds its
+// key down.
+const page = {
+  state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
+  preview: null, machine: null, pressing: false, program: null,
+};
 window.tilecast_page = page;
 
-function set_state(state) {
-  page.state = state;
-}
+// The page's one emulated machine (a promise of it), started by the first
+// Run and kept: see emulator.mjs.
+let c64 = null;
 
 // photo.jpg becomes photo.prg.
 function program_name(photo_name) {
@@ -24,16 +31,31 @@ function program_name(photo_name) {
   return (base || 'photo') + '.prg';
 }
 
-async function draw_preview() {
-  if (!page.program) return;
-  const frame = document.querySelector('input[name="frame"]:checked').value;
-  const scale = Number($('scale').value);
-  const [, viewer] = await tools;
-  const image = viewer.render(page.program, frame, scale);
+function preview_choice() {
+  return {
+    frame: document.querySelector('input[name="frame"]:checked').value,
+    scale: Number($('scale').value),
+  };
+}
+
+function draw_preview({ width, height, pixels }, choice) {
   const canvas = $('preview');
-  canvas.width = image.width;
-  canvas.height = image.height;
-  canvas.getContext('2d').putImageData(image, 0, 0);
+  canvas.width = width;
+  canvas.height = height;
+  canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  page.preview = choice;
+}
+
+async function redraw_preview() {
+  if (!page.program) return;
+  const program = page.program;
+  const choice = preview_choice();
+  try {
+    const preview = await worker.run({ kind: 'render', program, ...choice });
+    if (page.program === program) draw_preview(preview, choice);
+  } catch (error) {
+    if (!stale(error)) console.warn(error);
+  }
 }
 
 function show_notes(notes) {
@@ -45,107 +67,226 @@ function show_notes(notes) {
   }));
 }
 
+// The file box names the photo the page shows, however it came.
+function show_in_file_box(file) {
+  const box = $('photo-input');
+  if (box.files?.[0] === file) return;
+  try {
+    const chosen = new DataTransfer();
+    chosen.items.add(file);
+    box.files = chosen.files;
+  } catch {
+    box.value = '';
+  }
+}
+
 let photo_url;
+let current = 0;  // counts the photos taken; a late answer for an earlier one is dropped
+
+// The photo beside its picture, shown once the browser has read it as a
+// picture; until then, or if it cannot, a plain box in its place. (Its load
+// event rather than decode(): that would hold the whole photo decoded, 96 MB
+// for 24 megapixels, where the page draws it at a tenth of that.)
+async function show_photo(file, taken) {
+  const img = $('photo');
+  const placeholder = $('photo-placeholder');
+  img.hidden = true;
+  img.removeAttribute('src');
+  if (photo_url) URL.revokeObjectURL(photo_url);
+  photo_url = undefined;
+  placeholder.textContent = 'Opening the photo…';
+  placeholder.hidden = false;
+  page.photo = 'opening';
+  if (file.size === 0) {
+    placeholder.textContent = 'An empty file: nothing to show.';
+    page.photo = 'missing';
+    return;
+  }
+  photo_url = URL.createObjectURL(file);
+  img.src = photo_url;
+  try {
+    await new Promise((resolve, reject) => {
+      img.onload = resolve;
+      img.onerror = reject;
+    });
+    if (taken !== current) return;
+    img.hidden = false;
+    placeholder.hidden = true;
+    page.photo = 'shown';
+  } catch {
+    if (taken !== current) return;
+    img.removeAttribute('src');
+    placeholder.textContent = 'The browser cannot show this file as a picture.';
+    page.photo = 'missing';
+  }
+}
 
 async function take(file, arrived = performance.now()) {
   if (!file) return;
+  const taken = ++current;
   close_machine();
-  set_state('converting');
+  page.state = 'converting';
+  page.program = page.preview = null;
+  page.chosen_at = arrived;
+  page.previewed_at = page.preview_ms = null;
   $('result').hidden = false;
   $('download').hidden = true;
   $('run').hidden = true;
   $('converted').hidden = true;
+  $('log').textContent = '';
   show_notes([{ kind: 'info', text: 'Converting…' }]);
-  if (photo_url) URL.revokeObjectURL(photo_url);
-  photo_url = URL.createObjectURL(file);
-  $('photo').src = photo_url;
   $('photo-name').textContent = file.name;
+  show_in_file_box(file);
+  show_photo(file, taken);
 
-  const [converter, viewer] = await tools;
-  const photo = new Uint8Array(await file.arrayBuffer());
   let result;
+  const choice = preview_choice();
   try {
-    result = await converter.convert(photo, ['-v']);
+    // The file itself goes over: the worker reads its bytes, and the main
+    // thread never holds them.
+    result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice });
   } catch (error) {
-    result = { status: -1, stdout: new Uint8Array(0), stderr: '' };
+    if (stale(error) || taken !== current) return;
     console.warn(error);
+    result = { status: -1, stdout: new Uint8Array(0), stderr: '', problem: String(error.message) };
   }
+  if (taken !== current) return;
+  if (result.failure) console.warn(result.failure);
   $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
   show_notes(explain(result.stderr, result.status));
-  if (result.status !== 0 || viewer.check(result.stdout) !== '') {
-    page.program = null;
-    set_state('refused');
+  if (result.status !== 0 || result.problem !== '') {
+    page.state = 'refused';
     return;
   }
   page.program = result.stdout;
-  await draw_preview();
-  page.preview_ms = performance.now() - arrived;
+  draw_preview(result.preview, choice);
   $('converted').hidden = false;
+  page.previewed_at = performance.now();
+  page.preview_ms = page.previewed_at - arrived;
   const download = $('download');
   if (download.href.startsWith('blob:')) URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([page.program], { type: 'application/octet-stream' }));
   download.download = program_name(file.name);
   download.hidden = false;
   $('run').hidden = false;
-  set_state('converted');
+  page.state = 'converted';
 }
 
-// The emulated machine.
+// The emulated machine: started by the first Run, given each later program,
+// paused while closed.
 async function run_machine() {
   if (!page.program) return;
-  close_machine();
-  $('machine').hidden = false;
-  $('machine-state').textContent = 'Loading the emulator…';
-  const canvas = $('canvas');
-  canvas.scrollIntoView({ block: 'nearest' });
-  try {
-    page.machine = await start_c64(page.program, canvas);
-    $('machine-state').textContent = 'Running. Press any key to end the picture.';
-    canvas.focus();
-  } catch (error) {
-    $('machine-state').textContent = `The emulator could not start: ${error.message}`;
+  const program = page.program;
+  const section = $('machine');
+  section.hidden = false;
+  section.scrollIntoView({ block: 'start' });
+  $('canvas').focus({ preventScroll: true });
+  const first = !c64;
+  if (first) {
+    $('machine-state').textContent = 'Loading the emulator…';
+    c64 = start_c64(program, $('canvas'));
   }
-}
-
-function close_machine() {
-  if (!page.machine) {
-    $('machine').hidden = true;
+  let machine;
+  try {
+    machine = await c64;
+  } catch (error) {
+    c64 = null;  // the next Run tries again
+    $('machine-state').textContent = `The emulator could not start: ${error.message}`;
     return;
   }
-  page.machine.stop();
+  if (!first) machine.load(program);
+  if (section.hidden || page.program !== program) {
+    // Closed, or another photo taken, while the emulator loaded.
+    machine.pause();
+    return;
+  }
+  page.machine = machine;
+  $('machine-state').textContent = 'Running. Press a key (on its screen, or the button) to end the picture.';
+}
+
+// `refocus`: Close was pressed, and focus goes back to the Run button.
+function close_machine(refocus = false) {
+  if (page.machine) release_keys();
+  page.machine?.pause();
   page.machine = null;
-  // A fresh canvas for the next machine: the old one keeps the core's context.
-  const old = $('canvas');
-  old.replaceWith(old.cloneNode(false));
   $('machine').hidden = true;
+  if (refocus) $('run').focus();
 }
 
-$('photo-input').addEventListener('change', (event) => take(event.target.files[0]));
-for (const input of document.querySelectorAll('input[name="frame"]')) {
-  input.addEventListener('change', draw_preview);
-}
-$('scale').addEventListener('change', draw_preview);
-$('run').addEventListener('click', run_machine);
-$('close').addEventListener('click', close_machine);
+// Keys reach the machine from its screen, where the core listens; a key
+// typed while nothing on the page has focus is passed on to it too. Keys
+// typed into the page's own controls stay theirs. Tab always stays the
+// page's, to move on from the machine's screen.
+const held = new Map();  // the keys the machine has seen go down and not up, by code
 
-// While the machine runs, the whole page is its keyboard, as the machine's
-// own would be: a key typed anywhere reaches it. Tab is the page's, to move
-// on from the machine's screen, which otherwise keeps every key; Enter and
-// Space on the page's own controls work them.
+function is_unfocused() {
+  const active = document.activeElement;
+  return !active || active === document.body || active === document.documentElement;
+}
+
 function keys_to_machine(event) {
   if (!page.machine) return;
   if (event.key === 'Tab') {
     event.stopImmediatePropagation();
     return;
   }
-  const canvas = $('canvas');
-  if (event.target === canvas || !event.isTrusted) return;
-  const control = event.target.closest?.('button, a, input, select, summary');
-  if (control && (event.key === 'Enter' || event.key === ' ')) return;
-  canvas.dispatchEvent(new KeyboardEvent(event.type, event));
+  if (!event.isTrusted) return;
+  const on_screen = $('screen').contains(event.target);
+  if (event.type === 'keydown') {
+    if (!on_screen && !is_unfocused()) return;
+    held.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which });
+  } else {
+    // A key the machine has seen going down always comes up there.
+    if (!held.delete(event.code)) return;
+  }
+  if (!on_screen) $('canvas').dispatchEvent(new KeyboardEvent(event.type, event));
 }
 window.addEventListener('keydown', keys_to_machine, true);
 window.addEventListener('keyup', keys_to_machine, true);
+
+// "Press a key", for screens without a keyboard: the space bar, held for a
+// few of the machine's frames, so that its keyboard scan sees it.
+const kPressFrames = 3;
+let press_timer;
+
+function key_event(type) {
+  return new KeyboardEvent(type, { key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true });
+}
+
+function release_key() {
+  clearInterval(press_timer);
+  if (page.pressing) $('canvas').dispatchEvent(key_event('keyup'));
+  page.pressing = false;
+}
+
+// Closed with a key down, the machine would find it still down on the next Run.
+function release_keys() {
+  release_key();
+  for (const key of held.values()) {
+    $('canvas').dispatchEvent(new KeyboardEvent('keyup', { ...key, bubbles: true, cancelable: true }));
+  }
+  held.clear();
+}
+
+function press_key() {
+  if (!page.machine || page.pressing) return;
+  const machine = page.machine;
+  const from = machine.frames();
+  page.pressing = true;
+  $('canvas').dispatchEvent(key_event('keydown'));
+  press_timer = setInterval(() => {
+    if (machine.frames() - from >= kPressFrames) release_key();
+  }, 10);
+}
+
+$('photo-input').addEventListener('change', (event) => take(event.target.files[0]));
+for (const input of document.querySelectorAll('input[name="frame"]')) {
+  input.addEventListener('change', redraw_preview);
+}
+$('scale').addEventListener('change', redraw_preview);
+$('run').addEventListener('click', run_machine);
+$('close').addEventListener('click', () => close_machine(true));
+$('press-key').addEventListener('click', press_key);
 
 // Drop anywhere on the page.
 document.addEventListener('dragover', (event) => {

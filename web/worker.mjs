@@ -1,0 +1,61 @@
+// The page's worker: the WebAssembly converter and viewer run here, away
+// from the page's main thread, which only hands over bytes and draws what
+// comes back. worker_bridge.mjs sends one job at a time, { id, job }, and
+// hears { id, answer } or { id, error }. Each kind of job is one entry of
+// kJobs: a function of the job that resolves to its answer and the buffers
+// that go back with it.
+import { load_converter } from './converter.mjs';
+import { load_viewer } from './preview.mjs';
+
+// Compiled as the worker starts, so that the first photo does not wait.
+const tools = Promise.all([load_converter(), load_viewer()]);
+tools.catch(() => {});  // a failure is told with the first job
+
+// The picture of a program as pixels to draw: red, green, blue and alpha.
+function preview_of(viewer, program, frame, scale) {
+  const image = viewer.render(program, frame, scale);
+  return { width: image.width, height: image.height, pixels: image.data };
+}
+
+const kJobs = {
+  // { photo: a JPEG file's bytes (a Uint8Array, or a Blob such as a File),
+  //   args: the converter's switches, frame, scale }:
+  // the converter's exit status, standard output and standard error, what the
+  // viewer finds wrong with the output ('' for a program it can show), and
+  // the preview of a program at `frame` and `scale`. Every conversion runs
+  // in a fresh instance of the converter.
+  async convert({ photo, args, frame, scale }) {
+    const [converter, viewer] = await tools;
+    const bytes = photo instanceof Blob ? new Uint8Array(await photo.arrayBuffer()) : photo;
+    let result;
+    try {
+      result = await converter.convert(bytes, args);
+    } catch (error) {
+      result = { status: -1, stdout: new Uint8Array(0), stderr: '', failure: String(error?.message ?? error) };
+    }
+    const problem = result.status === 0 ? viewer.check(result.stdout) : 'the converter refused the photo';
+    const preview = problem === '' ? preview_of(viewer, result.stdout, frame, scale) : null;
+    return {
+      answer: { ...result, problem, preview },
+      transfer: [result.stdout.buffer, ...(preview ? [preview.pixels.buffer] : [])],
+    };
+  },
+
+  // { program: a program file's bytes, frame, scale }: its preview.
+  async render({ program, frame, scale }) {
+    const [, viewer] = await tools;
+    const preview = preview_of(viewer, program, frame, scale);
+    return { answer: preview, transfer: [preview.pixels.buffer] };
+  },
+};
+
+self.onmessage = async ({ data: { id, job } }) => {
+  try {
+    const run = kJobs[job?.kind];
+    if (!run) throw new Error(`the worker has no job of the kind ${job?.kind}`);
+    const { answer, transfer } = await run(job);
+    self.postMessage({ id, answer }, transfer);
+  } catch (error) {
+    self.postMessage({ id, error: String(error?.message ?? error) });
+  }
+};
