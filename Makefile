@@ -9,20 +9,22 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full cc1541
 VICE_CORE = $(BUILD)/vice-core
+DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
 WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
 WEB_PORT ?= 8000
 
 # Windows: mingw-w64 against libraries built from Debian's sources of the
-# installed versions; tested under Wine (Debian puts its loader off PATH).
+# installed versions (or the nearest that can be fetched); tested under Wine
+# (Debian puts its loader off PATH).
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES = $(BUILD_PACKAGES) dpkg-dev g++-mingw-w64-x86-64 nasm
-WINDOWS_TEST_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine64
+WINDOWS_TEST_PACKAGES = $(TEST_PACKAGES) $(WINDOWS_PACKAGES) wine64 unzip
 WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
+.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test fresh-test clean
 
 all: build
 
@@ -37,19 +39,29 @@ demo: build
 	$(BUILD)/tilecast-view < grace_hopper.prg > docs/grace_hopper.png
 	@echo "Wrote grace_hopper.prg (run it on a Commodore 64 or an emulator) and docs/grace_hopper.png."
 
-# The programs, their manual pages, the README and its example scripts, under
-# $(DESTDIR)$(PREFIX): bin, share/man/man1, share/doc/tilecast.
+# The programs, their manual pages, the README with the pictures it shows and
+# its example scripts, under $(DESTDIR)$(PREFIX): bin, share/man/man1,
+# share/doc/tilecast.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The example photo cropped to the screen's shape, converted and drawn beside
-# the plain one.
-fill-frame: build
+# The Debian package of the last commit, built by dpkg-buildpackage (which runs
+# the tests) and checked by lintian: $(BUILD)/deb/tilecast_<version>-1_<arch>.deb.
+deb:
+	./scripts/install-deps.sh $(DEB_PACKAGES)
+	./scripts/build-deb.sh $(BUILD)/deb $(JOBS)
+
+# The example photo prepared (upright, cut to the screen's shape, shrunk to
+# 320 by 200), converted and drawn beside the plain one.
+prepare: build
 	./scripts/install-deps.sh imagemagick
-	examples/fill-frame.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_filled.jpg
-	$(BUILD)/tilecast < $(BUILD)/grace_hopper_filled.jpg > $(BUILD)/grace_hopper_filled.prg
-	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_filled.prg > docs/grace_hopper_filled.png
-	@echo "Wrote docs/grace_hopper_filled.png."
+	examples/prepare.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_prepared.jpg
+	$(BUILD)/tilecast < $(BUILD)/grace_hopper_prepared.jpg > $(BUILD)/grace_hopper_prepared.prg
+	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
+	@echo "Wrote docs/grace_hopper_prepared.png."
+
+# The older name: fill-frame.sh is now prepare.sh with its defaults.
+fill-frame: prepare
 
 test:
 	./scripts/install-deps.sh $(TEST_PACKAGES)
@@ -100,9 +112,10 @@ windows:
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/tilecast
 	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view
 
-# The Windows programs under Wine against the Linux ones; the same tests on a
-# build that leaves standard input and output in text mode must fail.
-windows-test: windows
+# The Windows programs under Wine against the Linux ones, and their zip; the
+# same tests on a build that leaves standard input and output in text mode
+# must fail.
+windows-test: windows-zip
 	./scripts/install-deps.sh $(WINDOWS_TEST_PACKAGES)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/text-streams -DTILECAST_BINARY_STREAMS=OFF
 	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view
@@ -115,7 +128,8 @@ windows-zip: windows
 	./scripts/windows-zip.sh $(WINDOWS_BUILD)
 
 # The page that converts in the browser, into build-web/site: emcc builds the
-# converter, the viewer and libjpeg-turbo (Debian's source of the installed version).
+# converter, the viewer and libjpeg-turbo (Debian's source of the installed
+# version, or the nearest that can be fetched).
 web:
 	./scripts/install-deps.sh $(WEB_PACKAGES) libjpeg-dev
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
@@ -130,7 +144,8 @@ web-test: web
 	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
-	TILECAST_WEB_SITE=$(abspath build-web/site) $(BUILD)/tests/tilecast_web_tests
+	TILECAST_WEB_SITE=$(abspath build-web/site) TILECAST_WEB_SOURCES=$(abspath build-web/jpeg/source-versions) \
+	  $(BUILD)/tests/tilecast_web_tests
 # The README's commands, as root, on a fresh root file system of this Debian
 # release: proves that they install everything they need.
 fresh-test:

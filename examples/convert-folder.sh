@@ -1,10 +1,15 @@
-#!/bin/sh
+#!/bin/bash
 # Converts every .jpg and .jpeg photo in a folder to a .prg, several at once.
-# Usage: convert-folder.sh PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
+# Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
 set -eu
 
+prepare=''
+if [ "${1:-}" = --prepare ]; then
+  prepare="$(dirname "$0")/prepare.sh"
+  shift
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || [ ! -d "${2:-$1}" ]; then
-  echo "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders" >&2
+  echo "Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT], both existing folders" >&2
   exit 2
 fi
 photos=$1
@@ -13,23 +18,55 @@ if ! command -v tilecast > /dev/null; then
   echo "convert-folder.sh: tilecast is not on PATH" >&2
   exit 2
 fi
+if [ -n "$prepare" ] && [ ! -x "$prepare" ]; then
+  echo "convert-folder.sh: --prepare needs $prepare" >&2
+  exit 2
+fi
+if [ -n "$prepare" ] && ! { command -v convert && command -v identify; } > /dev/null; then
+  echo "convert-folder.sh: --prepare needs ImageMagick's convert and identify on PATH" >&2
+  exit 2
+fi
 
 # One photo: tilecast writes to a hidden name in the output folder, which
 # becomes NAME.prg only when the conversion succeeded, so a failed photo
-# leaves no file, and an older NAME.prg stays as it was. tilecast's messages
-# are passed on with the photo's name in front; a failure is logged with its
-# exit status. The worker ends with 1, never with tilecast's 255, which would
-# make xargs give up on the rest of the folder.
+# leaves no file, and an older NAME.prg stays as it was. With --prepare,
+# prepare.sh first writes the prepared photo into the scratch folder, and
+# tilecast converts that. The messages of both are passed on with the photo's
+# name in front; a failure is logged with its exit status. The worker ends
+# with 1, never with tilecast's 255, which would make xargs give up on the
+# rest of the folder.
 # shellcheck disable=SC2016  # expanded by the worker's own shell
 convert_one='
-  output=$1 log=$2 photo=$3
+  output=$1 scratch=$2 prepare=$3 photo=$4
   name=${photo##*/}
+  log="$scratch/failed"
   temporary="$output/.${name%.*}.prg.$$"
-  trap '\''rm -f -- "$temporary"; exit 130'\'' HUP INT TERM
-  if messages=$(tilecast < "$photo" 2>&1 > "$temporary"); then status=0; else status=$?; fi
-  [ -n "$messages" ] && printf "%s\n" "$messages" | tr -d "\r" | while IFS= read -r line; do
-    printf "%s: %s\n" "$name" "$line" >&2
-  done
+  prepared="$scratch/$$.jpg"
+  trap '\''rm -f -- "$temporary" "$prepared"; exit 130'\'' HUP INT TERM
+  pass_on() {
+    [ -n "$1" ] && printf "%s\n" "$1" | tr -d "\r" | while IFS= read -r line; do
+      printf "%s: %s\n" "$name" "$line" >&2
+    done
+  }
+  input=$photo
+  if [ -n "$prepare" ]; then
+    # One thread each: there is already a worker per processor.
+    if messages=$(MAGICK_THREAD_LIMIT=1 "$prepare" -- "$photo" 2>&1 > "$prepared"); then
+      status=0
+    else
+      status=$?
+    fi
+    pass_on "$messages"
+    if [ "$status" -ne 0 ]; then
+      rm -f -- "$prepared"
+      printf "%s: prepare.sh exit status %d\n" "$name" "$status" >> "$log"
+      exit 1
+    fi
+    input=$prepared
+  fi
+  if messages=$(tilecast < "$input" 2>&1 > "$temporary"); then status=0; else status=$?; fi
+  pass_on "$messages"
+  [ -n "$prepare" ] && rm -f -- "$prepared"
   if [ "$status" -eq 0 ]; then
     mv -f -- "$temporary" "$output/${name%.*}.prg" && exit 0
     status=$?
@@ -39,24 +76,44 @@ convert_one='
   exit 1
 '
 
-log_folder=$(mktemp -d)
-trap 'rm -rf -- "$log_folder"' EXIT
-log="$log_folder/failed"
+scratch=$(mktemp -d)
+trap 'rm -rf -- "$scratch"' EXIT
+log="$scratch/failed"
 : > "$log"
 
-jpegs() { find "$photos" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0; }
-count=$(jpegs | tr -dc '\000' | wc -c)
+# NAME.jpg and NAME.jpeg (or NAME.JPG) would both become NAME.prg: the first
+# of them in byte order is converted, and each later one is a failure that
+# names the program it would have replaced.
+photo_list=()
+declare -A program_from
+while IFS= read -r -d '' photo; do
+  name=${photo##*/}
+  program=${name%.*}.prg
+  if [ -n "${program_from[$program]+set}" ]; then
+    printf '%s: would overwrite %s, the program of %s\n' "$name" "$program" \
+      "${program_from[$program]}" >> "$log"
+  else
+    program_from[$program]=$name
+    photo_list+=("$photo")
+  fi
+done < <(find "$photos" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0 |
+  LC_ALL=C sort -z)
+count=$((${#photo_list[@]} + $(wc -l < "$log")))
 if [ "$count" -eq 0 ]; then
   echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
   exit 1
 fi
 converted=0
-jpegs | xargs -0 -n 1 -P "$(nproc)" sh -c "$convert_one" sh "$output" "$log" || converted=$?
+if [ "${#photo_list[@]}" -gt 0 ]; then
+  printf '%s\0' "${photo_list[@]}" |
+    xargs -0 -n 1 -P "$(nproc)" sh -c "$convert_one" sh "$output" "$scratch" "$prepare" ||
+    converted=$?
+fi
 
 failed=$(wc -l < "$log")
 if [ "$failed" -ne 0 ]; then
   echo "convert-folder.sh: $failed of $count photos failed:" >&2
-  sort "$log" >&2
+  LC_ALL=C sort "$log" >&2
   exit 1
 fi
 if [ "$converted" -ne 0 ]; then

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the web page into build-web/site: libjpeg-turbo from Debian's source
-# of the installed version, the converter, viewer and encoder with emcc, the page.
+# of the installed version (or the nearest that can be fetched), the converter,
+# viewer and encoder with emcc, the page.
 #   scripts/build-web.sh   (make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,11 +15,19 @@ export NODE_PATH=/usr/share/nodejs
 # node 20.
 emulator="node;--no-experimental-fetch"
 
-# libjpeg-turbo, exactly the installed version, as a static wasm library.
+# libjpeg-turbo as a static wasm library, from the installed version's source
+# or, where that cannot be fetched, the nearest that can (debian-source.sh
+# says which, and changes nothing installed). Beside the library, a record:
+# the source package, the version built from and the version installed,
+# which the native converter links; the page's tests name them when the two
+# converters differ.
 tree=$(./scripts/debian-source.sh libjpeg62-turbo-dev "$out/src")
-jpeg=$out/$(basename "$tree")  # kept per version: an upgrade builds anew
-if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
-  rm -rf "$out/libjpeg"
+record=$(printf '%s %s' "$(sed -n '1s/^\([^ ]*\) (\([^)]*\)).*/\1 \2/p' "$tree/debian/changelog")" \
+  "$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)")
+jpeg=$out/jpeg
+if [ ! -f "$jpeg/lib/libjpeg.a" ] ||
+   [ "$(cut -d' ' -f1,2 "$jpeg/source-versions" 2>/dev/null)" != "$(echo "$record" | cut -d' ' -f1,2)" ]; then
+  rm -rf "$out/libjpeg" "$jpeg"
   emcmake cmake -S "$tree" -B "$out/libjpeg" -DCMAKE_BUILD_TYPE=Release \
     -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/libjpeg-configure.log"
@@ -32,6 +41,7 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
   cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$out/libjpeg/jconfig.h" "$jpeg/include/"
   cp "$out/libjpeg/libjpeg.a" "$jpeg/lib/"
 fi
+echo "$record" > "$jpeg/source-versions"
 
 # The converter, the viewer and the encoder, from the project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds zlib, libpng and libjpeg-turbo as static 64-bit Windows libraries from
-# Debian's source packages of the installed versions, into DIR/libs.
+# Debian's source packages of the installed versions (or the nearest ones that
+# can be fetched), into DIR/libs, with a record of the versions built from.
 #   scripts/windows-libraries.sh DIR
 set -eu
 
@@ -11,17 +12,25 @@ host=x86_64-w64-mingw32
 prefix=$dir/libs
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The installed versions' sources; the script may move a package whose
-# installed version's source cannot be fetched (it says so).
+# The installed versions' sources, or where one cannot be fetched the nearest
+# that can (debian-source.sh says which, and changes nothing installed).
 zlib=$("$root/scripts/debian-source.sh" zlib1g-dev "$dir/sources")
 png=$("$root/scripts/debian-source.sh" libpng-dev "$dir/sources")
 jpeg=$("$root/scripts/debian-source.sh" libjpeg62-turbo-dev "$dir/sources")
 
-# Built once per set of versions.
-versions=$(for tree in "$zlib" "$png" "$jpeg"; do
-  sed -n "1s/^\([^ ]*\) (\([^)]*\)).*/\1 \2/p" "$tree/debian/changelog"
-done)
-if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$versions" ]; then
+# One line per library: its source package, the version built from and the
+# version installed, which the Linux programs link. The Windows tests name
+# them when the programs differ.
+record() {
+  printf '%s %s\n' "$(sed -n '1s/^\([^ ]*\) (\([^)]*\)).*/\1 \2/p' "$1/debian/changelog")" \
+    "$(dpkg-query -W -f='${source:Version}' "$2")"
+}
+sources=$(record "$zlib" zlib1g-dev; record "$png" libpng-dev; record "$jpeg" libjpeg62-turbo-dev)
+
+# Built once per set of versions built from.
+if [ -f "$prefix/source-versions" ] &&
+   [ "$(cut -d' ' -f1,2 "$prefix/source-versions")" = "$(echo "$sources" | cut -d' ' -f1,2)" ]; then
+  echo "$sources" > "$prefix/source-versions"
   exit 0
 fi
 rm -rf "$prefix" "$dir/zlib" "$dir/libpng" "$dir/libjpeg-turbo"
@@ -50,4 +59,4 @@ cp "$png/LICENSE" "$prefix/licences/libpng.txt"
 cp "$jpeg/LICENSE.md" "$prefix/licences/libjpeg-turbo.md"
 cp "$jpeg/README.ijg" "$prefix/licences/libjpeg-turbo-README.ijg.txt"
 
-echo "$versions" > "$prefix/versions"
+echo "$sources" > "$prefix/source-versions"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Packs the Windows programs of DIR/tilecast (made by `make windows`) with the
-# README as text and the licences of everything linked in, as
+# README and the program's licence as text and the licences of everything
+# linked in, as
 # DIR/tilecast-<version>-win64.zip (prints its path).
 #   scripts/windows-zip.sh DIR
 set -eu
@@ -17,6 +18,7 @@ cmake --install "$dir/tilecast" --prefix "$dir/zip/install" >&2
 cp "$dir/zip/install/bin/tilecast.exe" "$dir/zip/install/bin/tilecast-view.exe" "$stage/"
 # Notepad before Windows 10 shows a text file right only with CR LF line ends.
 sed 's/$/\r/' "$root/README.md" > "$stage/README.txt"
+sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
 for f in "$dir"/libs/licences/*; do
   sed 's/\r*$/\r/' "$f" > "$stage/licences/$(basename "$f")"
 done

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -63,8 +64,14 @@ constexpr installed_file kInstalledFiles[] = {
     {"share/man/man1/tilecast.1", "man/tilecast.1", false},
     {"share/man/man1/tilecast-view.1", "man/tilecast-view.1", false},
     {"share/doc/tilecast/README.md", "README.md", false},
+    {"share/doc/tilecast/examples/grace_hopper.jpg", "examples/grace_hopper.jpg", false},
+    {"share/doc/tilecast/docs/grace_hopper.png", "docs/grace_hopper.png", false},
+    {"share/doc/tilecast/docs/grace_hopper_c64.png", "docs/grace_hopper_c64.png", false},
+    {"share/doc/tilecast/docs/grace_hopper_prepared.png", "docs/grace_hopper_prepared.png", false},
+    {"share/doc/tilecast/docs/web_page.png", "docs/web_page.png", false},
     {"share/doc/tilecast/examples/convert-folder.sh", "examples/convert-folder.sh", true},
     {"share/doc/tilecast/examples/fill-frame.sh", "examples/fill-frame.sh", true},
+    {"share/doc/tilecast/examples/prepare.sh", "examples/prepare.sh", true},
 };
 
 TEST_F(Install, PutsEachFileInItsPlaceAndNothingElse) {
@@ -84,6 +91,24 @@ TEST_F(Install, PutsEachFileInItsPlaceAndNothingElse) {
     if (!entry.is_directory()) found.insert(entry.path().string());
   }
   EXPECT_EQ(found, expected);
+}
+
+// Each picture the installed README shows, by its relative link, is there
+// beside it: the same file as the one the link names in the source tree.
+TEST_F(Install, TheReadmesPicturesAreBesideIt) {
+  const fs::path readme = installed("share/doc/tilecast/README.md");
+  const bytes content = read_file(readme);
+  const std::string text(content.begin(), content.end());
+  const std::regex picture(R"(!\[[^\]]*\]\(([^)\s]+)\))");
+  int pictures = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), picture), end; it != end; ++it) {
+    const std::string link = (*it)[1];
+    ++pictures;
+    const fs::path path = readme.parent_path() / link;
+    ASSERT_TRUE(fs::is_regular_file(path)) << link;
+    EXPECT_EQ(read_file(path), read_file(fs::path(TILECAST_SOURCE_DIR) / link)) << link;
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 TEST_F(Install, InstalledProgramsConvertAndDrawTheExamplePhoto) {

@@ -12,7 +12,7 @@ worker.warm();
 
 // What the page is doing, for anyone who asks (the tests do): state 'idle',
 // 'converting', 'converted' or 'refused'; photo 'none', 'opening', 'shown'
-// (the browser has drawn it) or 'missing' (it cannot); chosen_at and
+// (the browser can draw it) or 'missing' (it cannot); chosen_at and
 // previewed_at, the times (performance.now()) of the photo's arrival and of
 // its preview drawn, and preview_ms between them; the frame and scale the
 // preview shows; the running machine, and whether "Press a key" holds its
@@ -52,7 +52,7 @@ async function redraw_preview() {
   const program = page.program;
   const choice = preview_choice();
   try {
-    const preview = await worker.run({ kind: 'render', program: program.slice(), ...choice });
+    const preview = await worker.run({ kind: 'render', program, ...choice });
     if (page.program === program) draw_preview(preview, choice);
   } catch (error) {
     if (!stale(error)) console.warn(error);
@@ -84,8 +84,10 @@ function show_in_file_box(file) {
 let photo_url;
 let current = 0;  // counts the photos taken; a late answer for an earlier one is dropped
 
-// The photo beside its picture, shown once the browser has drawn it;
-// until then, or if it cannot, a plain box in its place.
+// The photo beside its picture, shown once the browser has read it as a
+// picture; until then, or if it cannot, a plain box in its place. (Its load
+// event rather than decode(): that would hold the whole photo decoded, 96 MB
+// for 24 megapixels, where the page draws it at a tenth of that.)
 async function show_photo(file, taken) {
   const img = $('photo');
   const placeholder = $('photo-placeholder');
@@ -104,7 +106,10 @@ async function show_photo(file, taken) {
   photo_url = URL.createObjectURL(file);
   img.src = photo_url;
   try {
-    await img.decode();
+    await new Promise((resolve, reject) => {
+      img.onload = resolve;
+      img.onerror = reject;
+    });
     if (taken !== current) return;
     img.hidden = false;
     placeholder.hidden = true;
@@ -199,10 +204,9 @@ async function convert(settings, arrived, change = page.change) {
         { kind: 'prepare', key: taken, file, crop: settings.crop, tone: settings.tone, ...choice },
         { let_finish: true });
     } else {
-      const photo = new Uint8Array(await file.arrayBuffer());
-      if (taken !== current) return;
-      result = await worker.run(
-        { kind: 'convert', photo, args: ['-v'], ...choice }, { queue: 'prepare', transfer: [photo.buffer] });
+      // The file itself goes over: the worker reads its bytes, and the main
+      // thread never holds them.
+      result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice }, { queue: 'prepare' });
     }
   } catch (error) {
     if (stale(error) || taken !== current) return;
@@ -280,7 +284,7 @@ async function run_machine() {
 
 // `refocus`: Close was pressed, and focus goes back to the Run button.
 function close_machine(refocus = false) {
-  release_key();
+  if (page.machine) release_keys();
   page.machine?.pause();
   page.machine = null;
   $('machine').hidden = true;
@@ -291,7 +295,7 @@ function close_machine(refocus = false) {
 // typed while nothing on the page has focus is passed on to it too. Keys
 // typed into the page's own controls stay theirs. Tab always stays the
 // page's, to move on from the machine's screen.
-const held = new Set();  // keys the machine has been given and not yet released
+const held = new Map();  // the keys the machine has seen go down and not up, by code
 
 function is_unfocused() {
   const active = document.activeElement;
@@ -308,7 +312,7 @@ function keys_to_machine(event) {
   const on_screen = $('screen').contains(event.target);
   if (event.type === 'keydown') {
     if (!on_screen && !is_unfocused()) return;
-    held.add(event.code);
+    held.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which });
   } else {
     // A key the machine has seen going down always comes up there.
     if (!held.delete(event.code)) return;
@@ -331,6 +335,15 @@ function release_key() {
   clearInterval(press_timer);
   if (page.pressing) $('canvas').dispatchEvent(key_event('keyup'));
   page.pressing = false;
+}
+
+// Closed with a key down, the machine would find it still down on the next Run.
+function release_keys() {
+  release_key();
+  for (const key of held.values()) {
+    $('canvas').dispatchEvent(new KeyboardEvent('keyup', { ...key, bubbles: true, cancelable: true }));
+  }
+  held.clear();
 }
 
 function press_key() {

@@ -1,7 +1,7 @@
 // The page's worker: the photo's preparation and the WebAssembly converter
 // and viewer run here, away from the page's main thread, which only hands
-// over the file and draws what comes back. worker_bridge.mjs sends one job at a time, { id, job }, and
-// hears { id, answer } or { id, error }. Each kind of job is one entry of
+// over the file and draws what comes back. worker_bridge.mjs sends one job
+// at a time, { id, job }, and hears { id, answer } or { id, error }. Each kind of job is one entry of
 // kJobs: a function of the job that resolves to its answer and the buffers
 // that go back with it.
 import { load_converter } from './converter.mjs';
@@ -37,16 +37,18 @@ function preview_of(viewer, program, frame, scale) {
 }
 
 const kJobs = {
-  // { photo: Uint8Array of a JPEG, args: the converter's switches, frame, scale }:
+  // { photo: a JPEG file's bytes (a Uint8Array, or a Blob such as a File),
+  //   args: the converter's switches, frame, scale }:
   // the converter's exit status, standard output and standard error, what the
   // viewer finds wrong with the output ('' for a program it can show), and
   // the preview of a program at `frame` and `scale`. Every conversion runs
   // in a fresh instance of the converter.
   async convert({ photo, args, frame, scale }) {
     const [converter, viewer] = await tools;
+    const bytes = photo instanceof Blob ? new Uint8Array(await photo.arrayBuffer()) : photo;
     let result;
     try {
-      result = await converter.convert(photo, args);
+      result = await converter.convert(bytes, args);
     } catch (error) {
       result = { status: -1, stdout: new Uint8Array(0), stderr: '', failure: String(error?.message ?? error) };
     }

@@ -1,5 +1,6 @@
-// The folder script: every photo converted in parallel, a failed one reported
-// with its status and leaving no file behind.
+// The folder script: every photo converted in parallel, perhaps prepared
+// first, a failed one reported with its status and leaving no file behind,
+// and no two photos made into one program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,6 +31,9 @@ tool_result run_script(std::vector<std::string> args) {
              std::getenv("PATH")};
   return testing::run_tool(TILECAST_FOLDER_SCRIPT, run);
 }
+
+const std::string kUsage =
+    "Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT], both existing folders\n";
 
 bytes photo(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
   jpeg_recipe recipe;
@@ -119,10 +123,11 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
     std::string err;
   };
   const refusal refusals[] = {
-      {{}, 2, "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
-      {{folder + "/missing"}, 2, "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
-      {{folder, folder + "/missing"}, 2,
-       "Usage: convert-folder.sh PHOTOS [OUTPUT], both existing folders\n"},
+      {{}, 2, kUsage},
+      {{folder + "/missing"}, 2, kUsage},
+      {{folder, folder + "/missing"}, 2, kUsage},
+      {{"--prepare"}, 2, kUsage},
+      {{folder, "--prepare"}, 2, kUsage},
       {{folder}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
   };
   for (const refusal& r : refusals) {
@@ -131,6 +136,70 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
     EXPECT_EQ(result.err, r.err);
   }
   EXPECT_TRUE(testing::folder_names(empty.path()).empty());
+}
+
+TEST(ConvertFolder, KeepsTheFirstOfTwoPhotosThatWouldMakeOneProgram) {
+  testing::temp_folder photos;
+  const std::map<std::string, bytes> files = {
+      {"a.jpeg", photo(100, 60)},  {"a.jpg", photo(200, 120)},  {"b.JPEG", photo(300, 180)},
+      {"b.jpg", photo(120, 240)},  {"b.Jpg", photo(60, 60)},    {"c.jpg", photo(64, 48)},
+  };
+  for (const auto& [name, content] : files) testing::write_file(photos.path() / name, content);
+
+  const tool_result result = run_script({photos.path().string()});
+  EXPECT_EQ(result.status, 1);
+  // In byte order capitals come first, and .jpeg before .jpg.
+  EXPECT_EQ(result.err,
+            "convert-folder.sh: 3 of 6 photos failed:\n"
+            "a.jpg: would overwrite a.prg, the program of a.jpeg\n"
+            "b.Jpg: would overwrite b.prg, the program of b.JPEG\n"
+            "b.jpg: would overwrite b.prg, the program of b.JPEG\n");
+  EXPECT_EQ(testing::read_file(photos.path() / "a.prg"), converted(files.at("a.jpeg")));
+  EXPECT_EQ(testing::read_file(photos.path() / "b.prg"), converted(files.at("b.JPEG")));
+  EXPECT_EQ(testing::read_file(photos.path() / "c.prg"), converted(files.at("c.jpg")));
+  EXPECT_EQ(testing::folder_names(photos.path()).size(), files.size() + 3) << "a stray file";
+}
+
+bytes prepared(const fs::path& photo) {
+  return testing::run_tool(TILECAST_PREPARE_SCRIPT, {}, {photo.string()}).out;
+}
+
+TEST(ConvertFolder, PreparesEachPhotoFirstWhenAsked) {
+  testing::temp_folder root;
+  const fs::path photos = root.path() / "photos";
+  const fs::path output = root.path() / "out";
+  fs::create_directory(photos);
+  fs::create_directory(output);
+  jpeg_recipe sideways = testing::sized_recipe(100, 160);
+  sideways.orientation = 6;
+  const std::map<std::string, bytes> good = {
+      {"portrait.jpg", photo(512, 600)},
+      {"-sideways.jpeg", testing::make_jpeg(sideways)},
+      {"small one.JPG", photo(100, 90, jpeg_kind::greyscale)},
+  };
+  for (const auto& [name, content] : good) testing::write_file(photos / name, content);
+  const std::string not_jpeg = "this is no JPEG\n";
+  testing::write_file(photos / "broken.jpg", bytes(not_jpeg.begin(), not_jpeg.end()));
+
+  const tool_result result = run_script({"--prepare", photos.string(), output.string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(lines_of(result.err).contains("broken.jpg: prepare.sh: cannot read the size of " +
+                                            (photos / "broken.jpg").string()))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("convert-folder.sh: 1 of 4 photos failed:\n"
+                                   "broken.jpg: prepare.sh exit status 1\n"))
+      << result.err;
+
+  EXPECT_EQ(testing::folder_names(output),
+            (std::set<std::string>{"portrait.prg", "-sideways.prg", "small one.prg"}));
+  for (const auto& [name, content] : good) {
+    const bytes jpeg = prepared(photos / name);
+    ASSERT_FALSE(jpeg.empty()) << name;
+    const std::string program = name.substr(0, name.rfind('.')) + ".prg";
+    EXPECT_EQ(testing::read_file(output / program), converted(jpeg)) << program;
+    EXPECT_NE(testing::read_file(output / program), converted(content)) << program;
+  }
+  EXPECT_EQ(testing::folder_names(photos).size(), good.size() + 1) << "the photos folder changed";
 }
 
 }  // namespace

@@ -15,6 +15,21 @@ jpeg_recipe sized_recipe(int width, int height, jpeg_kind kind) {
   return recipe;
 }
 
+namespace {
+
+// "Exif", two zeros, then a big-endian TIFF header whose first and only IFD,
+// at offset 8, holds one entry: Orientation (tag 0x0112), one SHORT.
+bytes exif_orientation_segment(int orientation) {
+  return {'E', 'x', 'i', 'f', 0, 0,                         // identifier
+          'M', 'M', 0, 42, 0, 0, 0, 8,                      // TIFF header
+          0, 1,                                             // one entry
+          0x01, 0x12, 0, 3, 0, 0, 0, 1,                     // tag, SHORT, count 1
+          0, static_cast<std::uint8_t>(orientation), 0, 0,  // value, padded
+          0, 0, 0, 0};                                      // no next IFD
+}
+
+}  // namespace
+
 bytes make_jpeg(const jpeg_recipe& recipe) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
@@ -51,6 +66,10 @@ bytes make_jpeg(const jpeg_recipe& recipe) {
   cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
   cinfo.restart_interval = static_cast<unsigned>(recipe.restart_interval);
   jpeg_start_compress(&cinfo, TRUE);
+  if (recipe.orientation != 0) {
+    const bytes exif = exif_orientation_segment(recipe.orientation);
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+  }
 
   std::vector<JSAMPLE> row(static_cast<std::size_t>(recipe.width) * components);
   for (int y = 0; y < recipe.height; ++y) {

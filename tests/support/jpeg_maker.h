@@ -27,6 +27,9 @@ struct jpeg_recipe {
   // 2 by 2 is 4:2:0, 2 by 1 is 4:2:2, 1 by 2 is 4:4:0, 4 by 1 is 4:1:1.
   int luma_across = 2;
   int luma_down = 2;
+  // The EXIF orientation, 1 to 8, in an APP1 Exif segment, as a camera
+  // writes it for a photo it stores turned; 0 writes no such segment.
+  int orientation = 0;
   // Colour of pixel (x, y); greyscale takes the red sample, CMYK its
   // complement with K = 0.
   std::function<rgb(int, int)> pixel = [](int x, int y) {

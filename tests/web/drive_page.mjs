@@ -24,9 +24,10 @@
 // what the page then shows. --phone N gives photo N to the page at a phone's
 // size: OUTDIR/phone.json is how the preview fits at each scale.
 //
-// OUTDIR/axe.json holds axe-core's violations after a conversion, after a
-// refused file and while the machine runs, each in the light and the dark
-// scheme; OUTDIR/licences.json the files the footer links to; OUTDIR/page.png
+// OUTDIR/axe.json holds axe-core's violations after each photo (converted or
+// refused), while the machine runs and on the phone, each in the light and
+// the dark scheme; OUTDIR/licences.json the files the footer links to, with their
+// status and type, and OUTDIR/served/ the files themselves; OUTDIR/page.png
 // is a screenshot of the page after the first photo, OUTDIR/console.txt every
 // console error, WebGL context warning and uncaught exception.
 import fs from 'node:fs';
@@ -256,7 +257,6 @@ try {
     if (result.state === 'converted') {
       last_converted = n;
       if (n === 0) await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
-      if (!axe_reports.some((r) => r.when === 'converted')) await check_readability(page, 'converted');
       for (const frame of ['a', 'b', 'mix']) {
         await show_preview(page, { scale: 1, frame });
         await save_canvas(page, path.join(dir, `${frame}.png`));
@@ -265,9 +265,8 @@ try {
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       result.download_name = download.suggestedFilename();
       await download.saveAs(path.join(dir, 'download.prg'));
-    } else if (!axe_reports.some((r) => r.when === 'refused')) {
-      await check_readability(page, 'refused');
     }
+    await check_readability(page, `${path.basename(photo.file)}, ${result.state}`);
     write_json(path.join(dir, 'result.json'), result);
 
     if (n === c64 && result.state === 'converted') {
@@ -341,13 +340,16 @@ try {
   }
 
   // The files the footer links to, as the site serves them.
-  write_json(path.join(outDir, 'licences.json'), await page.evaluate(async () => {
-    const links = [...document.querySelectorAll('footer a')];
-    return Promise.all(links.map(async (a) => {
-      const response = await fetch(a.href);
-      return { href: a.getAttribute('href'), status: response.status, text: await response.text() };
-    }));
-  }));
+  const served = await page.evaluate(async () => Promise.all([...document.querySelectorAll('footer a')].map(async (a) => {
+    const response = await fetch(a.href);
+    return { href: a.getAttribute('href'), status: response.status, type: response.headers.get('Content-Type'), text: await response.text() };
+  })));
+  for (const { href, text } of served) {
+    const file = path.join(outDir, 'served', href);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+  }
+  write_json(path.join(outDir, 'licences.json'), served.map(({ text, ...rest }) => rest));
   memory.renderer_peak_bytes = renderer_memory().peak;
   write_json(path.join(outDir, 'memory.json'), memory);
   await context.close();

@@ -8,10 +8,13 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 
 namespace tilecast {
 namespace {
@@ -34,6 +38,17 @@ using testing::tool_run;
 std::string site() {
   const char* dir = std::getenv("TILECAST_WEB_SITE");
   return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
+}
+
+// libjpeg-turbo's versions on both sides, for the messages of the tests that
+// hold the page to the native programs' results.
+std::string source_record() {
+  const char* record = std::getenv("TILECAST_WEB_SOURCES");
+  return record != nullptr ? record : TILECAST_WEB_SOURCES_DEFAULT;
+}
+
+std::string library_sources() {
+  return testing::describe_sources(testing::read_source_versions(source_record()), "page's build");
 }
 
 std::string read_text(const std::string& path) {
@@ -153,7 +168,16 @@ std::vector<input_case> converter_inputs() {
   };
 }
 
+// The record the messages rest on: the library, the version built from and
+// the one installed.
+TEST(WasmConverter, RecordsItsLibrarysSourceVersion) {
+  const std::vector<testing::library_source> sources = testing::read_source_versions(source_record());
+  ASSERT_EQ(sources.size(), 1u) << library_sources();
+  EXPECT_EQ(sources[0].package, "libjpeg-turbo");
+}
+
 TEST(WasmConverter, SameAsNativeForEveryInputAndSwitch) {
+  SCOPED_TRACE(library_sources());
   const std::vector<std::vector<std::string>> switches = {{}, {"-v"}, {"-q"}};
   for (const input_case& c : converter_inputs()) {
     for (const std::vector<std::string>& args : switches) {
@@ -166,6 +190,7 @@ TEST(WasmConverter, SameAsNativeForEveryInputAndSwitch) {
 }
 
 TEST(WasmConverter, SameAsNativeForRefusedCommandLines) {
+  SCOPED_TRACE(library_sources());
   const bytes photo = testing::make_jpeg(testing::sized_recipe(64, 48));
   const std::vector<std::vector<std::string>> command_lines = {
       {"-x"}, {"-vq"}, {""}, {"-v", "-q"}, {"--v"}};
@@ -177,6 +202,7 @@ TEST(WasmConverter, SameAsNativeForRefusedCommandLines) {
 
 // Every input the fuzzer kept, through both converters.
 TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
+  SCOPED_TRACE(library_sources());
   const std::string corpus = TILECAST_FUZZ_CORPUS;
   const std::string out = temp_dir();
   tool_run batch;
@@ -207,9 +233,40 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
   EXPECT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
-// The page, driven once in headless Chromium with three files dropped on it
-// in turn: the example photo (also run on the emulated C64), a text file and
-// a CMYK JPEG.
+// The number after "KEY": in a JSON text written by the page's driver; NaN
+// if there is none.
+double json_number(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The files the page is given, in turn, at 1280 by 900: chosen in its file
+// box, dropped on it or pasted, as a person would.
+struct page_input {
+  const char* how;  // "choose", "drop" or "paste"
+  const char* name;
+};
+enum page_photo { kExample, kText, kCmyk, kEmpty, kCutHeader, kCutScan, kStrip, kBig, kPhotoCount };
+constexpr std::array<page_input, kPhotoCount> kPageInputs = {{
+    {"choose", "grace_hopper.jpg"},
+    {"drop", "notes.txt"},
+    {"drop", "print.jpg"},
+    {"paste", "empty.jpg"},
+    {"drop", "cut.jpg"},
+    {"drop", "cut-scan.jpg"},
+    {"paste", "strip.jpg"},
+    {"choose", "big.jpg"},
+}};
+constexpr int kRounds = 10;
+
+// The page, driven once in headless Chromium with the files above: the
+// example photo is also run on the emulated C64, the big photo, the last
+// that converts, then ten times more, and the big photo overtaken by the
+// example photo given at once after it; the example photo is given to the
+// page at a phone's size too.
 class WebPage : public ::testing::Test {
  protected:
   static constexpr int kFrames = 10;
@@ -217,11 +274,28 @@ class WebPage : public ::testing::Test {
 
   static void SetUpTestSuite() {
     dir_ = new std::string(temp_dir());
-    write_file(*dir_ + "/notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'});
-    write_file(*dir_ + "/print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk)));
+    const bytes colour = testing::make_jpeg(testing::sized_recipe(640, 480));
+    const std::map<std::string, bytes> files = {
+        {"grace_hopper.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO)},
+        {"notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'}},
+        {"print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk))},
+        {"empty.jpg", {}},
+        {"cut.jpg", prefix(colour, 100)},
+        // Converted, with a warning.
+        {"cut-scan.jpg", prefix(colour, colour.size() * 2 / 3)},
+        // Shrunk to less than 1%: the converter says 0%.
+        {"strip.jpg", testing::make_jpeg(testing::sized_recipe(40000, 16))},
+        {"big.jpg", testing::make_jpeg(testing::sized_recipe(6000, 4000))},
+    };
+    for (const auto& [name, content] : files) write_file(*dir_ + "/" + name, content);
     tool_run drive;
-    drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out", "--c64", "0",
-                  TILECAST_EXAMPLE_PHOTO, *dir_ + "/notes.txt", *dir_ + "/print.jpg"};
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out",
+                  "--c64", std::to_string(kExample), "--rounds", std::to_string(kRounds),
+                  "--overtake", std::to_string(kBig) + "," + std::to_string(kExample),
+                  "--phone", std::to_string(kExample)};
+    for (const page_input& input : kPageInputs) {
+      drive.args.push_back(std::string(input.how) + ":" + *dir_ + "/" + input.name);
+    }
     drive_ = new tool_result(testing::run_tool("/usr/bin/env", drive));
     if (const char* screenshot = std::getenv("TILECAST_WEB_SCREENSHOT")) {
       write_file(screenshot, testing::read_file(*dir_ + "/out/page.png"));
@@ -243,9 +317,25 @@ class WebPage : public ::testing::Test {
   // What the page showed for the nth file.
   static std::string result(int n) { return read_text(out(n) + "/result.json"); }
   static std::string out(int n) { return *dir_ + "/out/" + std::to_string(n); }
+  static std::string out(const std::string& name) { return *dir_ + "/out/" + name; }
 
-  static bytes native_program() {
-    return testing::run_tool(TILECAST_EXECUTABLE, testing::read_file(TILECAST_EXAMPLE_PHOTO)).out;
+  static bytes native_program(int n = kExample) {
+    return testing::run_tool(TILECAST_EXECUTABLE,
+                             testing::read_file(*dir_ + "/" + kPageInputs[n].name)).out;
+  }
+
+  // The frames of a capture in OUTDIR/`name`: `picture` frames with the
+  // picture up, then those from a key press on.
+  static testing::c64_run captured(const std::string& name, const char* picture = "frame") {
+    testing::c64_run run;
+    char file[32];
+    for (int i = 0; i < kFrames + kKeyFrames; ++i) {
+      std::snprintf(file, sizeof file, "%s-%03d.png", i < kFrames ? picture : "key",
+                    i < kFrames ? i : i - kFrames);
+      run.shots.push_back(testing::read_png(testing::read_file(out(name) + "/" + file)));
+      (i < kFrames ? run.picture : run.after_key).push_back(i);
+    }
+    return run;
   }
 
   static std::string* dir_;
@@ -256,21 +346,24 @@ std::string* WebPage::dir_ = nullptr;
 tool_result* WebPage::drive_ = nullptr;
 
 TEST_F(WebPage, DownloadIsTheNativeProgram) {
-  EXPECT_NE(result(0).find("\"state\": \"converted\""), std::string::npos) << result(0);
-  EXPECT_NE(result(0).find("\"download_name\": \"grace_hopper.prg\""), std::string::npos) << result(0);
-  const bytes download = testing::read_file(out(0) + "/download.prg");
+  SCOPED_TRACE(library_sources());
+  EXPECT_TRUE(has(result(kExample), "\"state\": \"converted\"")) << result(kExample);
+  EXPECT_TRUE(has(result(kExample), "\"download_name\": \"grace_hopper.prg\"")) << result(kExample);
+  const bytes download = testing::read_file(out(kExample) + "/download.prg");
   ASSERT_EQ(download.size(), kProgramFileSize);
   EXPECT_TRUE(download == native_program());
+  EXPECT_TRUE(testing::read_file(out(kBig) + "/download.prg") == native_program(kBig));
 }
 
 TEST_F(WebPage, PreviewIsWhatTheViewerDraws) {
+  SCOPED_TRACE(library_sources());
   const bytes program = native_program();
   for (const char* frame : {"mix", "a", "b"}) {
     const tool_result view =
         testing::run_tool(TILECAST_VIEW_EXECUTABLE, program, {"--scale", "1", "--frame", frame});
     ASSERT_EQ(view.status, 0) << view.err;
     const testing::png_picture expected = testing::read_png(view.out);
-    const testing::png_picture shown = testing::read_png(testing::read_file(out(0) + "/" + frame + ".png"));
+    const testing::png_picture shown = testing::read_png(testing::read_file(out(kExample) + "/" + frame + ".png"));
     ASSERT_EQ(shown.width, 320) << frame;
     ASSERT_EQ(shown.height, 200) << frame;
     std::size_t differing = 0;
@@ -279,43 +372,197 @@ TEST_F(WebPage, PreviewIsWhatTheViewerDraws) {
   }
 }
 
-TEST_F(WebPage, BadFilesAreExplainedAndOfferNothing) {
+// A refused file offers nothing, and shows neither a broken picture nor the
+// earlier photo's picture; where the browser cannot draw the file, a plain
+// box stands in for it.
+TEST_F(WebPage, BadFilesAreExplainedAndShowNoBrokenPicture) {
   struct bad_file {
     int n;
-    const char* what;
     const char* explanation;  // part of the page's words for it
+    bool drawable;            // the browser can draw it as a picture
   };
   const bad_file cases[] = {
-      {1, "text file", "This file is not a JPEG photo."},
-      {2, "CMYK JPEG", "stores its colours as CMYK"},
+      {kText, "This file is not a JPEG photo.", false},
+      {kCmyk, "stores its colours as CMYK", true},
+      {kEmpty, "The file is empty.", false},
+      {kCutHeader, "The file holds no picture.", false},
   };
   for (const bad_file& c : cases) {
     const std::string shown = result(c.n);
-    EXPECT_NE(shown.find("\"state\": \"refused\""), std::string::npos) << c.what << ": " << shown;
-    EXPECT_NE(shown.find(c.explanation), std::string::npos) << c.what << ": " << shown;
-    EXPECT_NE(shown.find("\"download_shown\": false"), std::string::npos) << c.what << ": " << shown;
-    EXPECT_NE(shown.find("\"run_shown\": false"), std::string::npos) << c.what << ": " << shown;
-    EXPECT_FALSE(std::ifstream(out(c.n) + "/download.prg").good()) << c.what;
+    const char* name = kPageInputs[c.n].name;
+    EXPECT_TRUE(has(shown, "\"state\": \"refused\"")) << name << ": " << shown;
+    EXPECT_TRUE(has(shown, c.explanation)) << name << ": " << shown;
+    EXPECT_TRUE(has(shown, "\"broken_image\": false")) << name << ": " << shown;
+    EXPECT_TRUE(has(shown, "\"preview_shown\": false")) << name << ": " << shown;
+    EXPECT_TRUE(has(shown, "\"download_shown\": false")) << name << ": " << shown;
+    EXPECT_TRUE(has(shown, "\"run_shown\": false")) << name << ": " << shown;
+    EXPECT_FALSE(std::ifstream(out(c.n) + "/download.prg").good()) << name;
+    if (c.drawable) {
+      EXPECT_TRUE(has(shown, "\"photo_shown\": true")) << name << ": " << shown;
+    } else {
+      EXPECT_TRUE(has(shown, "\"photo_shown\": false")) << name << ": " << shown;
+      EXPECT_TRUE(has(shown, "\"placeholder\": \"")) << name << ": " << shown;
+    }
   }
+}
+
+// However a file came (chosen, dropped, pasted), the page's text and its
+// file box name it, and the download is named after it.
+TEST_F(WebPage, NamesTheFileItWasGiven) {
+  for (int n = 0; n < kPhotoCount; ++n) {
+    const std::string shown = result(n);
+    const std::string name = kPageInputs[n].name;
+    EXPECT_TRUE(has(shown, "\"shown_name\": \"" + name + "\"")) << kPageInputs[n].how << " " << name << ": " << shown;
+    EXPECT_TRUE(has(shown, "\"file_box_name\": \"" + name + "\"")) << kPageInputs[n].how << " " << name << ": " << shown;
+  }
+  EXPECT_TRUE(has(result(kStrip), "\"download_name\": \"strip.prg\"")) << result(kStrip);
+  EXPECT_TRUE(has(result(kBig), "\"download_name\": \"big.prg\"")) << result(kBig);
+}
+
+// The converter works in the page's worker: a 5 ms timer on the main thread
+// never waits 50 ms from the choice of a 6000 by 4000 photo to its preview.
+TEST_F(WebPage, MainThreadStaysFreeWhileConverting) {
+  for (const int n : {static_cast<int>(kExample), static_cast<int>(kBig)}) {
+    const std::string shown = result(n);
+    ASSERT_TRUE(has(shown, "\"state\": \"converted\"")) << shown;
+    const double stall = json_number(shown, "max_stall_ms");
+    std::printf("%s: %.0f ms from choice to preview, longest stall %.1f ms\n", kPageInputs[n].name,
+                json_number(shown, "preview_ms"), stall);
+    EXPECT_LT(stall, 50.0) << kPageInputs[n].name;
+  }
+}
+
+// The latest photo wins: given at once after the big one, the example
+// photo's is the picture shown and offered.
+TEST_F(WebPage, LatestPhotoWins) {
+  const std::string shown = read_text(out("overtaken.json"));
+  EXPECT_TRUE(has(shown, "\"state\": \"converted\"")) << shown;
+  EXPECT_TRUE(has(shown, "\"shown_name\": \"grace_hopper.jpg\"")) << shown;
+  EXPECT_TRUE(has(shown, "\"download_name\": \"grace_hopper.prg\"")) << shown;
+  EXPECT_TRUE(testing::read_file(out("overtaken.prg")) == native_program());
 }
 
 // The page's emulator runs the C64 PAL model in real time; its frames are
 // held to the same rules as the emulator test's (every frame exactly frame A
-// or B, no frame three times in a row, the key ends the display).
+// or B, no frame three times in a row, the key typed on its screen ends the
+// display).
 TEST_F(WebPage, EmulatorShowsTheFramesOfTheFile) {
-  testing::c64_run run;
-  char file[32];
-  for (int i = 0; i < kFrames + kKeyFrames; ++i) {
-    std::snprintf(file, sizeof file, i < kFrames ? "frame-%03d.png" : "key-%03d.png",
-                  i < kFrames ? i : i - kFrames);
-    run.shots.push_back(testing::read_png(testing::read_file(*dir_ + "/out/c64/" + file)));
-    (i < kFrames ? run.picture : run.after_key).push_back(i);
-  }
+  SCOPED_TRACE(library_sources());
   const testing::display_check check =
-      testing::check_display(native_program(), testing::kModels[0], run);
+      testing::check_display(native_program(), testing::kModels[0], captured("c64"));
   EXPECT_EQ(check.fault, "") << check.sequence;
 }
 
+// ArrowDown in the Scale box changes the scale and leaves the machine's
+// picture up; a key typed while nothing on the page has focus, or "Press a
+// key", ends it.
+TEST_F(WebPage, KeysGoWhereTheUserIs) {
+  EXPECT_TRUE(has(read_text(out("c64/machine.json")), "\"scale_after_arrow\": \"3\""))
+      << read_text(out("c64/machine.json"));
+  const testing::display_check still =
+      testing::check_display(native_program(), testing::kModels[0], captured("c64", "still"));
+  EXPECT_EQ(still.fault, "") << "after ArrowDown in the Scale box: " << still.sequence;
+  for (const char* capture : {"c64-idle", "c64-button"}) {
+    const testing::display_check check =
+        testing::check_display(native_program(kBig), testing::kModels[0], captured(capture));
+    EXPECT_EQ(check.fault, "") << capture << ": " << check.sequence;
+  }
+}
+
+// At 1280 by 900 the machine's screen and its controls are in view together;
+// focus is on its screen while it runs and back on Run after Close.
+TEST_F(WebPage, MachineControlsStayInViewAndCloseGivesFocusBack) {
+  const std::string where = read_text(out("c64/machine.json"));
+  for (const char* part : {"\"screen_in_view\": true", "\"close_in_view\": true",
+                           "\"press_key_in_view\": true", "\"focus_on_run\": \"canvas\"",
+                           "\"focus_after_close\": \"run\""}) {
+    EXPECT_TRUE(has(where, part)) << part << " in " << where;
+  }
+}
+
+// Ten rounds of Run and Close: the page keeps one machine, the second and
+// later programs run on it (the captures above are of the last two rounds), and
+// the renderer holds no more than it did after the first round, give or take
+// 100 MB. The console's check below sees no WebGL context warning.
+TEST_F(WebPage, EmulatorLeavesNothingBehind) {
+  const std::string memory = read_text(out("memory.json"));
+  const std::size_t list = memory.find("\"rounds_rss_bytes\": [");
+  ASSERT_NE(list, std::string::npos) << memory;
+  std::vector<double> rounds;
+  for (const char* at = memory.c_str() + memory.find('[', list) + 1; *at != ']';) {
+    char* end = nullptr;
+    rounds.push_back(std::strtod(at, &end));
+    at = end;
+    while (*at == ',' || *at == ' ' || *at == '\n') ++at;
+  }
+  ASSERT_EQ(rounds.size(), static_cast<std::size_t>(kRounds)) << memory;
+  std::printf("renderer after each round (MB):");
+  for (const double bytes : rounds) std::printf(" %.0f", bytes / 1048576);
+  std::printf("\n");
+  for (std::size_t i = 1; i < rounds.size(); ++i) {
+    EXPECT_LE(rounds[i] - rounds[0], 100.0 * 1048576) << "round " << i + 1 << "\n" << memory;
+  }
+}
+
+// Words for every size: a picture shrunk below 1% is not said to be shrunk
+// to 0%; on a phone the preview keeps its own pixels at every scale and
+// scrolls sideways in its box, never the page.
+TEST_F(WebPage, WordsAndPreviewForEverySize) {
+  const std::string strip = result(kStrip);
+  EXPECT_TRUE(has(strip, "It is shrunk to less than 1% of its size")) << strip;
+  EXPECT_FALSE(has(strip, " 0%")) << strip;
+  const std::string phone = read_text(out("phone.json"));
+  for (int scale = 1; scale <= 4; ++scale) {
+    char key[16];
+    std::snprintf(key, sizeof key, "\"%d\": {", scale);
+    const std::size_t at = phone.find(key);
+    ASSERT_NE(at, std::string::npos) << phone;
+    const std::string fit = phone.substr(at, phone.find('}', at) - at);
+    EXPECT_EQ(json_number(fit, "css_width"), 320.0 * scale) << fit;
+    EXPECT_TRUE(has(fit, scale == 1 ? "\"box_scrolls\": false" : "\"box_scrolls\": true")) << fit;
+    EXPECT_TRUE(has(fit, "\"page_scrolls\": false")) << fit;
+  }
+}
+
+// axe-core finds nothing wrong after each file, converted (with a warning
+// too) or refused, while the machine runs and on a phone, in the light and
+// the dark scheme.
+TEST_F(WebPage, ReadableByEveryone) {
+  const std::string reports = read_text(out("axe.json"));
+  std::size_t checks = 0;
+  std::size_t clean = 0;
+  for (std::size_t at = 0; (at = reports.find("\"when\": ", at)) != std::string::npos; ++at) ++checks;
+  for (std::size_t at = 0; (at = reports.find("\"violations\": []", at)) != std::string::npos; ++at) ++clean;
+  EXPECT_EQ(checks, 2u * (kPhotoCount + 2)) << reports;
+  EXPECT_TRUE(has(result(kCutScan), "\"warning: The file ends early")) << result(kCutScan);
+  EXPECT_EQ(clean, checks) << reports;
+}
+
+// The footer links to the licences of all the site serves, and the site
+// serves them: the project's own, libjpeg-turbo's (in the converter and
+// viewer) and the emulator core's.
+TEST_F(WebPage, ServesTheLicences) {
+  const std::string links = read_text(out("licences.json"));
+  struct licence {
+    const char* href;
+    const char* text;  // part of it
+  };
+  const licence licences[] = {
+      {"licences/tilecast.txt", "MIT License"},
+      {"licences/libjpeg-turbo.txt", "libjpeg-turbo Licenses"},
+      {"licences/libjpeg-turbo-README.ijg.txt", "Independent JPEG Group"},
+      {"core/license.txt", "GNU GENERAL PUBLIC LICENSE"},
+  };
+  for (const licence& l : licences) {
+    const std::size_t at = links.find(std::string("\"href\": \"") + l.href + "\"");
+    ASSERT_NE(at, std::string::npos) << l.href << " is not linked from the footer: " << links;
+    EXPECT_EQ(json_number(links.substr(at), "status"), 200.0) << l.href;
+    EXPECT_TRUE(has(read_text(out("served/") + l.href), l.text)) << l.href;
+  }
+  EXPECT_EQ(read_text(out("served/licences/tilecast.txt")), read_text(TILECAST_LICENSE_FILE));
+}
+
+// No console error, no WebGL context warning, no uncaught exception.
 TEST_F(WebPage, NoConsoleErrors) { EXPECT_EQ(read_text(*dir_ + "/out/console.txt"), ""); }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The Windows programs, run under Wine, against the Linux build of the same
 // code: the same bytes on standard output and the same exit status for every
 // input, the same PNG from the viewer, and no DLL beside them but the
-// system's own. `make windows-test` builds both and sets up Wine; it names
-// the Windows side in the environment:
+// system's own; and the zip that carries them. `make windows-test` builds
+// both and sets up Wine; it names the Windows side in the environment:
 //   TILECAST_WINE               the wine64 loader
 //   TILECAST_WINDOWS_PROGRAMS   the directory with tilecast.exe and tilecast-view.exe
 //   TILECAST_WINDOWS_OBJDUMP    mingw-w64's objdump
+//   TILECAST_WINDOWS_SOURCES    the record of the libraries' source versions
+//   TILECAST_WINDOWS_ZIP        the zip made of them
 //   WINEPREFIX                  Wine's private Windows directory
 // The same tests run on a build without the switch to binary streams must
 // fail: `make windows-test` checks that too.
@@ -24,6 +26,7 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 #include "support/test_inputs.h"
 
 namespace tilecast {
@@ -41,6 +44,13 @@ std::string setting(const char* name) {
     return "";
   }
   return value;
+}
+
+// The libraries' versions on both sides, for the messages of the tests that
+// hold the two builds to the same results.
+std::string library_sources() {
+  return testing::describe_sources(testing::read_source_versions(setting("TILECAST_WINDOWS_SOURCES")),
+                                   "Windows build");
 }
 
 tool_result run_linux(const char* executable, const bytes& input,
@@ -113,6 +123,7 @@ void PrintTo(const converter_case& c, std::ostream* os) { *os << c.name; }
 class ConverterUnderWine : public ::testing::TestWithParam<converter_case> {};
 
 TEST_P(ConverterUnderWine, SameAsLinux) {
+  SCOPED_TRACE(library_sources());
   const converter_case& c = GetParam();
   const bytes input = c.input();
   const tool_result linux_run = run_linux(TILECAST_EXECUTABLE, input, c.args);
@@ -150,6 +161,7 @@ void PrintTo(const viewer_case& c, std::ostream* os) { *os << c.name; }
 class ViewerUnderWine : public ::testing::TestWithParam<viewer_case> {};
 
 TEST_P(ViewerUnderWine, SamePngAsLinux) {
+  SCOPED_TRACE(library_sources());
   const viewer_case& c = GetParam();
   const tool_result converted = run_linux(TILECAST_EXECUTABLE, c.photo(), {});
   ASSERT_EQ(converted.out.size(), kProgramFileSize) << converted.err;
@@ -171,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ViewerUnderWine, ::testing::ValuesIn(kViewerC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewerUnderWine, RefusesAShortFileAsLinuxDoes) {
+  SCOPED_TRACE(library_sources());
   const bytes program = testing::program_file_of(picture_planes{});
   const bytes cut(program.begin(), program.begin() + 1000);
   const tool_result linux_run = run_linux(TILECAST_VIEW_EXECUTABLE, cut, {});
@@ -204,6 +217,72 @@ TEST(WindowsPrograms, NeedNoDllButTheSystemsOwn) {
       EXPECT_TRUE(std::filesystem::exists(system / dll)) << program << " needs " << dll;
     }
     EXPECT_GT(dlls, 0) << program << ": no import table found";
+  }
+}
+
+// The record the messages above rest on: every library linked in, each with
+// the version built from and the one installed.
+TEST(WindowsLibraries, RecordTheirSourceVersions) {
+  const std::vector<testing::library_source> sources =
+      testing::read_source_versions(setting("TILECAST_WINDOWS_SOURCES"));
+  std::vector<std::string> packages;
+  for (const testing::library_source& s : sources) packages.push_back(s.package);
+  EXPECT_EQ(packages, (std::vector<std::string>{"zlib", "libpng1.6", "libjpeg-turbo"}))
+      << library_sources();
+}
+
+std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+bytes unzipped(const std::string& zip, const std::string& name) {
+  const tool_result unzip = testing::run_tool("/usr/bin/unzip", {}, {"-p", zip, name});
+  EXPECT_EQ(unzip.status, 0) << name << ": " << unzip.err;
+  return unzip.out;
+}
+
+// What a Windows user unpacks: the programs tested here, the README and the
+// program's own licence as text with CR LF line ends, and the licence of
+// everything linked in.
+TEST(WindowsZip, HoldsTheTestedProgramsAndEveryLicence) {
+  const std::string zip = setting("TILECAST_WINDOWS_ZIP");
+  const std::string top = std::filesystem::path(zip).stem().string() + "/";
+  const tool_result list = testing::run_tool("/usr/bin/unzip", {}, {"-Z1", zip});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> names;
+  std::istringstream lines(text_of(list.out));
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {
+      top + "LICENSE.txt",
+      top + "README.txt",
+      top + "licences/libjpeg-turbo-README.ijg.txt",
+      top + "licences/libjpeg-turbo.md",
+      top + "licences/libpng.txt",
+      top + "licences/mingw-w64-runtime.txt",
+      top + "licences/zlib.txt",
+      top + "tilecast-view.exe",
+      top + "tilecast.exe",
+  };
+  ASSERT_EQ(names, expected);
+
+  for (const char* program : {"tilecast.exe", "tilecast-view.exe"}) {
+    EXPECT_TRUE(unzipped(zip, top + program) ==
+                testing::read_file(setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program))
+        << program << " is not the program tested";
+  }
+  EXPECT_EQ(text_of(unzipped(zip, top + "LICENSE.txt")),
+            as_windows_text(text_of(testing::read_file(TILECAST_LICENSE))));
+  EXPECT_EQ(text_of(unzipped(zip, top + "README.txt")),
+            as_windows_text(text_of(testing::read_file(TILECAST_README))));
+  for (const std::string& name : names) {
+    if (name.find("/licences/") == std::string::npos) continue;
+    const std::string text = text_of(unzipped(zip, name));
+    EXPECT_GT(text.size(), 200u) << name;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      if (at == 0 || text[at - 1] != '\r') {
+        ADD_FAILURE() << name << ": a line that does not end in CR LF";
+        break;
+      }
+    }
   }
 }
 

@@ -1,0 +1,143 @@
+#!/bin/sh
+# Makes a photo ready for tilecast: upright, cut to 8:5, 320 by 200, toned (ImageMagick).
+# Usage: prepare.sh [OPTION]... PHOTO | tilecast > PHOTO.prg   (prepare.sh --help lists the options)
+set -eu
+
+usage='Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]'\
+' [--gamma G] PHOTO > PREPARED.jpg'
+
+refuse() {
+  printf 'prepare.sh: %s\n%s\n' "$1" "$usage" >&2
+  exit 2
+}
+
+# A decimal number: digits, perhaps a minus sign in front and a fraction.
+is_number() {
+  case $1 in
+    '' | - | *[!0-9.-]* | ?*-* | *.*.* | *. | .* | -.*) return 1 ;;
+  esac
+}
+
+is_between() {
+  awk -v v="$1" -v low="$2" -v high="$3" 'BEGIN { exit !(v + 0 >= low + 0 && v + 0 <= high + 0) }'
+}
+
+# The option's value, if it is a number from $3 to $4.
+number_option() {
+  if ! is_number "$2" || ! is_between "$2" "$3" "$4"; then
+    refuse "$1 takes a number from $3 to $4, not '$2'"
+  fi
+}
+
+# A count of pixels: digits without a leading zero, few enough for the
+# shell's arithmetic.
+is_pixels() {
+  case $1 in
+    '' | *[!0-9]* | 0?* | ??????????*) return 1 ;;
+  esac
+}
+
+crop='' brightness=0 contrast=0 saturation=100 gamma=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h | --help)
+      printf '%s\n' "$usage" \
+        "  --crop WxH+X+Y    the part to keep, in the upright photo's pixels, 8:5: H within" \
+        '                    a pixel of 5W/8 (default: the largest 8:5 part, from the middle' \
+        '                    of a wide photo; of a tall one, 1/3 of the cut above, 2/3 below)' \
+        "  --brightness B    -100 to 100, as ImageMagick's -brightness-contrast BxC (0)" \
+        '  --contrast C      -100 to 100, the C of -brightness-contrast BxC (0)' \
+        '  --saturation S    0 to 200 percent, as -modulate 100,S (100)' \
+        '  --gamma G         0.1 to 10, as -gamma G (1)'
+      exit 0 ;;
+    --crop | --brightness | --contrast | --saturation | --gamma)
+      [ $# -ge 2 ] || refuse "$1 needs a value"
+      case $1 in
+        --crop) crop=$2 ;;
+        --brightness) number_option "$1" "$2" -100 100; brightness=$2 ;;
+        --contrast) number_option "$1" "$2" -100 100; contrast=$2 ;;
+        --saturation) number_option "$1" "$2" 0 200; saturation=$2 ;;
+        --gamma) number_option "$1" "$2" 0.1 10; gamma=$2 ;;
+      esac
+      shift 2 ;;
+    --) shift; break ;;
+    -?*) refuse "unknown option $1" ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 1 ] || refuse "takes one PHOTO, not $#"
+photo=$1
+# ImageMagick would take a name that starts with a dash for an option.
+case $photo in -*) photo=./$photo ;; esac
+# It is read twice, for its size and then for its pixels.
+if [ ! -f "$photo" ] || [ ! -r "$photo" ]; then
+  refuse "$1 is not a file that can be read"
+fi
+for tool in identify convert; do
+  command -v "$tool" > /dev/null || refuse "$tool not found: install ImageMagick"
+done
+
+# identify gives the size as stored; the orientations that turn the photo a
+# quarter (EXIF 5 to 8) swap it.
+if ! size=$(identify -ping -format '%w %h %[orientation]\n' "$photo") || [ -z "$size" ]; then
+  echo "prepare.sh: cannot read the size of $1" >&2
+  exit 1
+fi
+read -r width height orientation << EOF
+$size
+EOF
+case $orientation in
+  LeftTop | RightTop | RightBottom | LeftBottom)
+    swapped=$width width=$height height=$swapped ;;
+esac
+
+if [ -n "$crop" ]; then
+  bad_crop="--crop takes WxH+X+Y in whole pixels, not '$crop'"
+  case $crop in *x*+*+*) ;; *) refuse "$bad_crop" ;; esac
+  crop_width=${crop%%x*} rest=${crop#*x}
+  crop_height=${rest%%+*} rest=${rest#*+}
+  left=${rest%%+*} top=${rest#*+}
+  for count in "$crop_width" "$crop_height" "$left" "$top"; do
+    is_pixels "$count" || refuse "$bad_crop"
+  done
+  if [ "$crop_width" -eq 0 ] || [ "$crop_height" -eq 0 ]; then
+    refuse "--crop $crop is empty"
+  fi
+  if [ $((left + crop_width)) -gt "$width" ] || [ $((top + crop_height)) -gt "$height" ]; then
+    refuse "--crop $crop is not inside the upright photo, ${width}x$height"
+  fi
+  # Rounded to whole pixels, an 8:5 part's height is within a pixel of five
+  # eighths of its width.
+  off=$((8 * crop_height - 5 * crop_width))
+  if [ "$off" -le -8 ] || [ "$off" -ge 8 ]; then
+    low=$((5 * crop_width / 8)) high=$(((5 * crop_width + 7) / 8))
+    [ "$low" -eq "$high" ] || low="$low or $high"
+    refuse "--crop $crop is not 8:5: $crop_width wide is $low high"
+  fi
+else
+  # The largest 8:5 part, rounded down, at least a pixel. A wide photo loses
+  # the same on both sides; a tall one a third of the cut at the top and two
+  # thirds at the bottom, where a portrait has room.
+  crop_width=$((height * 8 / 5 < width ? height * 8 / 5 : width))
+  crop_height=$((width * 5 / 8 < height ? width * 5 / 8 : height))
+  crop_width=$((crop_width > 0 ? crop_width : 1))
+  crop_height=$((crop_height > 0 ? crop_height : 1))
+  left=$(((width - crop_width) / 2))
+  top=$(((height - crop_height) / 3))
+fi
+
+# Shrinking, Lanczos weighs every pixel of the crop into the screen pixels
+# around it, and at exactly 320 by 200 it keeps each pixel as it is. A crop
+# narrower than the screen is enlarged with Mitchell's filter instead, which
+# does not ring around edges the way Lanczos does when it enlarges.
+filter=Lanczos
+[ "$crop_width" -ge 320 ] || filter=Mitchell
+
+# ImageMagick 6 leaves a mirrored quarter turn (EXIF 7) with its page moved,
+# which -crop would count from: +repage first. 4:4:4 at quality 95 keeps the
+# colour detail that the converter's colours are chosen from.
+exec convert "$photo" -auto-orient +repage \
+  -crop "${crop_width}x${crop_height}+${left}+${top}" +repage \
+  -filter "$filter" -resize '320x200!' \
+  -brightness-contrast "${brightness}x${contrast}" -modulate "100,$saturation" -gamma "$gamma" \
+  -strip -sampling-factor 1x1 -quality 95 jpg:-
