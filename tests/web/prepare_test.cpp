@@ -126,19 +126,36 @@ bytes ppm_samples(const bytes& ppm) {
   return bytes(ppm.begin() + static_cast<long>(at), ppm.end());
 }
 
-enum job_number { kTone, kSideways, kChecker, kEnlarged };
+// Settings for the example photo, each as the page's fragment and as
+// examples/prepare.sh's options.
+struct recipe_case {
+  const char* fragment;
+  std::vector<std::string> options;
+};
+
+const recipe_case kRecipeCases[] = {
+    {"", {}},
+    {"brightness=20&contrast=10&saturation=130&gamma=1.2",
+     {"--brightness", "20", "--contrast", "10", "--saturation", "130", "--gamma", "1.2"}},
+    {"crop=256x160+100+200&gamma=0.8", {"--crop", "256x160+100+200", "--gamma", "0.8"}},
+    {"crop=160x100+200+250&saturation=40", {"--crop", "160x100+200+250", "--saturation", "40"}},
+};
+
+enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new testing::temp_folder();
-    std::vector<job> jobs(4);
+    std::vector<job> jobs(5);
     jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {""}};
     for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(c.fragment);
     jobs[kSideways] = {"sideways.jpg", sideways_photo(), {""}};
     jobs[kChecker] = {"checker.png", png_of(1600, 1000, checkerboard), {"", "crop=800x500+3+1"}};
     jobs[kEnlarged] = {"small.png", png_of(40, 25, left_black), {""}};
+    jobs[kRecipe] = {"example.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO), {}};
+    for (const recipe_case& c : kRecipeCases) jobs[kRecipe].fragments.push_back(c.fragment);
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
@@ -322,6 +339,32 @@ TEST_F(Preparation, EnlargesSmoothly) {
     greys += v > 10 && v < 245;
   }
   EXPECT_GE(greys, 3);
+}
+
+// The same numbers give the same look: the page's prepared photo and the
+// recipe's differ only as their resizing filters (the browser's against
+// Lanczos) and JPEG's rounding make them, far less than the settings do.
+TEST_F(Preparation, LooksAsTheRecipeMakesIt) {
+  const std::filesystem::path photo = folder_->path() / "example.jpg";
+  std::vector<bytes> page_pixels;
+  for (std::size_t n = 0; n < std::size(kRecipeCases); ++n) {
+    std::vector<std::string> args = {TILECAST_PREPARE_SCRIPT};
+    args.insert(args.end(), kRecipeCases[n].options.begin(), kRecipeCases[n].options.end());
+    args.push_back(photo.string());
+    const testing::tool_result recipe = testing::run_tool("/bin/sh", {}, args);
+    ASSERT_EQ(recipe.status, 0) << recipe.err;
+    int width = 0, height = 0;
+    const bytes from_recipe = testing::decode_rgb(recipe.out, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    page_pixels.push_back(prepared(kRecipe, static_cast<int>(n)));
+    const difference d = compare(page_pixels.back(), from_recipe);
+    std::printf("%-55s page against prepare.sh: mean %.2f\n", kRecipeCases[n].fragment, d.mean);
+    EXPECT_LT(d.mean, 4.0) << kRecipeCases[n].fragment;
+  }
+  for (std::size_t n = 1; n < page_pixels.size(); ++n) {
+    EXPECT_GT(compare(page_pixels[n], page_pixels[0]).mean, 12.0) << kRecipeCases[n].fragment;
+  }
 }
 
 }  // namespace
