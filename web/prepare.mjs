@@ -9,7 +9,10 @@ export const kScreenWidth = 320;
 export const kScreenHeight = 200;
 
 // The photo, decoded with its EXIF orientation applied; its width and
-// height are the upright photo's. Throws if the browser cannot draw it.
+// height are the upright photo's. Its samples are taken as stored, without
+// its colour profile or gamma, as ImageMagick and the converter take them,
+// so that the same numbers give the recipe's look. Throws if the browser
+// cannot draw it.
 export function decode_photo(blob) {
   return createImageBitmap(blob, { imageOrientation: 'from-image', colorSpaceConversion: 'none' });
 }

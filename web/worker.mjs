@@ -1,9 +1,9 @@
 // The page's worker: the photo's preparation and the WebAssembly converter
 // and viewer run here, away from the page's main thread, which only hands
 // over the file and draws what comes back. worker_bridge.mjs sends one job
-// at a time, { id, job }, and hears { id, answer } or { id, error }. Each kind of job is one entry of
-// kJobs: a function of the job that resolves to its answer and the buffers
-// that go back with it.
+// at a time, { id, job }, and hears { id, answer } or { id, error }. Each
+// kind of job is one entry of kJobs: a function of the job that resolves to
+// its answer and the buffers that go back with it.
 import { load_converter } from './converter.mjs';
 import { load_encoder } from './jpeg_encoder.mjs';
 import { decode_photo, kScreenHeight, kScreenWidth, prepare } from './prepare.mjs';
