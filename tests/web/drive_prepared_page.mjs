@@ -2,9 +2,9 @@
 // would, and writes down what it showed:
 //   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG
 // PORTRAIT is chosen and converted with the default preparation, then with
-// the crop moved by the keyboard and the brightness raised, then "As it
-// is"; the page is reloaded and the photo chosen again. SIDEWAYS is
-// converted with the defaults. BIG (a photo of 12 megapixels or so) is
+// the crop moved by the keyboard and the brightness raised; the page is
+// reloaded and the photo chosen again, its tone reset, and it is converted
+// "As it is". SIDEWAYS is converted with the defaults. BIG (a photo of 12 megapixels or so) is
 // changed 20 times from the keyboard, each change waited for, and then its
 // crop box dragged with the mouse and a tone slider slid, while a 5 ms timer
 // on the page's main thread measures its longest stall.
@@ -152,6 +152,11 @@ try {
   results.after_reload = await shown();
   await choose(portrait);
   await save('reloaded');
+
+  // Reset: the tone back to neutral, the crop kept.
+  await page.click('text=Reset the tone');
+  await settled();
+  results.reset = await shown();
 
   // As it is: the file's own bytes.
   await page.check('#as-is');

@@ -534,6 +534,10 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
               testing::read_file(out() / "bright" / "download.prg"));
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "prepared.jpg") ==
               testing::read_file(out() / "bright" / "prepared.jpg"));
+  // Reset brings the tone back and keeps the crop.
+  const std::string reset = step("reset");
+  EXPECT_NE(reset.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
 }
 
 // The numbers of a JSON list called `name`.
