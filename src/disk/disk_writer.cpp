@@ -115,14 +115,16 @@ disk_status add_program(d64_image& image, std::string_view name, std::span<const
     }
   }
   const std::size_t blocks = (program.size() + kBlockDataSize - 1) / kBlockDataSize;
-  if (blocks > static_cast<std::size_t>(blocks_free(image))) return disk_status::disk_full;
+  std::array<block_address, kFreeBlocksOnEmptyDisk> chain;  // no disk has more blocks free
+  if (blocks > chain.size() || blocks > static_cast<std::size_t>(blocks_free(image))) {
+    return disk_status::disk_full;
+  }
 
   // The sectors, taken in a copy of the BAM, so that the image stays as it
   // was until all are found.
   sector_bytes bam;
   const std::uint8_t* bam_sector = sector_at(image, kDirectoryTrack, kBamSector);
   std::copy(bam_sector, bam_sector + kSectorSize, bam.begin());
-  std::array<block_address, kFreeBlocksOnEmptyDisk> chain;
   for (std::size_t i = 0; i < blocks; ++i) {
     chain[i] = next_block(bam, i == 0 ? block_address{} : chain[i - 1]);
     if (chain[i].track == 0) return disk_status::disk_full;
