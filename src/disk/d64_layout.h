@@ -12,10 +12,10 @@ namespace tilecast {
 constexpr int kTracks = 35;
 constexpr std::size_t kSectorSize = 256;
 
-// The drive writes at a fixed bit rate in four speed zones, so the longer
-// outer tracks hold more sectors. Indexed by track, 1 to 35.
+// The drive writes the longer outer tracks at higher bit rates, in four
+// zones, so they hold more sectors. Indexed by track, 1 to 35.
 constexpr std::array<int, kTracks + 1> kSectorsOnTrack = {
-    0,                                                               //
+    0,                                                                   // no track 0
     21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,  // 1-17
     19, 19, 19, 19, 19, 19, 19,                                      // 18-24
     18, 18, 18, 18, 18, 18,                                          // 25-30
