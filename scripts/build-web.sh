@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the web page into build-web/site: libjpeg-turbo from Debian's source
-# of the installed version (or the nearest that can be fetched), the converter
-# and viewer with emcc, the page.
+# of the installed version (or the nearest that can be fetched), the converter,
+# viewer and disk writer with emcc, the page.
 #   scripts/build-web.sh   (make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -43,15 +43,15 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ] ||
 fi
 echo "$record" > "$jpeg/source-versions"
 
-# The converter and the viewer, from the project's own CMake lists.
+# The converter, the viewer and the disk writer, from the project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view
+cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web
 
 # npm packages by the lock file (the browser driver and axe-core for the
-# page's test), and
-# the emulator core, fetched alone and checked against its pinned checksum.
+# page's test), and the emulator core, fetched alone and checked against its
+# pinned checksum.
 (cd web && npm ci --ignore-scripts --no-audit --no-fund)
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
@@ -61,7 +61,8 @@ for module in web/*.mjs; do
   [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
 done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
-   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" "$site/"
+   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
+   "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" "$site/"
 # The licences of what the site serves, as the footer links them: the
 # project's own and libjpeg-turbo's, which the converter and viewer hold
 # (the emulator core's is core/license.txt).
