@@ -5,7 +5,8 @@
 file(GLOB_RECURSE _tilecast_layered_sources
   ${PROJECT_SOURCE_DIR}/src/reduce/* ${PROJECT_SOURCE_DIR}/src/encode/*
   ${PROJECT_SOURCE_DIR}/src/output/* ${PROJECT_SOURCE_DIR}/src/view/*
-  ${PROJECT_SOURCE_DIR}/src/platform/* ${PROJECT_SOURCE_DIR}/src/types.h)
+  ${PROJECT_SOURCE_DIR}/src/platform/* ${PROJECT_SOURCE_DIR}/src/disk/*
+  ${PROJECT_SOURCE_DIR}/src/types.h)
 foreach(_source IN LISTS _tilecast_layered_sources)
   file(STRINGS ${_source} _driver_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"driver/")
   if(_driver_includes)
@@ -15,6 +16,18 @@ foreach(_source IN LISTS _tilecast_layered_sources)
   endif()
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_tilecast_layered_sources})
+
+# The disk writer stands apart from the converter: it includes only its own headers.
+file(GLOB _tilecast_disk_sources ${PROJECT_SOURCE_DIR}/src/disk/*)
+foreach(_source IN LISTS _tilecast_disk_sources)
+  file(STRINGS ${_source} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(_include IN LISTS _includes)
+    if(NOT _include MATCHES "\"disk/")
+      file(RELATIVE_PATH _name ${PROJECT_SOURCE_DIR} ${_source})
+      message(FATAL_ERROR "${_name} includes ${_include}; the disk writer uses nothing of the converter's")
+    endif()
+  endforeach()
+endforeach()
 
 # Each library must link on its own, against nothing of the driver's: a
 # shared copy of it refuses undefined symbols, so a stage that calls a report
@@ -44,6 +57,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TILECAST_SANITIZE)
   endfunction()
   tilecast_link_check(tilecast_stages)
   tilecast_link_check(tilecast_viewer tilecast_screen tilecast_stages)
+  tilecast_link_check(tilecast_disk)
   add_dependencies(tilecast tilecast_stages_link_check)
   add_dependencies(tilecast-view tilecast_viewer_link_check)
 endif()

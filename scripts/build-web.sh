@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the web page into build-web/site: libjpeg-turbo from Debian's source
 # of the installed version (or the nearest that can be fetched), the converter,
-# viewer and encoder with emcc, the page.
+# viewer, disk writer and encoder with emcc, the page.
 #   scripts/build-web.sh   (make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -43,15 +43,16 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ] ||
 fi
 echo "$record" > "$jpeg/source-versions"
 
-# The converter, the viewer and the encoder, from the project's own CMake lists.
+# The converter, the viewer, the disk writer and the encoder, from the
+# project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_encode
+cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web tilecast_encode
 
 # npm packages by the lock file (the browser driver and axe-core for the
-# page's test), and
-# the emulator core, fetched alone and checked against its pinned checksum.
+# page's test), and the emulator core, fetched alone and checked against its
+# pinned checksum.
 (cd web && npm ci --ignore-scripts --no-audit --no-fund)
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
@@ -62,6 +63,7 @@ for module in web/*.mjs; do
 done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
+   "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
    "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/"
 # The licences of what the site serves, as the footer links them: the
 # project's own and libjpeg-turbo's, which the converter, viewer and encoder
