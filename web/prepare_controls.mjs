@@ -29,6 +29,21 @@ export function make_preparation(on_change) {
   const wipe = make_wipe($('wipe'));
   as_is.addEventListener('change', () => change({ as_is: as_is.checked }));
   $('recipe-copy').addEventListener('click', copy_recipe);
+  // An address edited or followed within the page: its settings apply to
+  // the photo shown (its crop where it fits), or wait for the next one.
+  window.addEventListener('hashchange', () => {
+    const next = read_fragment(location.hash);
+    tone.set(next.tone);
+    as_is.checked = next.as_is;
+    let crop = settings.crop;
+    if (photo) {
+      crop = next.crop && crop_fits(next.crop, photo.width, photo.height) ? next.crop : default_crop(photo.width, photo.height);
+      cropper.set_crop(crop);
+    } else {
+      waiting_crop = next.crop;
+    }
+    change({ crop, tone: next.tone, as_is: next.as_is });
+  });
 
   function change(part) {
     settings = { ...settings, ...part };
