@@ -195,8 +195,8 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
     from_wasm.status = std::atoi(read_text(out + "/" + name + ".status").c_str());
     from_wasm.err = read_text(out + "/" + name + ".err");
     from_wasm.out = testing::read_file(out + "/" + name + ".out");
-    // As in the bad-input test: the pictures some inputs claim are refused
-    // by the allocator, to keep the run short.
+    // As in the bad-input test: a guard should the converter's own ceiling
+    // on the library's coefficient store ever fail.
     constexpr std::uint64_t kLimit = std::uint64_t{512} << 20;
     expect_same_run(from_wasm, run_native(input, {"-v"}, true, kLimit), name + " (library's C code)");
     expect_same_run(from_wasm, run_native(input, {"-v"}, false, kLimit), name, false);
