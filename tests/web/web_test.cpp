@@ -126,6 +126,12 @@ std::vector<input_case> converter_inputs() {
   }
   bytes followed = colour;
   followed.insert(followed.end(), 500, 0x5A);
+  jpeg_recipe claim = testing::sized_recipe(8, 8);
+  claim.progressive = true;
+  const bytes claimed_progressive = testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  claim.progressive = false;
+  claim.scan_per_component = true;
+  const bytes claimed_per_component = testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
   return {
       {"640x480 colour", colour},
       {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
@@ -150,6 +156,9 @@ std::vector<input_case> converter_inputs() {
       {"cut inside the scan", prefix(colour, colour.size() * 2 / 3), false},
       {"followed by other bytes", followed},
       {"65501 pixels wide", too_wide},
+      // A store of the picture's coefficients that the converter refuses.
+      {"progressive, claimed 65500x65500", claimed_progressive},
+      {"a scan per component, claimed 65500x65500", claimed_per_component},
   };
 }
 
@@ -207,9 +216,10 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
   EXPECT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
-// The page, driven once in headless Chromium with three files dropped on it
-// in turn: the example photo (also run on the emulated C64), a text file and
-// a CMYK JPEG.
+// The page, driven once in headless Chromium with four files dropped on it
+// in turn: the example photo (also run on the emulated C64), a text file, a
+// CMYK JPEG and a few hundred bytes of progressive JPEG claiming 65500 by
+// 65500 pixels.
 class WebPage : public ::testing::Test {
  protected:
   static constexpr int kFrames = 10;
@@ -219,9 +229,13 @@ class WebPage : public ::testing::Test {
     dir_ = new std::string(temp_dir());
     write_file(*dir_ + "/notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'});
     write_file(*dir_ + "/print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk)));
+    jpeg_recipe claim = testing::sized_recipe(8, 8);
+    claim.progressive = true;
+    write_file(*dir_ + "/claimed.jpg", testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500));
     tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out", "--c64", "0",
-                  TILECAST_EXAMPLE_PHOTO, *dir_ + "/notes.txt", *dir_ + "/print.jpg"};
+                  TILECAST_EXAMPLE_PHOTO, *dir_ + "/notes.txt", *dir_ + "/print.jpg",
+                  *dir_ + "/claimed.jpg"};
     drive_ = new tool_result(testing::run_tool("/usr/bin/env", drive));
     if (const char* screenshot = std::getenv("TILECAST_WEB_SCREENSHOT")) {
       write_file(screenshot, testing::read_file(*dir_ + "/out/page.png"));
@@ -288,6 +302,7 @@ TEST_F(WebPage, BadFilesAreExplainedAndOfferNothing) {
   const bad_file cases[] = {
       {1, "text file", "This file is not a JPEG photo."},
       {2, "CMYK JPEG", "stores its colours as CMYK"},
+      {3, "claimed 65500 by 65500", "The photo claims to be far larger than it is"},
   };
   for (const bad_file& c : cases) {
     const std::string shown = result(c.n);
