@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,73 @@ TEST(DecodeInput, SkipsRowsWhereTheLibraryCan) {
 #else
   GTEST_SKIP() << "not libjpeg-turbo 1.5 or later";
 #endif
+}
+
+// The rows the library decodes to output, counted from its side: it calls
+// the progress monitor at each jpeg_read_scanlines, the decoder's own reads
+// and those that its skipping makes where it must keep the upsampler's
+// state, and never for a row it skips. `pass` unset decodes as the converter
+// does, with the decoder's own choice.
+struct scanline_count {
+  jpeg_progress_mgr monitor;  // first, so that the library's pointer is this
+  long reads = 0;
+};
+
+long scanlines_read(const bytes& jpeg, std::optional<unused_rows> pass, fit_plan* plan_out = nullptr) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+  std::rewind(f);
+  auto frame = std::make_unique<fitted_frame>();
+  scanline_count count{};
+  count.monitor.progress_monitor = [](j_common_ptr cinfo) {
+    ++reinterpret_cast<scanline_count*>(cinfo->progress)->reads;
+  };
+  jpeg_input input;
+  const jpeg_header header = read_header(input, f, {});
+  input.decompressor.progress = &count.monitor;
+  const fit_plan plan = fit_frame(header.width, header.height);
+  if (pass) {
+    decode_input(input, plan, *frame, {}, *pass);
+  } else {
+    decode_input(input, plan, *frame, {});
+  }
+  std::fclose(f);
+  if (plan_out != nullptr) *plan_out = plan;
+  return count.reads;
+}
+
+// A tall picture, 8 by 65500, whose frame picks 200 of its rows: where the
+// library can skip rows, the converter has it decode about as many, one per
+// pick and the last row, to read the data to its end. Without fancy
+// upsampling (greyscale, 4:4:4) that is all; for 4:2:0 the library reads and
+// discards the rows of an iMCU row up to a pick, and the one before, to keep
+// the upsampler's context, at most two iMCU rows of 16 per pick. Reading,
+// every row of the picture is decoded.
+TEST(DecodeInput, SkipsTheRowsTheFrameDoesNotPick) {
+  struct tall_case {
+    const char* name;
+    jpeg_recipe recipe;
+    long most_per_pick;  // rows the library may decode to reach a pick
+  };
+  jpeg_recipe full_chroma = testing::sized_recipe(8, 65500);
+  full_chroma.full_chroma = true;
+  const tall_case cases[] = {
+      {"greyscale", testing::sized_recipe(8, 65500, jpeg_kind::greyscale), 1},
+      {"4:4:4", full_chroma, 1},
+      {"4:2:0", testing::sized_recipe(8, 65500), 2 * 16},
+  };
+  for (const tall_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes jpeg = testing::make_jpeg(c.recipe);
+    fit_plan plan;
+    EXPECT_EQ(scanlines_read(jpeg, unused_rows::read, &plan), 65500);
+    ASSERT_EQ(plan.rows, kFrameHeight);
+    if (!kLibrarySkipsRows) continue;
+    const long skipping = scanlines_read(jpeg, std::nullopt);
+    EXPECT_GE(skipping, plan.rows + 1);
+    EXPECT_LE(skipping, (plan.rows + 1) * c.most_per_pick);
+  }
+  if (!kLibrarySkipsRows) GTEST_SKIP() << "the library has no skipping: the reading mode alone is checked";
 }
 
 // A header that claims far more picture than its data holds: the data ends
