@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "encode/planes.h"
 #include "output/memory_layout.h"
 #include "reduce/dither.h"
+#include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "support/test_inputs.h"
@@ -185,6 +187,29 @@ TEST(Run, CoefficientStoreJustBelowTheCeilingIsAccepted) {
   EXPECT_EQ(result.err.substr(0, 64),
             "65500x5456x24\r\nCorrupt JPEG data: premature end of data segment\n");
   EXPECT_EQ(result.out.size(), kProgramFileSize);
+#endif
+}
+
+// The decoder's test counts the rows that the library decodes to output in
+// each mode; this holds the mode that a whole run takes. In front of the
+// library, the converter's reads of a tall greyscale picture's rows (whose
+// skipped rows cost the library no read of its own) are one per pick and the
+// last row, where the library can skip the others, and all 65500 where not.
+TEST(Run, ReadsOnlyThePickedRowsOfATallPicture) {
+#ifdef TILECAST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time library must be the first loaded";
+#else
+  const testing::temp_folder folder;
+  const std::string count_file = (folder.path() / "count").string();
+  tool_run r;
+  r.input = testing::make_jpeg(testing::sized_recipe(8, 65500, jpeg_kind::greyscale));
+  r.env = {std::string("LD_PRELOAD=") + TILECAST_SCANLINE_COUNTER, "TILECAST_SCANLINE_COUNT=" + count_file};
+  const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fit_plan plan = fit_frame(8, 65500);
+  const long picked = plan.rows + (plan.source_row[plan.rows - 1] < 65499 ? 1 : 0);
+  const testing::bytes count = testing::read_file(count_file);
+  EXPECT_EQ(std::atol(std::string(count.begin(), count.end()).c_str()), kLibrarySkipsRows ? picked : 65500);
 #endif
 }
 
