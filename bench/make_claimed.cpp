@@ -17,9 +17,11 @@ int main(int argc, char** argv) {
   recipe.progressive = std::strcmp(kind, "progressive") == 0;
   recipe.scan_per_component = std::strcmp(kind, "multiscan") == 0;
   recipe.arithmetic = std::strcmp(kind, "arithmetic") == 0;
-  const bool known = argc == 3 || recipe.progressive || recipe.scan_per_component || recipe.arithmetic;
+  const bool known =
+      argc == 3 || recipe.progressive || recipe.scan_per_component || recipe.arithmetic;
   if (argc < 3 || argc > 4 || !known) {
-    std::fprintf(stderr, "usage: make_claimed WIDTH HEIGHT [progressive|multiscan|arithmetic] > out.jpg\n");
+    std::fprintf(stderr,
+                 "usage: make_claimed WIDTH HEIGHT [progressive|multiscan|arithmetic] > out.jpg\n");
     return 1;
   }
   const tilecast::testing::bytes jpeg = tilecast::testing::with_claimed_size(

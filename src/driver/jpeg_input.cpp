@@ -54,7 +54,9 @@ std::uint64_t coefficient_store_bytes(const jpeg_decompress_struct& decompressor
   // jpeg_has_multiple_scans only reads the decompressor.
   auto& d = const_cast<jpeg_decompress_struct&>(decompressor);
   if (!jpeg_has_multiple_scans(&d) && !d.buffered_image) return 0;
-  const auto round_up = [](std::uint64_t n, int factor) { return (n + factor - 1) / factor * factor; };
+  const auto round_up = [](std::uint64_t n, int factor) {
+    return (n + factor - 1) / factor * factor;
+  };
   std::uint64_t bytes = 0;
   for (int c = 0; c < d.num_components; ++c) {
     const jpeg_component_info& component = d.comp_info[c];

@@ -36,7 +36,8 @@ struct jpeg_input {
 #ifndef TILECAST_COEFFICIENT_CEILING_MIB
 #define TILECAST_COEFFICIENT_CEILING_MIB 1024
 #endif
-constexpr std::uint64_t kCoefficientStoreCeiling = std::uint64_t{TILECAST_COEFFICIENT_CEILING_MIB} << 20;
+constexpr std::uint64_t kCoefficientStoreCeiling =
+    std::uint64_t{TILECAST_COEFFICIENT_CEILING_MIB} << 20;
 
 // What the header tells before any pixel is decoded.
 struct jpeg_header {

@@ -19,9 +19,9 @@ namespace {
 // the whole run. The converter allocates nothing else; the JPEG library keeps
 // what it needs for a row group (and, for a progressive or other multi-scan
 // JPEG, the picture's coefficients, which the header's check holds to
-// kCoefficientStoreCeiling). The stages' own scratch is small and on the stack: two rows
-// of working values and errors in the diffusion (2880 bytes), one cell and a
-// few 16-entry counts in the encoder.
+// kCoefficientStoreCeiling). The stages' own scratch is small and on the
+// stack: two rows of working values and errors in the diffusion (2880 bytes),
+// one cell and a few 16-entry counts in the encoder.
 struct run_storage {
   tilecast::fitted_frame frame;
   tilecast::index_image indices;

@@ -257,7 +257,8 @@ struct scanline_count {
   long reads = 0;
 };
 
-long scanlines_read(const bytes& jpeg, std::optional<unused_rows> pass, fit_plan* plan_out = nullptr) {
+long scanlines_read(const bytes& jpeg, std::optional<unused_rows> pass,
+                   fit_plan* plan_out = nullptr) {
   std::FILE* f = std::tmpfile();
   std::fwrite(jpeg.data(), 1, jpeg.size(), f);
   std::rewind(f);
@@ -311,7 +312,9 @@ TEST(DecodeInput, SkipsTheRowsTheFrameDoesNotPick) {
     EXPECT_GE(skipping, plan.rows + 1);
     EXPECT_LE(skipping, (plan.rows + 1) * c.most_per_pick);
   }
-  if (!kLibrarySkipsRows) GTEST_SKIP() << "the library has no skipping: the reading mode alone is checked";
+  if (!kLibrarySkipsRows) {
+    GTEST_SKIP() << "the library has no skipping: the reading mode alone is checked";
+  }
 }
 
 // A header that claims far more picture than its data holds: the data ends
@@ -402,14 +405,15 @@ TEST(DecodeInput, CoefficientStoreAsTheLibraryCountsIt) {
   const auto per_component = [](jpeg_recipe& r) { r.scan_per_component = true; };
   const store_case cases[] = {
       {"baseline, claimed 65500x65500", layout(8, 8, [](jpeg_recipe&) {}), 0, 65500, 65500},
-      {"arithmetic, claimed 65304x59391", layout(8, 8, [](jpeg_recipe& r) { r.arithmetic = true; }), 0,
-       65304, 59391},
+      {"arithmetic, claimed 65304x59391",
+       layout(8, 8, [](jpeg_recipe& r) { r.arithmetic = true; }), 0, 65304, 59391},
       {"baseline greyscale", testing::sized_recipe(640, 480, jpeg_kind::greyscale), 0},
       {"restart markers", layout(200, 100, [](jpeg_recipe& r) { r.restart_interval = 2; }), 0},
       // Luma 3 by 8187 blocks, rounded to 4 by 8188; chroma 2 by 4094.
       {"progressive 4:2:0, claimed 24x65496", layout(8, 8, progressive),
        (4 * 8188 + 2 * (2 * 4094)) * 128, 24, 65496},
-      {"progressive 4:4:4", layout(70, 50, [](jpeg_recipe& r) { r.progressive = r.full_chroma = true; }),
+      {"progressive 4:4:4",
+       layout(70, 50, [](jpeg_recipe& r) { r.progressive = r.full_chroma = true; }),
        3 * (9 * 7) * 128},
       // Luma 7 by 88 blocks; chroma 7 by 44.
       {"progressive 4:4:0", layout(50, 700, [](jpeg_recipe& r) {
@@ -442,7 +446,9 @@ TEST(DecodeInput, CoefficientStoreAsTheLibraryCountsIt) {
   for (const store_case& c : cases) {
     SCOPED_TRACE(c.name);
     bytes jpeg = testing::make_jpeg(c.recipe);
-    if (c.claimed_width > 0) jpeg = testing::with_claimed_size(jpeg, c.claimed_width, c.claimed_height);
+    if (c.claimed_width > 0) {
+      jpeg = testing::with_claimed_size(jpeg, c.claimed_width, c.claimed_height);
+    }
     ASSERT_FALSE(jpeg.empty());
     if (c.bytes == 0) {
       // No store at all: the library starts whatever little it may keep.
@@ -496,7 +502,8 @@ TEST(DecodeInputDeathTest, StoreAboveTheCeilingEndsTheRun) {
     EXPECT_EQ(got.header.coefficient_bytes, c.store);
     EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
 
-    const std::string message = "^can't allocate " + std::to_string(c.store) + " bytes of memory\r\n$";
+    const std::string message =
+        "^can't allocate " + std::to_string(c.store) + " bytes of memory\r\n$";
     EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {}, c.store - 1),
                 ::testing::ExitedWithCode(kStatusFailure), message);
     EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {.verbose = true}, c.store - 1),

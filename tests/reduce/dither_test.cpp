@@ -334,6 +334,15 @@ TEST(Dither, SameIndicesAsThePlainDiffusion) {
   }
 }
 
+// A frame of noise, each pixel's channels from its index and the seed.
+std::unique_ptr<fitted_frame> noise_frame(std::uint32_t seed) {
+  auto frame = std::make_unique<fitted_frame>();
+  for (int i = 0; i < kFramePixels * 3; ++i) {
+    (*frame)[i] = static_cast<std::uint8_t>(noise(i / 3, 0, i % 3, seed));
+  }
+  return frame;
+}
+
 // What the processor reports, read here from CPUID itself rather than as
 // the converter reads it: SSE4.1 and the SSSE3 that its coder also uses.
 bool processor_reports_sse41() {
@@ -365,10 +374,7 @@ TEST(Dither, RunsTheFastestCoderTheProcessorHas) {
   EXPECT_EQ(row_coders_for(false).fastest().code, code_row);
   EXPECT_EQ(usable_row_coders().fastest().code, fastest);
 
-  auto frame = std::make_unique<fitted_frame>();
-  for (std::size_t i = 0; i < frame->size(); ++i) {
-    (*frame)[i] = static_cast<std::uint8_t>(noise(static_cast<int>(i / 3), 0, static_cast<int>(i % 3), 8));
-  }
+  const auto frame = noise_frame(8);
   auto indices = std::make_unique<index_image>();
   EXPECT_EQ(dither_frame(*frame, *indices), fastest)
       << (processor_reports_sse41() ? "the processor has SSE4.1" : "the processor has no SSE4.1");
@@ -384,10 +390,7 @@ void counting_coder(const working_row& row, int direction, int next_share, std::
 }
 
 TEST(Dither, RunsTheCoderItIsGiven) {
-  auto frame = std::make_unique<fitted_frame>();
-  for (std::size_t i = 0; i < frame->size(); ++i) {
-    (*frame)[i] = static_cast<std::uint8_t>(noise(static_cast<int>(i / 3), 0, static_cast<int>(i % 3), 9));
-  }
+  const auto frame = noise_frame(9);
   auto indices = std::make_unique<index_image>();
   counted_rows = 0;
   dither_frame_with(counting_coder, *frame, *indices);

@@ -203,13 +203,15 @@ TEST(Run, ReadsOnlyThePickedRowsOfATallPicture) {
   const std::string count_file = (folder.path() / "count").string();
   tool_run r;
   r.input = testing::make_jpeg(testing::sized_recipe(8, 65500, jpeg_kind::greyscale));
-  r.env = {std::string("LD_PRELOAD=") + TILECAST_SCANLINE_COUNTER, "TILECAST_SCANLINE_COUNT=" + count_file};
+  r.env = {std::string("LD_PRELOAD=") + TILECAST_SCANLINE_COUNTER,
+           "TILECAST_SCANLINE_COUNT=" + count_file};
   const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
   ASSERT_EQ(result.status, 0) << result.err;
   const fit_plan plan = fit_frame(8, 65500);
   const long picked = plan.rows + (plan.source_row[plan.rows - 1] < 65499 ? 1 : 0);
   const testing::bytes count = testing::read_file(count_file);
-  EXPECT_EQ(std::atol(std::string(count.begin(), count.end()).c_str()), kLibrarySkipsRows ? picked : 65500);
+  EXPECT_EQ(std::atol(std::string(count.begin(), count.end()).c_str()),
+            kLibrarySkipsRows ? picked : 65500);
 #endif
 }
 

@@ -128,10 +128,12 @@ std::vector<input_case> converter_inputs() {
   followed.insert(followed.end(), 500, 0x5A);
   jpeg_recipe claim = testing::sized_recipe(8, 8);
   claim.progressive = true;
-  const bytes claimed_progressive = testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  const bytes claimed_progressive =
+      testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
   claim.progressive = false;
   claim.scan_per_component = true;
-  const bytes claimed_per_component = testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  const bytes claimed_per_component =
+      testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
   return {
       {"640x480 colour", colour},
       {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
@@ -231,7 +233,8 @@ class WebPage : public ::testing::Test {
     write_file(*dir_ + "/print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk)));
     jpeg_recipe claim = testing::sized_recipe(8, 8);
     claim.progressive = true;
-    write_file(*dir_ + "/claimed.jpg", testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500));
+    write_file(*dir_ + "/claimed.jpg",
+               testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500));
     tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out", "--c64", "0",
                   TILECAST_EXAMPLE_PHOTO, *dir_ + "/notes.txt", *dir_ + "/print.jpg",
