@@ -1,6 +1,8 @@
 // Writes the tests' 8 by 8 colour JPEG with its header claiming another size:
 // a few hundred bytes that a decoder must treat as a picture of that size.
-//   make_claimed WIDTH HEIGHT [progressive] > out.jpg
+// The JPEG is baseline unless a kind is named: progressive, multiscan (one
+// sequential scan per component) or arithmetic (sequential, arithmetic-coded).
+//   make_claimed WIDTH HEIGHT [progressive|multiscan|arithmetic] > out.jpg
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,14 +10,20 @@
 #include "support/jpeg_maker.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "progressive") != 0)) {
-    std::fprintf(stderr, "usage: make_claimed WIDTH HEIGHT [progressive] > out.jpg\n");
-    return 1;
-  }
   tilecast::testing::jpeg_recipe recipe;
   recipe.width = 8;
   recipe.height = 8;
-  recipe.progressive = argc == 4;
+  const char* kind = argc == 4 ? argv[3] : "";
+  recipe.progressive = std::strcmp(kind, "progressive") == 0;
+  recipe.scan_per_component = std::strcmp(kind, "multiscan") == 0;
+  recipe.arithmetic = std::strcmp(kind, "arithmetic") == 0;
+  const bool known =
+      argc == 3 || recipe.progressive || recipe.scan_per_component || recipe.arithmetic;
+  if (argc < 3 || argc > 4 || !known) {
+    std::fprintf(stderr,
+                 "usage: make_claimed WIDTH HEIGHT [progressive|multiscan|arithmetic] > out.jpg\n");
+    return 1;
+  }
   const tilecast::testing::bytes jpeg = tilecast::testing::with_claimed_size(
       tilecast::testing::make_jpeg(recipe), std::atoi(argv[1]), std::atoi(argv[2]));
   if (jpeg.empty() || std::fwrite(jpeg.data(), 1, jpeg.size(), stdout) != jpeg.size()) return 1;

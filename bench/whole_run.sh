@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole runs side by side: tilecast against djpeg decoding the same JPEG to
 # RGB, the floor that no converter can go below. Prints, for each picture, the
-# median wall time of each, their ratio, and the median peak memory of each.
+# median wall time of each, their ratio, and the median peak memory of each;
+# for the claimed pictures that tilecast refuses, its own time, peak and status.
 #   bench/whole_run.sh [RUNS]      (TILECAST=path times another build's converter)
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,8 +24,15 @@ photo 6000 4000 6000x4000
 # coefficient of the picture, whoever calls it.
 jpegtran -progressive "$work/6000x4000.jpg" > "$work/6000x4000-progressive.jpg"
 # A few hundred bytes whose header claims the largest picture the library
-# accepts; the data runs out after the first 8 by 8 pixels.
+# accepts; the data runs out after the first 8 by 8 pixels. Baseline, it is
+# decoded a row at a time. Progressive, or in a sequential scan per component,
+# the library would keep 12.9 GB of coefficients for it, which tilecast
+# refuses from the header. Arithmetic-coded, the library decodes every
+# claimed block from no data, which takes seconds.
 "$build/bench/make_claimed" 65500 65500 > "$work/65500x65500-claimed.jpg"
+"$build/bench/make_claimed" 65500 65500 progressive > "$work/65500x65500-progressive-claimed.jpg"
+"$build/bench/make_claimed" 65500 65500 multiscan > "$work/65500x65500-multiscan-claimed.jpg"
+"$build/bench/make_claimed" 65304 59391 arithmetic > "$work/65304x59391-arithmetic-claimed.jpg"
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -50,7 +58,7 @@ peak_kb() {
   cat "$work/peak"
 }
 
-printf '%-24s %12s %12s %7s %14s %14s\n' picture "tilecast ms" "djpeg ms" ratio "tilecast peak" "djpeg peak"
+printf '%-32s %12s %12s %7s %14s %14s\n' picture "tilecast ms" "djpeg ms" ratio "tilecast peak" "djpeg peak"
 row() {
   local name=$1 n=$2 in="$work/$1.jpg" i
   # Every picture here converts; a run that does not would make the row void.
@@ -73,12 +81,32 @@ row() {
   done
   awk -v p="$name" -v t="$(median < "$work/tc")" -v d="$(median < "$work/dj")" \
     -v tm="$(median < "$work/tm")" -v dm="$(median < "$work/dm")" \
-    'BEGIN { printf "%-24s %12.1f %12.1f %7.3f %10.1f MiB %10.1f MiB\n", p, t / 1000, d / 1000, t / d, tm / 1024, dm / 1024 }'
+    'BEGIN { printf "%-32s %12.1f %12.1f %7.3f %10.1f MiB %10.1f MiB\n", p, t / 1000, d / 1000, t / d, tm / 1024, dm / 1024 }'
+}
+# A picture that tilecast refuses: its time, peak and status alone (djpeg
+# would take the 12.9 GB and tens of seconds a run).
+refused() {
+  local name=$1 n=$2 in="$work/$1.jpg" i status
+  status=0
+  "$tilecast" < "$in" > /dev/null 2>&1 || status=$?
+  if [ "$status" -ne 1 ]; then
+    echo "$name: tilecast ended with $status, not 1 (refused)" >&2
+    exit 1
+  fi
+  : > "$work/tc"; : > "$work/tm"
+  for ((i = 0; i < n; i++)); do wall_us run_tilecast "$in" >> "$work/tc"; done
+  for ((i = 0; i < (n < 5 ? n : 5); i++)); do peak_kb "$in" "$tilecast" >> "$work/tm"; done
+  awk -v p="$name" -v t="$(median < "$work/tc")" -v tm="$(median < "$work/tm")" -v s="$status" \
+    'BEGIN { printf "%-32s %12.1f %12s %7s %10.1f MiB %14s\n", p, t / 1000, "-", "-", tm / 1024, "(status " s ")" }'
 }
 row 1x1 "$runs"
 row 640x480 "$runs"
 row 6000x4000 "$runs"
 row 6000x4000-progressive "$runs"
-# djpeg writes 12.9 GB of pixels for this one, several seconds a run.
+# djpeg writes 12.9 GB of pixels for this one, several seconds a run, and
+# 11.6 GB for the arithmetic one.
 row 65500x65500-claimed "$(( runs < 5 ? runs : 5 ))"
-echo "(wall time: median of $runs runs each, 5 for the claimed picture; peak memory: median of 5)"
+row 65304x59391-arithmetic-claimed "$(( runs < 5 ? runs : 5 ))"
+refused 65500x65500-progressive-claimed "$runs"
+refused 65500x65500-multiscan-claimed "$runs"
+echo "(wall time: median of $runs runs each, 5 for the converted claimed pictures; peak memory: median of 5)"

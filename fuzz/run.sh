@@ -12,8 +12,11 @@ build=build-fuzz
 # afl++ compiles with clang-14, whose sanitizer runtime is only recommended,
 # not a dependency: it is named here so that apt installs it.
 ./scripts/install-deps.sh cmake make clang libjpeg-dev libpng-dev afl++ libclang-rt-14-dev
+# The converter's ceiling on the JPEG library's coefficient store, lowered
+# (see below).
 CC=afl-clang-fast CXX=afl-clang-fast++ AFL_USE_ASAN=1 AFL_USE_UBSAN=1 \
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTILECAST_TESTS=OFF \
+  -DTILECAST_COEFFICIENT_CEILING_MIB=64 >/dev/null
 AFL_USE_ASAN=1 AFL_USE_UBSAN=1 cmake --build "$build" -j "$(nproc)" --target tilecast make_seeds >/dev/null
 
 rm -rf "$build/seeds" "$build/findings"
@@ -22,13 +25,17 @@ mkdir -p "$build/seeds"
 cp fuzz/corpus/* "$build/seeds/" 2>/dev/null || true
 
 # The converter holds a row at a time, so a huge claimed picture costs it
-# little. The JPEG library's store of coefficients for a progressive (or other
-# multi-scan) picture is still the picture's size, up to tens of gigabytes for
-# a claimed 65500 x 65500, and it is filled and walked scan by scan, which
-# takes seconds. The sanitizer's allocator refuses any block above 64 MB (a
-# 24-megapixel photo's blocks are smaller), so that such inputs end at once
-# with the library's "Insufficient memory" and a real hang stands out.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=64
+# little. What grows with the picture is the JPEG library's store of
+# coefficients for a progressive (or other multi-scan) picture, which the
+# converter refuses from the header above its ceiling: 1 GiB, which still
+# takes a second to fill and walk. This build lowers the ceiling to 64 MiB
+# (the store of a 22-megapixel progressive photo), so that every run is quick
+# and none needs more than that and a few megabytes of rows; larger claims end
+# with the converter's own message, the path a user's run takes. The
+# sanitizer's allocator then refuses any block above 128 MB as a crash: a
+# bounded run never asks for one (its largest is one component's store), so
+# such a request is a finding, not an input to pass over.
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=128
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=0
 export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 afl-fuzz -i "$build/seeds" -o "$build/findings" -V "$seconds" -m none -t 2000 \

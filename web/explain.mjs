@@ -25,6 +25,17 @@ const kLibraryMessages = [
   [/^Unsupported JPEG process/, 'This is a kind of JPEG (such as lossless or 12-bit) that the converter cannot read.'],
 ];
 
+// The converter's own refusal, from the header, of a progressive (or other
+// multi-scan) JPEG whose decoding would need more memory than it allows:
+// a few hundred bytes can claim billions of pixels.
+function too_large(bytes) {
+  const gigabytes = (Number(bytes) / 1e9).toFixed(1);
+  return `The photo claims to be far larger than it is, or is too large to convert here: ` +
+    `decoding it would take ${gigabytes} GB of memory, more than the converter allows (about 1 GB), ` +
+    `so nothing was converted. If it is a real photo, make it smaller, or save it as an ordinary ` +
+    `(not progressive) JPEG, first.`;
+}
+
 const kUnknownFailure =
   'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
 
@@ -45,6 +56,8 @@ export function explain(stderr, status, { prepared = false } = {}) {
       notes.push({ kind: 'info', text: `It is shrunk to ${share} of its size to fit the screen of 320 by 200 pixels.` });
     } else if ((m = /^got bkg (\d+)$/.exec(line))) {
       notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
+    } else if ((m = /^can't allocate (\d+) bytes of memory$/.exec(line))) {
+      notes.push({ kind: 'error', text: too_large(m[1]) });
     } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
       // Progress; the picture itself says that.
     } else {

@@ -46,11 +46,34 @@ jpeg_input::jpeg_input() {
 // Destroying twice is harmless: the library marks a destroyed decompressor.
 jpeg_input::~jpeg_input() { jpeg_destroy_decompress(&decompressor); }
 
-jpeg_header read_header(jpeg_input& input, std::FILE* file) {
+// The library keeps the whole picture where it needs more than one pass over
+// the data to finish a row (several scans), or where it was asked to let the
+// caller go over the picture more than once (buffered image mode, which the
+// converter never asks for).
+std::uint64_t coefficient_store_bytes(const jpeg_decompress_struct& decompressor) {
+  // jpeg_has_multiple_scans only reads the decompressor.
+  auto& d = const_cast<jpeg_decompress_struct&>(decompressor);
+  if (!jpeg_has_multiple_scans(&d) && !d.buffered_image) return 0;
+  const auto round_up = [](std::uint64_t n, int factor) {
+    return (n + factor - 1) / factor * factor;
+  };
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < d.num_components; ++c) {
+    const jpeg_component_info& component = d.comp_info[c];
+    bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+             round_up(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+jpeg_header read_header(jpeg_input& input, std::FILE* file, const run_options& options,
+                        std::uint64_t store_ceiling) {
   jpeg_stdio_src(&input.decompressor, file);
   jpeg_read_header(&input.decompressor, TRUE);
+  const std::uint64_t store = coefficient_store_bytes(input.decompressor);
+  if (store > store_ceiling) fail_allocation(options, store);
   return {input.decompressor.image_width, input.decompressor.image_height,
-          input.decompressor.num_components};
+          input.decompressor.num_components, store};
 }
 
 void decode_input(jpeg_input& input, const fit_plan& plan, fitted_frame& frame,

@@ -17,10 +17,11 @@ namespace {
 
 // The pictures a run hands from stage to stage, fixed in size and alive for
 // the whole run. The converter allocates nothing else; the JPEG library keeps
-// what it needs for a row group (and, for a progressive JPEG, the picture's
-// coefficients). The stages' own scratch is small and on the stack: two rows
-// of working values and errors in the diffusion (2880 bytes), one cell and a
-// few 16-entry counts in the encoder.
+// what it needs for a row group (and, for a progressive or other multi-scan
+// JPEG, the picture's coefficients, which the header's check holds to
+// kCoefficientStoreCeiling). The stages' own scratch is small and on the
+// stack: two rows of working values and errors in the diffusion (2880 bytes),
+// one cell and a few 16-entry counts in the encoder.
 struct run_storage {
   tilecast::fitted_frame frame;
   tilecast::index_image indices;
@@ -39,10 +40,11 @@ int main(int argc, char** argv) {
   const run_options options = *parsed;
   set_binary_streams();
 
-  // The size line comes between the header and the first row, the scaling
-  // line only once the whole input has been read, warnings and all.
+  // The size line comes between the header and the first row (after the
+  // check of what the library would keep, which ends the run before it), the
+  // scaling line only once the whole input has been read, warnings and all.
   jpeg_input input;
-  const jpeg_header header = read_header(input, stdin);
+  const jpeg_header header = read_header(input, stdin, options);
   report_size(options, header.width, header.height, header.components * 8);
   const fit_plan plan = fit_frame(header.width, header.height);
   decode_input(input, plan, storage.frame, options);

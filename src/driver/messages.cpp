@@ -1,5 +1,6 @@
 #include "driver/messages.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,14 @@ void end_run(int status) { std::exit(status); }
 
 void refuse_command_line() {
   std::fprintf(stderr, "Usage: tilecast [-vq]\r\n");
+  end_run(kStatusFailure);
+}
+
+void fail_allocation(const run_options& options, std::uint64_t bytes) {
+  // The count can pass 32 bits (tens of gigabytes), so it is printed in full.
+  if (!options.quiet) {
+    std::fprintf(stderr, "can't allocate %" PRIu64 " bytes of memory\r\n", bytes);
+  }
   end_run(kStatusFailure);
 }
 

@@ -12,7 +12,7 @@ namespace tilecast {
 
 // Exit statuses.
 constexpr int kStatusSuccess = 0;
-constexpr int kStatusFailure = 1;        // refused command line, row width, write
+constexpr int kStatusFailure = 1;        // refused command line, memory, row width, write
 constexpr int kStatusLibraryError = -1;  // fatal JPEG library error; a shell sees 255
 
 [[noreturn]] void end_run(int status);
@@ -20,6 +20,7 @@ constexpr int kStatusLibraryError = -1;  // fatal JPEG library error; a shell se
 // Failures: print (unless quiet silences it) and end the run with status 1.
 // The usage line is printed whatever the switches.
 [[noreturn]] void refuse_command_line();
+[[noreturn]] void fail_allocation(const run_options& options, std::uint64_t bytes);
 [[noreturn]] void fail_row_width(const run_options& options);
 
 // A write that did not reach the output; the caller decides how the run ends.

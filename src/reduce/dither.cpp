@@ -77,15 +77,25 @@ void spread_errors(const std::uint8_t* frame_row, const row_errors& errors, work
 
 }  // namespace
 
+row_coder_list row_coders_for(bool sse41) {
+  row_coder_list list{{{{"portable", code_row}}}, 1};
+#ifdef TILECAST_HAVE_SSE41_CODER
+  if (sse41) list.coders[list.count++] = {"SSE4.1", code_row_sse41};
+#else
+  (void)sse41;
+#endif
+  return list;
+}
+
 // Asked afresh on each call, which costs a look at what the processor
 // reported at start-up, rather than kept in a static that would need a
 // guard, and with it the C++ run-time library, in the converter.
 row_coder_list usable_row_coders() {
-  row_coder_list list{{{{"portable", code_row}}}, 1};
 #ifdef TILECAST_HAVE_SSE41_CODER
-  if (sse41_runs_here()) list.coders[list.count++] = {"SSE4.1", code_row_sse41};
+  return row_coders_for(sse41_runs_here());
+#else
+  return row_coders_for(false);
 #endif
-  return list;
 }
 
 // Only two rows are alive at a time: the one being coded and the one below,
@@ -119,8 +129,10 @@ void dither_frame_with(row_coder_function code, const fitted_frame& frame, index
   }
 }
 
-void dither_frame(const fitted_frame& frame, index_image& indices) {
-  dither_frame_with(usable_row_coders().fastest().code, frame, indices);
+row_coder_function dither_frame(const fitted_frame& frame, index_image& indices) {
+  const row_coder_function code = usable_row_coders().fastest().code;
+  dither_frame_with(code, frame, indices);
+  return code;
 }
 
 }  // namespace tilecast

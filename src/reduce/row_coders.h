@@ -57,8 +57,8 @@ std::uint8_t nearest_colour_sse41(int r, int g, int b);
 bool sse41_runs_here();
 #endif
 
-// The row coders of this build that this processor can run, the portable
-// one first and the fastest last.
+// The row coders of this build that a processor can run, the portable one
+// first and the fastest last: for one that has SSE4.1 or not, and for this one.
 struct row_coder_list {
   std::array<row_coder, 2> coders;
   int count;
@@ -66,6 +66,7 @@ struct row_coder_list {
   const row_coder* end() const { return coders.data() + count; }
   const row_coder& fastest() const { return coders[count - 1]; }
 };
+row_coder_list row_coders_for(bool sse41);
 row_coder_list usable_row_coders();
 
 // dither_frame with a chosen row coder.

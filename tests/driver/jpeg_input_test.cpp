@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <jerror.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,8 @@ struct decoded {
 // The converter's own two steps on these bytes, into a frame that starts out
 // holding something else, so that every byte the decode leaves is its own.
 decoded decode_bytes(const bytes& jpeg, unused_rows pass = unused_rows::skipped,
-                     const run_options& options = {}) {
+                     const run_options& options = {},
+                     std::uint64_t store_ceiling = kCoefficientStoreCeiling) {
   std::FILE* f = std::tmpfile();
   std::fwrite(jpeg.data(), 1, jpeg.size(), f);
   std::rewind(f);
@@ -34,7 +39,7 @@ decoded decode_bytes(const bytes& jpeg, unused_rows pass = unused_rows::skipped,
   result.frame = std::make_unique<fitted_frame>();
   result.frame->fill(0xAA);
   jpeg_input input;
-  result.header = read_header(input, f);
+  result.header = read_header(input, f, options, store_ceiling);
   decode_input(input, fit_frame(result.header.width, result.header.height), *result.frame,
                options, pass);
   std::fclose(f);
@@ -242,6 +247,76 @@ TEST(DecodeInput, SkipsRowsWhereTheLibraryCan) {
 #endif
 }
 
+// The rows the library decodes to output, counted from its side: it calls
+// the progress monitor at each jpeg_read_scanlines, the decoder's own reads
+// and those that its skipping makes where it must keep the upsampler's
+// state, and never for a row it skips. `pass` unset decodes as the converter
+// does, with the decoder's own choice.
+struct scanline_count {
+  jpeg_progress_mgr monitor;  // first, so that the library's pointer is this
+  long reads = 0;
+};
+
+long scanlines_read(const bytes& jpeg, std::optional<unused_rows> pass,
+                   fit_plan* plan_out = nullptr) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+  std::rewind(f);
+  auto frame = std::make_unique<fitted_frame>();
+  scanline_count count{};
+  count.monitor.progress_monitor = [](j_common_ptr cinfo) {
+    ++reinterpret_cast<scanline_count*>(cinfo->progress)->reads;
+  };
+  jpeg_input input;
+  const jpeg_header header = read_header(input, f, {});
+  input.decompressor.progress = &count.monitor;
+  const fit_plan plan = fit_frame(header.width, header.height);
+  if (pass) {
+    decode_input(input, plan, *frame, {}, *pass);
+  } else {
+    decode_input(input, plan, *frame, {});
+  }
+  std::fclose(f);
+  if (plan_out != nullptr) *plan_out = plan;
+  return count.reads;
+}
+
+// A tall picture, 8 by 65500, whose frame picks 200 of its rows: where the
+// library can skip rows, the converter has it decode about as many, one per
+// pick and the last row, to read the data to its end. Without fancy
+// upsampling (greyscale, 4:4:4) that is all; for 4:2:0 the library reads and
+// discards the rows of an iMCU row up to a pick, and the one before, to keep
+// the upsampler's context, at most two iMCU rows of 16 per pick. Reading,
+// every row of the picture is decoded.
+TEST(DecodeInput, SkipsTheRowsTheFrameDoesNotPick) {
+  struct tall_case {
+    const char* name;
+    jpeg_recipe recipe;
+    long most_per_pick;  // rows the library may decode to reach a pick
+  };
+  jpeg_recipe full_chroma = testing::sized_recipe(8, 65500);
+  full_chroma.full_chroma = true;
+  const tall_case cases[] = {
+      {"greyscale", testing::sized_recipe(8, 65500, jpeg_kind::greyscale), 1},
+      {"4:4:4", full_chroma, 1},
+      {"4:2:0", testing::sized_recipe(8, 65500), 2 * 16},
+  };
+  for (const tall_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes jpeg = testing::make_jpeg(c.recipe);
+    fit_plan plan;
+    EXPECT_EQ(scanlines_read(jpeg, unused_rows::read, &plan), 65500);
+    ASSERT_EQ(plan.rows, kFrameHeight);
+    if (!kLibrarySkipsRows) continue;
+    const long skipping = scanlines_read(jpeg, std::nullopt);
+    EXPECT_GE(skipping, plan.rows + 1);
+    EXPECT_LE(skipping, (plan.rows + 1) * c.most_per_pick);
+  }
+  if (!kLibrarySkipsRows) {
+    GTEST_SKIP() << "the library has no skipping: the reading mode alone is checked";
+  }
+}
+
 // A header that claims far more picture than its data holds: the data ends
 // at the end marker, and the rows past it come out as the library makes them
 // up, skipped or not.
@@ -258,6 +333,183 @@ TEST(DecodeInput, ClaimedSizeBeyondTheData) {
     const decoded got = decode_bytes(jpeg, pass);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
     EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
+  }
+}
+
+// The library, driven directly, with an error exit that comes back here.
+struct library_decoder {
+  jpeg_decompress_struct d;
+  jpeg_error_mgr errors;
+  std::jmp_buf failed;
+};
+
+void return_on_error(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<library_decoder*>(cinfo->client_data)->failed, 1);
+}
+
+struct library_start {
+  std::uint64_t store;  // coefficient_store_bytes after the header
+  int error;            // the library's message code, 0 once decompression has started
+};
+
+// Reads the header of `jpeg` and starts its decompression with the library's
+// memory for whole-picture stores held to `memory` bytes (its own setting
+// max_memory_to_use; 0 leaves it unbounded). Beyond that it would fall back
+// on a temporary file, which this build of the library does not have.
+library_start start_with_memory(const bytes& jpeg, std::uint64_t memory) {
+  auto library = std::make_unique<library_decoder>();
+  library_start result{0, 0};
+  library->d.err = jpeg_std_error(&library->errors);
+  library->errors.error_exit = return_on_error;
+  library->errors.output_message = [](j_common_ptr) {};
+  jpeg_create_decompress(&library->d);
+  library->d.client_data = library.get();
+  if (setjmp(library->failed) == 0) {
+    jpeg_mem_src(&library->d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&library->d, TRUE);
+    result.store = coefficient_store_bytes(library->d);
+    library->d.out_color_space = JCS_RGB;
+    library->d.mem->max_memory_to_use = static_cast<long>(memory);
+    jpeg_start_decompress(&library->d);
+  } else {
+    result.error = library->errors.msg_code;
+  }
+  jpeg_destroy_decompress(&library->d);
+  return result;
+}
+
+struct store_case {
+  const char* name;
+  jpeg_recipe recipe;
+  std::uint64_t bytes;  // of the store; 0 for none
+  int claimed_width = 0, claimed_height = 0;
+};
+
+jpeg_recipe layout(int width, int height, void (*change)(jpeg_recipe&)) {
+  jpeg_recipe recipe = testing::sized_recipe(width, height);
+  change(recipe);
+  return recipe;
+}
+
+// Where the library keeps every coefficient, and how many bytes it takes for
+// them: for each component its blocks across and down, each rounded up to
+// its sampling factor, 128 bytes a block. The library itself is asked to
+// hold its stores to that count: it starts with the count and a little more
+// for the rest of what it has allocated by then, and fails with the count
+// alone. A count that left out the rounding, a component or the chroma's
+// smaller size would be too small or too large by far more. (A store no
+// taller than the rows the library works on at once is never moved to a
+// file, whatever the limit, so each of these pictures is taller.)
+TEST(DecodeInput, CoefficientStoreAsTheLibraryCountsIt) {
+  const auto progressive = [](jpeg_recipe& r) { r.progressive = true; };
+  const auto per_component = [](jpeg_recipe& r) { r.scan_per_component = true; };
+  const store_case cases[] = {
+      {"baseline, claimed 65500x65500", layout(8, 8, [](jpeg_recipe&) {}), 0, 65500, 65500},
+      {"arithmetic, claimed 65304x59391",
+       layout(8, 8, [](jpeg_recipe& r) { r.arithmetic = true; }), 0, 65304, 59391},
+      {"baseline greyscale", testing::sized_recipe(640, 480, jpeg_kind::greyscale), 0},
+      {"restart markers", layout(200, 100, [](jpeg_recipe& r) { r.restart_interval = 2; }), 0},
+      // Luma 3 by 8187 blocks, rounded to 4 by 8188; chroma 2 by 4094.
+      {"progressive 4:2:0, claimed 24x65496", layout(8, 8, progressive),
+       (4 * 8188 + 2 * (2 * 4094)) * 128, 24, 65496},
+      {"progressive 4:4:4",
+       layout(70, 50, [](jpeg_recipe& r) { r.progressive = r.full_chroma = true; }),
+       3 * (9 * 7) * 128},
+      // Luma 7 by 88 blocks; chroma 7 by 44.
+      {"progressive 4:4:0", layout(50, 700, [](jpeg_recipe& r) {
+         r.progressive = true;
+         r.luma_across = 1;
+       }),
+       (7 * 88 + 2 * (7 * 44)) * 128},
+      {"progressive greyscale, claimed 8x65496",
+       layout(8, 8, [](jpeg_recipe& r) { r.progressive = true, r.kind = jpeg_kind::greyscale; }),
+       1 * 8187 * 128, 8, 65496},
+      // Luma 8 by 20 blocks; chroma 2 by 20.
+      {"progressive arithmetic 4:1:1", layout(64, 160, [](jpeg_recipe& r) {
+         r.progressive = r.arithmetic = true;
+         r.luma_across = 4, r.luma_down = 1;
+       }),
+       (8 * 20 + 2 * (2 * 20)) * 128},
+      // Luma 13 by 8 blocks, rounded to 14 by 8; chroma 7 by 8.
+      {"a scan per component, 4:2:2", layout(100, 60, [](jpeg_recipe& r) {
+         r.scan_per_component = true;
+         r.luma_down = 1;
+       }),
+       (14 * 8 + 2 * (7 * 8)) * 128},
+      {"a scan per component, claimed 65500x65500", layout(8, 8, per_component),
+       std::uint64_t{8188 * 8188 + 2 * (4094 * 4094)} * 128, 65500, 65500},
+      {"progressive, claimed 65500x65500", layout(8, 8, progressive),
+       std::uint64_t{8188 * 8188 + 2 * (4094 * 4094)} * 128, 65500, 65500},
+  };
+  // Enough for what the library holds besides the store, for these widths.
+  constexpr std::uint64_t kRest = 64 << 10;
+  for (const store_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes jpeg = testing::make_jpeg(c.recipe);
+    if (c.claimed_width > 0) {
+      jpeg = testing::with_claimed_size(jpeg, c.claimed_width, c.claimed_height);
+    }
+    ASSERT_FALSE(jpeg.empty());
+    if (c.bytes == 0) {
+      // No store at all: the library starts whatever little it may keep.
+      const library_start start = start_with_memory(jpeg, 1);
+      EXPECT_EQ(start.store, 0u);
+      EXPECT_EQ(start.error, 0);
+      continue;
+    }
+    // Only where the library may really have the store.
+    if (c.bytes > (std::uint64_t{64} << 20)) {
+      EXPECT_EQ(start_with_memory(jpeg, 1).store, c.bytes);
+      continue;
+    }
+    const library_start enough = start_with_memory(jpeg, c.bytes + kRest);
+    EXPECT_EQ(enough.store, c.bytes);
+    EXPECT_EQ(enough.error, 0) << "refused with the count and " << kRest << " bytes more";
+    EXPECT_EQ(start_with_memory(jpeg, c.bytes).error, JERR_NO_BACKING_STORE)
+        << "started with the count alone, so it needs less";
+  }
+}
+
+// The converter's ceiling on the store, lowered to the store of a picture:
+// at the store's own size the picture decodes as the library decodes it;
+// a byte less and the run ends before the library allocates anything, with
+// the converter's message, unless quiet, and status 1.
+TEST(DecodeInputDeathTest, StoreAboveTheCeilingEndsTheRun) {
+  jpeg_recipe claimed_progressive = testing::sized_recipe(8, 8);
+  claimed_progressive.progressive = true;
+  jpeg_recipe per_component = testing::sized_recipe(100, 60);
+  per_component.scan_per_component = true;
+  struct ceiling_case {
+    const char* name;
+    bytes jpeg;
+    std::uint64_t store;
+  };
+  const ceiling_case cases[] = {
+      {"progressive, claimed 24x65496",
+       testing::with_claimed_size(testing::make_jpeg(claimed_progressive), 24, 65496),
+       (4 * 8188 + 2 * (2 * 4094)) * 128},
+      // Luma 13 by 8 blocks, rounded to 14 by 8; chroma 7 by 4.
+      {"a scan per component", testing::make_jpeg(per_component), (14 * 8 + 2 * (7 * 4)) * 128},
+  };
+  for (const ceiling_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    const fitted_frame expected = testing::fit_whole_jpeg(c.jpeg);
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    const decoded got = decode_bytes(c.jpeg, unused_rows::skipped, {}, c.store);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+    EXPECT_EQ(got.header.coefficient_bytes, c.store);
+    EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
+
+    const std::string message =
+        "^can't allocate " + std::to_string(c.store) + " bytes of memory\r\n$";
+    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {}, c.store - 1),
+                ::testing::ExitedWithCode(kStatusFailure), message);
+    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {.verbose = true}, c.store - 1),
+                ::testing::ExitedWithCode(kStatusFailure), message);
+    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {.quiet = true}, c.store - 1),
+                ::testing::ExitedWithCode(kStatusFailure), "^$");
   }
 }
 

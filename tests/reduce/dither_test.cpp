@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -328,6 +332,70 @@ TEST(Dither, SameIndicesAsThePlainDiffusion) {
     dither_frame(*frame, *indices);
     expect_same_indices(*indices, *expected, std::string(c.name) + ", dither_frame");
   }
+}
+
+// A frame of noise, each pixel's channels from its index and the seed.
+std::unique_ptr<fitted_frame> noise_frame(std::uint32_t seed) {
+  auto frame = std::make_unique<fitted_frame>();
+  for (int i = 0; i < kFramePixels * 3; ++i) {
+    (*frame)[i] = static_cast<std::uint8_t>(noise(i / 3, 0, i % 3, seed));
+  }
+  return frame;
+}
+
+// What the processor reports, read here from CPUID itself rather than as
+// the converter reads it: SSE4.1 and the SSSE3 that its coder also uses.
+bool processor_reports_sse41() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & bit_SSE4_1) != 0 && (ecx & bit_SSSE3) != 0;
+#else
+  return false;
+#endif
+}
+
+// Every coder gives the same indices, so a choice that fell back to the
+// portable one would pass every other test and only run slower. Where the
+// processor reports SSE4.1 the fastest coder is the SSE4.1 one, and it is
+// the one dither_frame runs (and says it ran); on any other processor it is
+// the portable one. A processor without SSE4.1 is also asked for as such.
+TEST(Dither, RunsTheFastestCoderTheProcessorHas) {
+  row_coder_function fastest = code_row;
+#ifdef TILECAST_HAVE_SSE41_CODER
+  EXPECT_EQ(sse41_runs_here(), processor_reports_sse41());
+  if (processor_reports_sse41()) fastest = code_row_sse41;
+  EXPECT_EQ(row_coders_for(true).fastest().code, code_row_sse41);
+  EXPECT_STREQ(row_coders_for(true).fastest().name, "SSE4.1");
+#else
+  EXPECT_FALSE(processor_reports_sse41()) << "an x86 processor, but this build has no SSE4.1 coder";
+#endif
+  EXPECT_EQ(row_coders_for(false).count, 1);
+  EXPECT_EQ(row_coders_for(false).fastest().code, code_row);
+  EXPECT_EQ(usable_row_coders().fastest().code, fastest);
+
+  const auto frame = noise_frame(8);
+  auto indices = std::make_unique<index_image>();
+  EXPECT_EQ(dither_frame(*frame, *indices), fastest)
+      << (processor_reports_sse41() ? "the processor has SSE4.1" : "the processor has no SSE4.1");
+}
+
+// The coder that dither_frame_with is given is the one that codes the rows:
+// every row of a noisy frame, none of them one colour, goes through it once.
+int counted_rows = 0;
+void counting_coder(const working_row& row, int direction, int next_share, std::uint8_t* indices,
+                    row_errors& errors) {
+  ++counted_rows;
+  code_row(row, direction, next_share, indices, errors);
+}
+
+TEST(Dither, RunsTheCoderItIsGiven) {
+  const auto frame = noise_frame(9);
+  auto indices = std::make_unique<index_image>();
+  counted_rows = 0;
+  dither_frame_with(counting_coder, *frame, *indices);
+  EXPECT_EQ(counted_rows, kFrameHeight);
+  expect_same_indices(*indices, *model_dither_frame(*frame), "counted");
 }
 
 // Which share of one pixel's error reaches which neighbour, seen through whole

@@ -155,9 +155,8 @@ TEST(BadInput, FuzzCorpus) {
     std::ifstream in(directory + "/" + entry->d_name, std::ios::binary);
     tool_run run;
     run.input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // As in the fuzzer, the library's store of coefficients for the huge
-    // progressive pictures that some inputs claim (tens of gigabytes) is
-    // refused by the allocator, to keep the run short.
+    // The converter refuses a coefficient store above its ceiling itself;
+    // the limit keeps a run that slipped past it from taking the machine.
 #ifdef TILECAST_SANITIZED
     run.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
 #else

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "driver/jpeg_input.h"
 #include "encode/background.h"
 #include "encode/planes.h"
 #include "output/memory_layout.h"
 #include "reduce/dither.h"
+#include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "support/test_inputs.h"
@@ -104,47 +107,112 @@ TEST(Run, PictureThatFitsHasNoScalingLine) {
 
 // The converter allocates nothing whose size depends on the picture: the
 // library decodes a row (or a group of rows) at a time into storage of its
-// own. What a big picture can still need is the library's: a progressive
-// JPEG keeps every coefficient of the picture, 12.9 GB for 65500 x 65500.
-// When that cannot be had, the library says so and the run ends as for any
-// input it refuses. The allocation is made to fail: by a limit on the
-// address space, or under the sanitizers (which reserve huge address ranges
-// of their own) by their allocator's cap.
-TEST(Run, PictureBeyondTheMemoryEndsWithTheLibrarysMessage) {
-  jpeg_recipe recipe = testing::sized_recipe(8, 8);
-  recipe.progressive = true;
-  const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(recipe), 65500, 65500);
-  ASSERT_FALSE(jpeg.empty());
-  struct alloc_case {
-    std::vector<std::string> args;
-    std::string err;
+// own. What a big picture can still need is the library's: a progressive JPEG,
+// or one in a sequential scan per component, has every coefficient of the
+// picture kept, 12.9 GB for a claimed 65500 x 65500 and as many seconds to
+// fill. The converter refuses such a store above its ceiling from the header,
+// before the library allocates any of it: its own message, counting the
+// bytes in full, alone before the size line would come, silenced by -q, and
+// status 1. Should that check fail, the limit on the address space (under the
+// sanitizers, which reserve huge ranges of their own, their allocator's cap)
+// keeps the run from taking the machine's memory, and the library's message
+// shows here instead.
+TEST(Run, CoefficientStoreAboveTheCeilingIsRefused) {
+  jpeg_recipe progressive = testing::sized_recipe(8, 8);
+  progressive.progressive = true;
+  jpeg_recipe arithmetic = progressive;
+  arithmetic.arithmetic = true;
+  jpeg_recipe per_component = testing::sized_recipe(8, 8);
+  per_component.scan_per_component = true;
+  // 4:2:0 at 65500 by 65500: luma 8188 by 8188 blocks, chroma 4094 by 4094.
+  const std::string largest = std::to_string(std::uint64_t{8188 * 8188 + 2 * (4094 * 4094)} * 128);
+  // At 65500 by 5472, 8188 by 684 blocks and twice 4094 by 342: above the ceiling.
+  const std::string above = std::to_string(std::uint64_t{8188 * 684 + 2 * (4094 * 342)} * 128);
+  ASSERT_GT(std::stoull(above), kCoefficientStoreCeiling);
+  struct claim_case {
+    const char* name;
+    const jpeg_recipe& recipe;
+    int width, height;
+    std::string bytes;
   };
-  const alloc_case cases[] = {
-      {{}, "Insufficient memory (case 4)\n"},
-      {{"-v"}, "65500x65500x24\r\nInsufficient memory (case 4)\n"},
-      {{"-q"}, "Insufficient memory (case 4)\n"},
+  const claim_case claims[] = {
+      {"progressive 65500x65500", progressive, 65500, 65500, largest},
+      {"progressive arithmetic 65500x65500", arithmetic, 65500, 65500, largest},
+      {"a scan per component 65500x65500", per_component, 65500, 65500, largest},
+      {"progressive 65500x5472", progressive, 65500, 5472, above},
   };
-  for (const alloc_case& c : cases) {
-    tool_run r;
-    r.input = jpeg;
-    r.args = c.args;
+  for (const claim_case& c : claims) {
+    const bytes jpeg = testing::with_claimed_size(testing::make_jpeg(c.recipe), c.width, c.height);
+    ASSERT_FALSE(jpeg.empty()) << c.name;
+    const std::string message = "can't allocate " + c.bytes + " bytes of memory\r\n";
+    for (const auto& [args, err] : {std::pair<std::vector<std::string>, std::string>{{}, message},
+                                    {{"-v"}, message},
+                                    {{"-q"}, ""}}) {
+      const std::string name = c.name + (args.empty() ? "" : " " + args[0]);
+      tool_run r;
+      r.input = jpeg;
+      r.args = args;
 #ifdef TILECAST_SANITIZED
-    r.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
+      r.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=256"};
 #else
-    r.address_space_limit = std::uint64_t{1} << 30;
+      r.address_space_limit = std::uint64_t{1} << 30;
 #endif
-    const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
-    std::string err = result.err;
-#ifdef TILECAST_SANITIZED
-    // The sanitizer's allocator announces the refusal on a line of its own.
-    for (std::size_t at; (at = err.find("==")) != std::string::npos;) {
-      err.erase(at, err.find('\n', at) + 1 - at);
+      const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
+      EXPECT_EQ(result.status, 1) << name;
+      EXPECT_EQ(result.err, err) << name;
+      EXPECT_TRUE(result.out.empty()) << name;
     }
-#endif
-    EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(err, c.err);
-    EXPECT_TRUE(result.out.empty());
   }
+}
+
+// Just below the ceiling the store is the library's to allocate, and the
+// claimed picture converts as any other whose data ends early: a gibibyte,
+// under a limit that keeps a larger need from passing unseen. Under the
+// sanitizers, whose reserved ranges no such limit allows, the decoder's test
+// at a lowered ceiling stands for it.
+TEST(Run, CoefficientStoreJustBelowTheCeilingIsAccepted) {
+#ifdef TILECAST_SANITIZED
+  GTEST_SKIP() << "a gibibyte's store under the sanitizers";
+#else
+  jpeg_recipe progressive = testing::sized_recipe(8, 8);
+  progressive.progressive = true;
+  // At 65500 by 5456: 8188 by 682 blocks and twice 4094 by 341.
+  ASSERT_LE(std::uint64_t{8188 * 682 + 2 * (4094 * 341)} * 128, kCoefficientStoreCeiling);
+  tool_run r;
+  r.input = testing::with_claimed_size(testing::make_jpeg(progressive), 65500, 5456);
+  r.args = {"-v"};
+  r.address_space_limit = kCoefficientStoreCeiling + (std::uint64_t{256} << 20);
+  const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err.substr(0, 64),
+            "65500x5456x24\r\nCorrupt JPEG data: premature end of data segment\n");
+  EXPECT_EQ(result.out.size(), kProgramFileSize);
+#endif
+}
+
+// The decoder's test counts the rows that the library decodes to output in
+// each mode; this holds the mode that a whole run takes. In front of the
+// library, the converter's reads of a tall greyscale picture's rows (whose
+// skipped rows cost the library no read of its own) are one per pick and the
+// last row, where the library can skip the others, and all 65500 where not.
+TEST(Run, ReadsOnlyThePickedRowsOfATallPicture) {
+#ifdef TILECAST_SANITIZED
+  GTEST_SKIP() << "the sanitizers' run-time library must be the first loaded";
+#else
+  const testing::temp_folder folder;
+  const std::string count_file = (folder.path() / "count").string();
+  tool_run r;
+  r.input = testing::make_jpeg(testing::sized_recipe(8, 65500, jpeg_kind::greyscale));
+  r.env = {std::string("LD_PRELOAD=") + TILECAST_SCANLINE_COUNTER,
+           "TILECAST_SCANLINE_COUNT=" + count_file};
+  const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const fit_plan plan = fit_frame(8, 65500);
+  const long picked = plan.rows + (plan.source_row[plan.rows - 1] < 65499 ? 1 : 0);
+  const testing::bytes count = testing::read_file(count_file);
+  EXPECT_EQ(std::atol(std::string(count.begin(), count.end()).c_str()),
+            kLibrarySkipsRows ? picked : 65500);
+#endif
 }
 
 // The program that a whole run writes, worked out in the test from the

@@ -107,6 +107,20 @@ bytes made(int width, int height, jpeg_kind kind, int quality, rgb (*pixel)(int,
   return testing::make_jpeg(recipe);
 }
 
+// A larger landscape in the layouts whose coefficients the library keeps
+// whole: stored progressive, progressive and arithmetic-coded, and sequential
+// with each component in a scan of its own. The coefficients are the same in
+// each, and so is the program.
+bytes landscape_stored(void (*layout)(jpeg_recipe&)) {
+  jpeg_recipe recipe;
+  recipe.width = 480;
+  recipe.height = 345;
+  recipe.quality = 85;
+  recipe.pixel = landscape;
+  layout(recipe);
+  return testing::make_jpeg(recipe);
+}
+
 bytes example_photo() {
   std::ifstream in(TILECAST_EXAMPLE_PHOTO, std::ios::binary);
   return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -144,6 +158,24 @@ const known_run kKnownRuns[] = {
      "ceb98fa944944bf0941d66b4aa18fa56129b0f921f1f83c0196e671f6248e2be",
      "11709962d9a4848f31b8e7227ef6c6af3c3aad87a14406efa78537d218e3f928",
      "330x190x8\r\nScaling to 96%\r\nreduction done\ngot bkg 12\ncreating image\n"
+     "writing to stdout\ndone\n"},
+    {"progressive landscape",
+     [] { return landscape_stored([](jpeg_recipe& r) { r.progressive = true; }); },
+     "846e09e844237ae0df1126b6879519505db7f12865752712e4ad7cd8b79b33e3",
+     "7f52e5d8fc3c58d1f79608b16deba11dcc4304d93b542f894160bb9786747b30",
+     "480x345x24\r\nScaling to 57%\r\nreduction done\ngot bkg 5\ncreating image\n"
+     "writing to stdout\ndone\n"},
+    {"progressive arithmetic landscape",
+     [] { return landscape_stored([](jpeg_recipe& r) { r.progressive = r.arithmetic = true; }); },
+     "1ebf0b4c27a843a2c0fddee2079100c1d5ab35acd9c045144fc24d4f16e0a21b",
+     "7f52e5d8fc3c58d1f79608b16deba11dcc4304d93b542f894160bb9786747b30",
+     "480x345x24\r\nScaling to 57%\r\nreduction done\ngot bkg 5\ncreating image\n"
+     "writing to stdout\ndone\n"},
+    {"landscape in a scan per component",
+     [] { return landscape_stored([](jpeg_recipe& r) { r.scan_per_component = true; }); },
+     "e4a4824df4fc699a672c56832bbf52ca08a9703c9d0ea1513dc766975129cc56",
+     "7f52e5d8fc3c58d1f79608b16deba11dcc4304d93b542f894160bb9786747b30",
+     "480x345x24\r\nScaling to 57%\r\nreduction done\ngot bkg 5\ncreating image\n"
      "writing to stdout\ndone\n"},
 };
 

@@ -63,6 +63,19 @@ bytes make_jpeg(const jpeg_recipe& recipe) {
     }
   }
   if (recipe.progressive) jpeg_simple_progression(&cinfo);
+  std::vector<jpeg_scan_info> scans;
+  if (recipe.scan_per_component) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      jpeg_scan_info scan{};
+      scan.comps_in_scan = 1;
+      scan.component_index[0] = c;
+      scan.Ss = 0;
+      scan.Se = DCTSIZE2 - 1;
+      scans.push_back(scan);
+    }
+    cinfo.scan_info = scans.data();
+    cinfo.num_scans = static_cast<int>(scans.size());
+  }
   cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
   cinfo.restart_interval = static_cast<unsigned>(recipe.restart_interval);
   jpeg_start_compress(&cinfo, TRUE);

@@ -21,6 +21,10 @@ struct jpeg_recipe {
   int quality = 90;
   bool progressive = false;
   bool arithmetic = false;
+  // Sequential, but each component in a scan of its own (non-interleaved),
+  // which makes a decoder keep the whole picture's coefficients, as for a
+  // progressive one.
+  bool scan_per_component = false;
   int restart_interval = 0;     // in MCUs; 0 for none
   bool full_chroma = false;     // no chroma subsampling
   // A colour picture's luma samples per chroma sample, across and down:

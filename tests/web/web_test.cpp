@@ -141,6 +141,14 @@ std::vector<input_case> converter_inputs() {
   }
   bytes followed = colour;
   followed.insert(followed.end(), 500, 0x5A);
+  jpeg_recipe claim = testing::sized_recipe(8, 8);
+  claim.progressive = true;
+  const bytes claimed_progressive =
+      testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  claim.progressive = false;
+  claim.scan_per_component = true;
+  const bytes claimed_per_component =
+      testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
   return {
       {"640x480 colour", colour},
       {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
@@ -165,6 +173,9 @@ std::vector<input_case> converter_inputs() {
       {"cut inside the scan", prefix(colour, colour.size() * 2 / 3), false},
       {"followed by other bytes", followed},
       {"65501 pixels wide", too_wide},
+      // A store of the picture's coefficients that the converter refuses.
+      {"progressive, claimed 65500x65500", claimed_progressive},
+      {"a scan per component, claimed 65500x65500", claimed_per_component},
   };
 }
 
@@ -221,8 +232,8 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
     from_wasm.status = std::atoi(read_text(out + "/" + name + ".status").c_str());
     from_wasm.err = read_text(out + "/" + name + ".err");
     from_wasm.out = testing::read_file(out + "/" + name + ".out");
-    // As in the bad-input test: the pictures some inputs claim are refused
-    // by the allocator, to keep the run short.
+    // As in the bad-input test: a guard should the converter's own ceiling
+    // on the library's coefficient store ever fail.
     constexpr std::uint64_t kLimit = std::uint64_t{512} << 20;
     expect_same_run(from_wasm, run_native(input, {"-v"}, true, kLimit), name + " (library's C code)");
     expect_same_run(from_wasm, run_native(input, {"-v"}, false, kLimit), name, false);
@@ -249,13 +260,14 @@ struct page_input {
   const char* how;  // "choose", "drop" or "paste"
   const char* name;
 };
-enum page_photo { kExample, kText, kCmyk, kEmpty, kCutHeader, kCutScan, kStrip, kBig, kPhotoCount };
+enum page_photo { kExample, kText, kCmyk, kEmpty, kCutHeader, kClaimed, kCutScan, kStrip, kBig, kPhotoCount };
 constexpr std::array<page_input, kPhotoCount> kPageInputs = {{
     {"choose", "grace_hopper.jpg"},
     {"drop", "notes.txt"},
     {"drop", "print.jpg"},
     {"paste", "empty.jpg"},
     {"drop", "cut.jpg"},
+    {"drop", "claimed.jpg"},
     {"drop", "cut-scan.jpg"},
     {"paste", "strip.jpg"},
     {"choose", "big.jpg"},
@@ -275,12 +287,16 @@ class WebPage : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new std::string(temp_dir());
     const bytes colour = testing::make_jpeg(testing::sized_recipe(640, 480));
+    jpeg_recipe claim = testing::sized_recipe(8, 8);
+    claim.progressive = true;
     const std::map<std::string, bytes> files = {
         {"grace_hopper.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO)},
         {"notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'}},
         {"print.jpg", testing::make_jpeg(testing::sized_recipe(120, 80, jpeg_kind::cmyk))},
         {"empty.jpg", {}},
         {"cut.jpg", prefix(colour, 100)},
+        // A few hundred bytes of progressive JPEG claiming 65500 by 65500 pixels.
+        {"claimed.jpg", testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500)},
         // Converted, with a warning.
         {"cut-scan.jpg", prefix(colour, colour.size() * 2 / 3)},
         // Shrunk to less than 1%: the converter says 0%.
@@ -386,6 +402,7 @@ TEST_F(WebPage, BadFilesAreExplainedAndShowNoBrokenPicture) {
       {kCmyk, "stores its colours as CMYK", true},
       {kEmpty, "The file is empty.", false},
       {kCutHeader, "The file holds no picture.", false},
+      {kClaimed, "The photo claims to be far larger than it is", false},
   };
   for (const bad_file& c : cases) {
     const std::string shown = result(c.n);
