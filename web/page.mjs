@@ -409,7 +409,10 @@ async function refresh_disk() {
   }
   if (version !== disk_version) return;
   for (const photo of photos) photo.name ??= photo_program_name(photo.file.name, writer.name_from_photo);
-  const plans = plan_disk(photos.map((p) => ({ name: p.name, state: p.state, file_name: p.file.name })),
+  // A photo being converted again keeps its place with the program it had.
+  const plans = plan_disk(photos.map((p) => ({
+    name: p.name, file_name: p.file.name, state: p.state === 'converting' && p.program ? 'converted' : p.state,
+  })),
     { check_name: writer.check_name, most: writer.programs_most });
   let place = 0;
   photos.forEach((photo, i) => {
@@ -430,8 +433,7 @@ async function refresh_disk() {
 }
 
 function run_disk(image, names, button) {
-  const version = disk_version;
-  machine.run({ kind: 'disk', bytes: image, names }, button, () => disk_version === version);
+  machine.run({ kind: 'disk', bytes: image, names }, button);
 }
 
 $('photo-input').addEventListener('change', (event) => take(event.target.files));
