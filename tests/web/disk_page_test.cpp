@@ -107,6 +107,9 @@ constexpr photo kThree[] = {
     {"portrait.jpeg", "PORTRAIT"},
 };
 constexpr const char* kDuplicate = "grace hopper.JPEG";
+// The third photo's name in the end: every character besides letters and
+// digits that a name may hold, typed on the machine by the page's button.
+constexpr const char* kPunctuated = "p!%'( )+-./;<>[]";
 constexpr const char* kMore[] = {"five.jpg", "six.jpg", "seven.jpg", "eight.jpg"};
 
 class DiskPage : public ::testing::Test {
@@ -284,13 +287,13 @@ TEST_F(DiskPage, NamesAreTheMachinesAndChecked) {
 TEST_F(DiskPage, DuplicateNameIsExplainedWithASuggestion) {
   const std::string duplicate = step("duplicate");
   EXPECT_EQ(strings_of(duplicate, "disk_names"),
-            (std::vector<std::string>{"grace-hopper", "frames-that-diff", "portrait"}));
+            (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated}));
   EXPECT_TRUE(has(duplicate, "error: Grace Hopper.jpg has the name GRACE-HOPPER on the disk already")) << duplicate;
   EXPECT_TRUE(has(duplicate, "such as GRACE-HOPPER-2.")) << duplicate;
   EXPECT_TRUE(has(duplicate, "\"suggestion\": \"Name it GRACE-HOPPER-2\"")) << duplicate;
   const std::string renamed = step("renamed");
   EXPECT_EQ(strings_of(renamed, "disk_names"),
-            (std::vector<std::string>{"grace-hopper", "frames-that-diff", "portrait", "grace-hopper-2"}));
+            (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "grace-hopper-2"}));
   EXPECT_TRUE(has(renamed, "\"focus\": \"photo-name\"")) << renamed;
   const std::vector<testing::disk_file> files = disk("renamed.d64");
   ASSERT_EQ(files.size(), 4u);
@@ -311,16 +314,16 @@ TEST_F(DiskPage, AnEighthPictureIsRefused) {
   EXPECT_EQ(disk("full.d64").size(), 7u);
   const std::string removed = step("removed");
   const std::vector<std::string> names = strings_of(removed, "disk_names");
-  EXPECT_EQ(names, (std::vector<std::string>{"grace-hopper", "frames-that-diff", "portrait", "five", "six", "seven",
-                                             "eight"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "five", "six",
+                                             "seven", "eight"}));
   // Focus goes on to the entry after the one removed.
   EXPECT_TRUE(has(removed, "\"focus\": \"five.jpg\"")) << removed;
 }
 
 // The disk on the page's emulated C64: the first picture loads from drive
 // 8 by itself; LOAD "NAME",8 and RUN, typed on the machine's keyboard or by
-// the page's button, bring the others; each shows its frames as the file
-// says, and a key ends it.
+// the page's button (for the name of punctuation), bring the others; each
+// shows its frames as the file says, and a key ends it.
 TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
   const std::vector<testing::disk_file> files = disk("removed.d64");
   ASSERT_GE(files.size(), 3u);
@@ -333,13 +336,17 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
         testing::check_display(files[run.program].data, testing::kModels[0], captured(run.capture));
     EXPECT_EQ(check.fault, "") << run.capture << ": " << check.sequence;
   }
+  // The same machine ran a program before the disk and runs one after it.
+  const testing::display_check after = testing::check_display(
+      testing::read_file(out() / "c64-program.prg"), testing::kModels[0], captured("c64-program"));
+  EXPECT_EQ(after.fault, "") << "a program after the disk: " << after.sequence;
   const std::string machine = step("machine");
   std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
               std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),
               std::strtod(machine.c_str() + machine.find("\"typed_frames\": ") + 16, nullptr),
               std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr));
   EXPECT_TRUE(has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
-  EXPECT_TRUE(has(machine, "Type LOAD \\\"PORTRAIT\\\",8 and RUN")) << machine;
+  EXPECT_TRUE(has(machine, "Type LOAD \\\"P!%'( )+-./;<>[]\\\",8 and RUN")) << machine;
   EXPECT_TRUE(has(machine, "\"focus_after_close\": \"run-disk\"")) << machine;
 }
 

@@ -11,18 +11,20 @@
 //     brightness set to 30, the first brought into view and the third
 //     again; the disk and the third's files (OUTDIR/toned.d64, OUTDIR/toned/);
 //   names: the third photo's name typed as "My Pic!", then as "a*b", then
-//     back to "portrait";
+//     as "p!%'( )+-./;<>[]";
 //   duplicate: PHOTO dropped, whose name is the first photo's; then its
 //     suggested name taken (OUTDIR/renamed.d64);
 //   full: the `more` photos dropped at once, the last of them an eighth
 //     picture (OUTDIR/full.d64); then the duplicate removed
 //     (OUTDIR/removed.d64);
-//   machine: "Run the disk on a C64": OUTDIR/c64-first/ the first picture's
-//     frames (frame-NNN.png, 10 frames once it is up, then key-NNN.png, the
-//     50 frames from a key on, as the page's other driver takes them); then
-//     LOAD "NAME",8 and RUN typed on the machine's screen for the second
-//     picture (OUTDIR/c64-typed/), and the button that types them for the
-//     third (OUTDIR/c64-button/).
+//   machine: "Run on a C64" with the photo in view, closed at once; then
+//     "Run the disk on a C64" on the same machine: OUTDIR/c64-first/ the
+//     first picture's frames (frame-NNN.png, 10 frames once it is up, then
+//     key-NNN.png, the 50 frames from a key on, as the page's other driver
+//     takes them); LOAD "NAME",8 and RUN typed on the machine's screen for
+//     the second picture (OUTDIR/c64-typed/), and the button that types
+//     them for the third (OUTDIR/c64-button/); closed, and the photo in view
+//     run again (OUTDIR/c64-program/, its program OUTDIR/c64-program.prg).
 // OUTDIR/result.json holds what the page showed at each step: the list's
 // entries, the disk's summary, directory and download name, the names and
 // messages; OUTDIR/axe.json axe-core's violations with the list and the
@@ -46,6 +48,7 @@ if (!site || !outDir || !spec_file) {
   process.exit(2);
 }
 const spec = JSON.parse(fs.readFileSync(spec_file, 'utf8'));
+const kPunctuatedName = "p!%'( )+-./;<>[]";
 const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
@@ -214,7 +217,8 @@ try {
   await type_name('a*b');
   await all_done(3, 2);
   results.bad_name = await shown();
-  await type_name('portrait');
+  // Every character besides letters and digits that a name may hold.
+  await type_name(kPunctuatedName);
   await all_done(3, 3);
 
   // A fourth photo whose name is the first's.
@@ -241,10 +245,16 @@ try {
   results.removed.focus = await page.evaluate(() => document.activeElement?.closest('li')?.querySelector('.photo-file')?.textContent ?? '');
   await download('#download-disk', path.join(outDir, 'removed.d64'));
 
-  // The disk on the machine, stepped by hand so that no frame is missed.
-  await page.click('#run-disk');
-  await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
-  await page.evaluate(() => window.tilecast_page.machine.pause());
+  // The machine, started with the program in view and closed; then the
+  // disk on the same machine, stepped by hand so that no frame is missed.
+  const run = async (button) => {
+    await page.click(button);
+    await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
+    await page.evaluate(() => window.tilecast_page.machine.pause());
+  };
+  await run('#run');
+  await page.click('#close');
+  await run('#run-disk');
   const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
   const screenshot = () => page.evaluate(() => {
     let text = '';
@@ -320,6 +330,11 @@ try {
   results.machine.buttons = await page.$$eval('#disk-programs button', (buttons) => buttons.map((b) => b.textContent));
   await page.click('#close');
   results.machine.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
+  // And a program again after the disk.
+  await download('#download', path.join(outDir, 'c64-program.prg'));
+  await run('#run');
+  results.machine.program_frames = await capture('c64-program');
+  await page.click('#close');
   write_json(path.join(outDir, 'result.json'), results);
   write_json(path.join(outDir, 'axe.json'), axe_reports);
 } finally {
