@@ -21,13 +21,9 @@ const kCoreOptions = [
   // picture's 88 blocks load in a moment instead of about a minute.
   'vice_drive_true_emulation = "disabled"',
 ].join('\n') + '\n';
-// The core is started with a playlist of two images, and each new content
-// goes into the first. Switching the drive to the second and back makes the
-// core read the first anew (a reset alone keeps the disk it attached), and
-// the reset autostarts it. The names have no extension: the core tells a
-// program from a disk image by its bytes.
-const kPlaylist = '/content.m3u';
-const kSlots = ['/content-0', '/content-1'];
+// The content's file, read anew at every reset: the core tells a program
+// from a disk image by its bytes, so one file serves both.
+const kContent = '/content';
 const kHotkeys = [
   'exit_emulator', 'menu_toggle', 'pause_toggle', 'toggle_fast_forward', 'hold_fast_forward',
   'toggle_slowmotion', 'hold_slowmotion', 'rewind', 'frame_advance', 'reset', 'screenshot',
@@ -136,9 +132,8 @@ export async function start_c64(content, canvas, log = () => {}) {
   core.FS.mkdirTree(kUserData);
   core.FS.writeFile(`${kUserData}/retroarch.cfg`, kRetroarchConfig);
   core.FS.writeFile(`${kUserData}/core.opt`, kCoreOptions);
-  core.FS.writeFile(kPlaylist, kSlots.join('\n') + '\n');
-  for (const slot of kSlots) core.FS.writeFile(slot, content);
-  core.callMain(['-c', `${kUserData}/retroarch.cfg`, kPlaylist]);
+  core.FS.writeFile(kContent, content);
+  core.callMain(['-c', `${kUserData}/retroarch.cfg`, kContent]);
   // Keys that reach the screen (the canvas or its parent, where the core
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
@@ -146,11 +141,9 @@ export async function start_c64(content, canvas, log = () => {}) {
   return {
     frames, pause, resume, step,
     // Runs other content (a program or a disk image): the machine's reset
-    // autostarts it.
+    // autostarts the file the core was started with, read anew.
     load(next) {
-      core.FS.writeFile(kSlots[0], next);
-      core._set_current_disk(1);
-      core._set_current_disk(0);
+      core.FS.writeFile(kContent, next);
       core._system_restart();
       pacer.resume();
     },

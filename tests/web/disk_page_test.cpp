@@ -323,7 +323,8 @@ TEST_F(DiskPage, AnEighthPictureIsRefused) {
 // The disk on the page's emulated C64: the first picture loads from drive
 // 8 by itself; LOAD "NAME",8 and RUN, typed on the machine's keyboard or by
 // the page's button (for the name of punctuation), bring the others; each
-// shows its frames as the file says, and a key ends it.
+// shows its frames as the file says, and a key ends it. The same machine
+// then runs another disk, a program, and that disk again.
 TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
   const std::vector<testing::disk_file> files = disk("removed.d64");
   ASSERT_GE(files.size(), 3u);
@@ -336,10 +337,20 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
         testing::check_display(files[run.program].data, testing::kModels[0], captured(run.capture));
     EXPECT_EQ(check.fault, "") << run.capture << ": " << check.sequence;
   }
-  // The same machine ran a program before the disk and runs one after it.
-  const testing::display_check after = testing::check_display(
+  // Another disk on the same machine: its own first picture.
+  const std::vector<testing::disk_file> changed = disk("changed.d64");
+  ASSERT_EQ(changed.size(), files.size() - 1);
+  EXPECT_TRUE(changed[0].data == files[1].data);
+  const testing::display_check second_disk =
+      testing::check_display(changed[0].data, testing::kModels[0], captured("c64-changed"));
+  EXPECT_EQ(second_disk.fault, "") << "another disk: " << second_disk.sequence;
+  // A program after the disks, and the disk again after the program.
+  const testing::display_check program = testing::check_display(
       testing::read_file(out() / "c64-program.prg"), testing::kModels[0], captured("c64-program"));
-  EXPECT_EQ(after.fault, "") << "a program after the disk: " << after.sequence;
+  EXPECT_EQ(program.fault, "") << "a program after the disks: " << program.sequence;
+  const testing::display_check again =
+      testing::check_display(changed[0].data, testing::kModels[0], captured("c64-again"));
+  EXPECT_EQ(again.fault, "") << "the disk after a program: " << again.sequence;
   const std::string machine = step("machine");
   std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
               std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),

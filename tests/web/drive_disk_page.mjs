@@ -17,14 +17,16 @@
 //   full: the `more` photos dropped at once, the last of them an eighth
 //     picture (OUTDIR/full.d64); then the duplicate removed
 //     (OUTDIR/removed.d64);
-//   machine: "Run on a C64" with the photo in view, closed at once; then
-//     "Run the disk on a C64" on the same machine: OUTDIR/c64-first/ the
-//     first picture's frames (frame-NNN.png, 10 frames once it is up, then
+//   machine: "Run the disk on a C64": OUTDIR/c64-first/ the first
+//     picture's frames (frame-NNN.png, 10 frames once it is up, then
 //     key-NNN.png, the 50 frames from a key on, as the page's other driver
 //     takes them); LOAD "NAME",8 and RUN typed on the machine's screen for
 //     the second picture (OUTDIR/c64-typed/), and the button that types
-//     them for the third (OUTDIR/c64-button/); closed, and the photo in view
-//     run again (OUTDIR/c64-program/, its program OUTDIR/c64-program.prg).
+//     them for the third (OUTDIR/c64-button/); closed, the first photo
+//     removed and that disk run (OUTDIR/changed.d64, OUTDIR/c64-changed/);
+//     the photo in view run (OUTDIR/c64-program/, its program
+//     OUTDIR/c64-program.prg); that disk again (OUTDIR/c64-again/); all on
+//     the one machine.
 // OUTDIR/result.json holds what the page showed at each step: the list's
 // entries, the disk's summary, directory and download name, the names and
 // messages; OUTDIR/axe.json axe-core's violations with the list and the
@@ -245,16 +247,12 @@ try {
   results.removed.focus = await page.evaluate(() => document.activeElement?.closest('li')?.querySelector('.photo-file')?.textContent ?? '');
   await download('#download-disk', path.join(outDir, 'removed.d64'));
 
-  // The machine, started with the program in view and closed; then the
-  // disk on the same machine, stepped by hand so that no frame is missed.
+  // The disk on the machine, stepped by hand so that no frame is missed.
   const run = async (button) => {
     await page.click(button);
     await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
     await page.evaluate(() => window.tilecast_page.machine.pause());
   };
-  await run('#run');
-  await page.click('#close');
-  await run('#run-disk');
   const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
   const screenshot = () => page.evaluate(() => {
     let text = '';
@@ -303,6 +301,7 @@ try {
     }
     return start;
   };
+  await run('#run-disk');
   results.machine = { state: await page.textContent('#machine-state') };
   await check_readability('the disk on the machine');
   results.machine.first_frames = await capture('c64-first');
@@ -330,10 +329,21 @@ try {
   results.machine.buttons = await page.$$eval('#disk-programs button', (buttons) => buttons.map((b) => b.textContent));
   await page.click('#close');
   results.machine.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
-  // And a program again after the disk.
+  // Another disk, without the first photo, on the same machine.
+  await page.click(`${entry(1)} .photo-remove`);
+  await all_done(2 + spec.more.length, 6);
+  await download('#download-disk', path.join(outDir, 'changed.d64'));
+  await run('#run-disk');
+  results.machine.changed_frames = await capture('c64-changed');
+  await page.click('#close');
+  // And a program again after the disks.
   await download('#download', path.join(outDir, 'c64-program.prg'));
   await run('#run');
   results.machine.program_frames = await capture('c64-program');
+  await page.click('#close');
+  // And the disk once more after the program.
+  await run('#run-disk');
+  results.machine.again_frames = await capture('c64-again');
   await page.click('#close');
   write_json(path.join(outDir, 'result.json'), results);
   write_json(path.join(outDir, 'axe.json'), axe_reports);
