@@ -211,6 +211,10 @@ TEST_F(DiskPage, DiskHoldsEachPhotosOwnProgramUnderItsName) {
   }
   for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(files[i].data == files[0].data);
   const std::string three = step("three");
+  // Figures, not limits: the page's worker prepares and converts them in turn.
+  std::printf("three photos chosen at once: on the disk after %.0f ms; the main thread's longest stall %.1f ms\n",
+              std::strtod(three.c_str() + three.find("\"ms\": ") + 6, nullptr),
+              std::strtod(three.c_str() + three.find("\"max_stall_ms\": ") + 16, nullptr));
   EXPECT_TRUE(has(three, "\"disk_file\": \"pictures.d64\"")) << three;
   // Brought into view by a click or by Enter, each with its own download.
   EXPECT_TRUE(has(three, "\"in_view\": \"Frames That Differ, Everywhere.jpg\"")) << three;
@@ -279,6 +283,21 @@ TEST_F(DiskPage, NamesAreTheMachinesAndChecked) {
   EXPECT_EQ(strings_of(bad, "disk_names"), (std::vector<std::string>{"grace-hopper", "frames-that-diff"}));
   EXPECT_TRUE(has(bad, std::string("error: ") + disk_status_text(check_program_name("a*b")))) << bad;
   EXPECT_TRUE(has(bad, "Converted, but not on the disk:")) << bad;
+}
+
+// The disk's name, typed in any case, is the directory's first line and the
+// download's name; one LOAD could not list is refused with the reason.
+TEST_F(DiskPage, DiskNameIsCheckedAndNamesTheDownload) {
+  const std::string named = step("disk_name");
+  const std::size_t bad = named.find("\"bad\": {");
+  ASSERT_NE(bad, std::string::npos) << named;
+  const std::string good = named.substr(0, bad), refused = named.substr(bad);
+  EXPECT_EQ(string_after(good, "value"), "my photos");
+  EXPECT_EQ(string_after(good, "problem"), "");
+  EXPECT_EQ(string_after(good, "listing_first"), "0 \"MY PHOTOS       \" 00 2A");
+  EXPECT_EQ(string_after(good, "download_name"), "my photos.d64");
+  EXPECT_EQ(string_after(refused, "problem"), disk_status_text(check_disk_name("a*b")));
+  EXPECT_TRUE(has(refused, "\"download_shown\": false")) << refused;
 }
 
 // Two photos alike in their first 16 characters: the later one stays off

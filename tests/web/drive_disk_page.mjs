@@ -10,8 +10,9 @@
 //   toned: the third photo's crop moved down by the keyboard and its
 //     brightness set to 30, the first brought into view and the third
 //     again; the disk and the third's files (OUTDIR/toned.d64, OUTDIR/toned/);
-//   names: the third photo's name typed as "My Pic!", then as "a*b", then
-//     as "p!%'( )+-./;<>[]";
+//   names: the third photo's name typed as "My Pic!", then as "a*b"; the
+//     disk's name typed as "My Photos", then "a*b", then "pictures"; the
+//     third's name typed as "p!%'( )+-./;<>[]";
 //   duplicate: PHOTO dropped, whose name is the first photo's; then its
 //     suggested name taken (OUTDIR/renamed.d64);
 //   full: the `more` photos dropped at once, the last of them an eighth
@@ -29,7 +30,8 @@
 //     the one machine.
 // OUTDIR/result.json holds what the page showed at each step: the list's
 // entries, the disk's summary, directory and download name, the names and
-// messages; OUTDIR/axe.json axe-core's violations with the list and the
+// messages, the time from the choice of the three photos to their disk and
+// the main thread's longest stall meanwhile (a 5 ms timer); OUTDIR/axe.json axe-core's violations with the list and the
 // disk shown and while the machine runs the disk, in both schemes;
 // OUTDIR/console.txt every console error and uncaught exception;
 // OUTDIR/page.png a screenshot with the three photos.
@@ -73,6 +75,11 @@ try {
     }
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  // A 5 ms timer on the page's main thread; a late tick is a stall.
+  await page.addInitScript(() => {
+    window.tilecast_ticks = [];
+    setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
+  });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.addScriptTag({ path: kAxe });
 
@@ -150,10 +157,22 @@ try {
       new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer })), transfer);
   }
 
-  // The three photos, chosen at once.
+  // The three photos, chosen at once; the time until the disk holds them
+  // all and the main thread's longest stall meanwhile.
+  const from = await page.evaluate(() => performance.now());
   await page.setInputFiles('#photo-input', spec.three);
   await all_done(3, 3);
-  results.three = await shown();
+  const timing = await page.evaluate((from) => {
+    const to = performance.now();
+    let stall = 0;
+    let last = from;
+    for (const tick of [...window.tilecast_ticks.filter((t) => t > from), to]) {
+      stall = Math.max(stall, tick - last);
+      last = tick;
+    }
+    return { ms: to - from, max_stall_ms: stall };
+  }, from);
+  results.three = { ...(await shown()), ...timing };
   results.three.files = [];
   for (let n = 1; n <= 3; n++) {
     const name = path.basename(spec.three[n - 1]);
@@ -219,6 +238,20 @@ try {
   await type_name('a*b');
   await all_done(3, 2);
   results.bad_name = await shown();
+  // The disk's name: typed in any case, checked, and the download's name.
+  const disk_name = async (text) => {
+    await page.fill('#disk-name', '');
+    await page.type('#disk-name', text);
+    return {
+      value: await page.inputValue('#disk-name'),
+      problem: await page.textContent('#disk-name-problem'),
+      listing_first: await page.evaluate(() => document.querySelector('#disk-listing span')?.textContent ?? ''),
+      download_shown: await page.isVisible('#download-disk'),
+      download_name: await page.getAttribute('#download-disk', 'download'),
+    };
+  };
+  results.disk_name = { good: await disk_name('My Photos'), bad: await disk_name('a*b') };
+  await disk_name('pictures');
   // Every character besides letters and digits that a name may hold.
   await type_name(kPunctuatedName);
   await all_done(3, 3);
