@@ -133,7 +133,7 @@ windows-zip: windows
 web:
 	./scripts/install-deps.sh $(WEB_PACKAGES) libjpeg-dev
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
-	./scripts/build-web.sh
+	JOBS=$(JOBS) ./scripts/build-web.sh
 
 web-serve: web
 	node web/serve.mjs build-web/site $(WEB_PORT)

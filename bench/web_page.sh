@@ -2,7 +2,9 @@
 # The page's figures: the size of what it loads (raw and gzip), the time from
 # a photo's drop to its preview in headless Chromium and the longest stall of
 # the page's main thread meanwhile, the renderer's memory over ten rounds of
-# Run and Close on the emulator, and the page's peak memory.
+# Run and Close on the emulator, the page's peak memory, and, for a
+# 12-megapixel photo, how soon the preview follows a change of its
+# preparation and the main thread's longest stall while the user drags.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,9 +22,10 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in index.html style.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs emulator.mjs \
-         worker.mjs worker_bridge.mjs \
-         tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm; do
+for f in index.html style.css prepare.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs \
+         emulator.mjs worker.mjs worker_bridge.mjs prepare.mjs jpeg_encoder.mjs settings.mjs cropper.mjs tone.mjs \
+         wipe.mjs recipe.mjs prepare_controls.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
+         tilecast_encode.mjs tilecast_encode.wasm; do
   size_line "$f" "$site/$f"
 done
 cat "$site"/*.html "$site"/*.css "$site"/*.mjs "$site"/*.wasm > "$work/page"
@@ -50,3 +53,17 @@ echo "drop to preview, median of $runs: example photo (512x600) $(median < "$wor
 echo "longest main-thread stall meanwhile, median: example photo $(median < "$work/stalls-0") ms, 6000x4000 photo $(median < "$work/stalls-1") ms"
 echo "renderer after each of 10 rounds of Run and Close: $(node -p "require('$work/out/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
 echo "peak memory of the page's renderer process: $(node -p "Math.round(require('$work/out/memory.json').renderer_peak_bytes / 1048576)") MB"
+
+# The preparation, live: 20 changes of the crop, each waited for, then drags.
+"$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
+node tests/web/drive_prepared_page.mjs "$site" "$work/live" \
+  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" > /dev/null
+node -e '
+  const { live } = require(process.argv[1]);
+  const sorted = [...live.follow_ms].sort((a, b) => a - b);
+  const median = (sorted[9] + sorted[10]) / 2;
+  console.log(`12-megapixel photo: the preview follows a change of the crop in ${Math.round(median)} ms` +
+    ` (median of ${sorted.length}; ${Math.round(sorted[0])} to ${Math.round(sorted[sorted.length - 1])})`);
+  const stalls = Object.entries(live.stall_ms).map(([drag, ms]) => `${drag.replace("_", " ")} ${Math.round(ms)} ms`);
+  console.log(`longest stall of the main thread while dragging: ${stalls.join(", ")}`);
+' "$work/live/result.json"

@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds the web page into build-web/site: libjpeg-turbo from Debian's source
 # of the installed version (or the nearest that can be fetched), the converter,
-# viewer and disk writer with emcc, the page.
+# viewer, disk writer and encoder with emcc, the page.
 #   scripts/build-web.sh   (make web)
 set -eu
 cd "$(dirname "$0")/.."
 out=$(pwd)/build-web
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Debian's emcc finds its acorn there when node is newer than Debian's own.
 export NODE_PATH=/usr/share/nodejs
@@ -43,11 +43,12 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ] ||
 fi
 echo "$record" > "$jpeg/source-versions"
 
-# The converter, the viewer and the disk writer, from the project's own CMake lists.
+# The converter, the viewer, the disk writer and the encoder, from the
+# project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web
+cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web tilecast_encode
 
 # npm packages by the lock file (the browser driver and axe-core for the
 # page's test), and the emulator core, fetched alone and checked against its
@@ -56,16 +57,17 @@ cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_d
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
 ./scripts/vice-core.sh "$site/core"
-cp web/index.html web/style.css "$site/"
+cp web/index.html web/*.css "$site/"
 for module in web/*.mjs; do
   [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
 done
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
-   "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" "$site/"
+   "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
+   "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/"
 # The licences of what the site serves, as the footer links them: the
-# project's own and libjpeg-turbo's, which the converter and viewer hold
-# (the emulator core's is core/license.txt).
+# project's own and libjpeg-turbo's, which the converter, viewer and encoder
+# hold (the emulator core's is core/license.txt).
 mkdir -p "$site/licences"
 cp LICENSE "$site/licences/tilecast.txt"
 cp "$tree/LICENSE.md" "$site/licences/libjpeg-turbo.txt"

@@ -40,12 +40,14 @@ const kUnknownFailure =
   'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
 
 // The converter's standard error and exit status as sentences, each
-// { text, kind } with kind 'info', 'warning' or 'error'.
-export function explain(stderr, status) {
+// { text, kind } with kind 'info', 'warning' or 'error'. For a `prepared`
+// photo the page says itself what size the converter got.
+export function explain(stderr, status, { prepared = false } = {}) {
   const notes = [];
   for (const line of stderr.split('\n').map((l) => l.replace(/\r$/, '')).filter(Boolean)) {
     let m;
     if ((m = /^(\d+)x(\d+)x(\d+)$/.exec(line))) {
+      if (prepared) continue;
       const kind = m[3] === '8' ? 'in shades of grey' : 'in colour';
       notes.push({ kind: 'info', text: `The photo is ${m[1]} by ${m[2]} pixels, ${kind}.` });
     } else if ((m = /^Scaling to (\d+)%$/.exec(line))) {
@@ -63,7 +65,7 @@ export function explain(stderr, status) {
       notes.push({ kind: status === 0 ? 'warning' : 'error', text: known ? known[1] : kUnknownFailure });
     }
   }
-  if (status === 0 && !stderr.includes('Scaling to')) {
+  if (status === 0 && !stderr.includes('Scaling to') && !prepared) {
     notes.push({ kind: 'info', text: 'It is not larger than the screen, so it is shown at its own size, at the top left, on black.' });
   }
   if (status !== 0 && !notes.some((n) => n.kind === 'error')) {

@@ -2,6 +2,8 @@
 // worker, the preview, the download and the emulated machine.
 import { explain } from './explain.mjs';
 import { start_c64 } from './emulator.mjs';
+import { make_preparation } from './prepare_controls.mjs';
+import { program_name } from './recipe.mjs';
 import { stale, worker_bridge } from './worker_bridge.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -14,22 +16,21 @@ worker.warm();
 // previewed_at, the times (performance.now()) of the photo's arrival and of
 // its preview drawn, and preview_ms between them; the frame and scale the
 // preview shows; the running machine, and whether "Press a key" holds its
-// key down.
+// key down. prepared is the JPEG the converter got (null for the photo as
+// it is); change counts the changes of the preparation's settings,
+// shown_change is the one whose picture is shown, and follow_ms lists, for
+// each picture shown after a change, the time from that change to it.
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
   preview: null, machine: null, pressing: false, program: null,
+  prepared: null, change: 0, shown_change: 0, follow_ms: [],
 };
 window.tilecast_page = page;
+const preparation = make_preparation(settings_changed);
 
 // The page's one emulated machine (a promise of it), started by the first
 // Run and kept: see emulator.mjs.
 let c64 = null;
-
-// photo.jpg becomes photo.prg.
-function program_name(photo_name) {
-  const base = photo_name.replace(/\.(jpe?g|jfif|jpe)$/i, '');
-  return (base || 'photo') + '.prg';
-}
 
 function preview_choice() {
   return {
@@ -126,9 +127,10 @@ async function take(file, arrived = performance.now()) {
   const taken = ++current;
   close_machine();
   page.state = 'converting';
-  page.program = page.preview = null;
+  page.program = page.preview = page.prepared = null;
   page.chosen_at = arrived;
   page.previewed_at = page.preview_ms = null;
+  chosen = { file, taken, size: null };
   $('result').hidden = false;
   $('download').hidden = true;
   $('run').hidden = true;
@@ -138,23 +140,96 @@ async function take(file, arrived = performance.now()) {
   $('photo-name').textContent = file.name;
   show_in_file_box(file);
   show_photo(file, taken);
+  preparation.closed(file.name);
 
-  let result;
-  const choice = preview_choice();
+  let settings = preparation.current();
+  if (!settings.as_is) {
+    const size = await open_photo();
+    if (taken !== current) return;
+    if (size) settings = preparation.opened(file.name, size.width, size.height);
+  }
+  await convert(settings, arrived);
+}
+
+// The photo the page shows: its file, its number among the photos taken,
+// and its upright size once the worker has drawn it (false if it cannot).
+let chosen = null;
+
+// The chosen photo, decoded in the worker; its size, or null if the
+// browser cannot draw it (or another photo came meanwhile).
+async function open_photo() {
+  const { file, taken } = chosen;
+  if (chosen.size !== null) return chosen.size || null;
   try {
-    // The file itself goes over: the worker reads its bytes, and the main
-    // thread never holds them.
-    result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice });
+    const size = await worker.run({ kind: 'open', key: taken, file }, { let_finish: true });
+    if (taken === current) chosen.size = size;
+    return size;
+  } catch (error) {
+    if (stale(error) || taken !== current) return null;
+    chosen.size = false;
+    return null;
+  }
+}
+
+// When each change of the settings not yet shown was made.
+let changed_at = new Map();
+
+// A change of the crop, the tone or "As it is": the picture follows at once.
+// The machine, if it runs, showed the earlier picture: it closes.
+async function settings_changed(settings) {
+  if (!chosen) return;
+  if (page.machine) close_machine();
+  const change = ++page.change;
+  changed_at.set(change, performance.now());
+  if (!settings.as_is && chosen.size === null) {
+    const size = await open_photo();
+    if (change !== page.change) return;
+    if (size) settings = preparation.opened(chosen.file.name, size.width, size.height);
+  }
+  await convert(settings, null, change);
+}
+
+// The chosen photo to the converter: prepared by `settings`, or as it is
+// (also when the browser cannot draw it: the converter then says what is
+// wrong with it). `arrived` is the photo's arrival for a new photo;
+// `change` the settings' change that asked for it.
+async function convert(settings, arrived, change = page.change) {
+  const { file, taken } = chosen;
+  const prepared = !settings.as_is && chosen.size;
+  const choice = preview_choice();
+  let result;
+  try {
+    if (prepared) {
+      result = await worker.run(
+        { kind: 'prepare', key: taken, file, crop: settings.crop, tone: settings.tone, ...choice },
+        { let_finish: true });
+    } else {
+      // The file itself goes over: the worker reads its bytes, and the main
+      // thread never holds them.
+      result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice }, { queue: 'prepare' });
+    }
   } catch (error) {
     if (stale(error) || taken !== current) return;
     console.warn(error);
     result = { status: -1, stdout: new Uint8Array(0), stderr: '', problem: String(error.message) };
   }
-  if (taken !== current) return;
+  if (taken !== current || change !== page.change) return;
   if (result.failure) console.warn(result.failure);
   $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
-  show_notes(explain(result.stderr, result.status));
-  if (result.status !== 0 || result.problem !== '') {
+  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+  if (prepared) notes.unshift({ kind: 'info', text: preparation.summary() });
+  else if (!settings.as_is) {
+    notes.unshift({ kind: 'info', text: 'The browser cannot draw this file, so it goes to the converter as it is.' });
+  }
+  show_notes(notes);
+  const ok = result.status === 0 && result.problem === '';
+  page.prepared = prepared && ok ? result.jpeg : null;
+  preparation.prepared(page.prepared && { pixels: result.pixels, jpeg: result.jpeg, picture: result.picture.pixels });
+  if (!ok) {
+    page.program = null;
+    $('converted').hidden = true;
+    $('download').hidden = true;
+    $('run').hidden = true;
     page.state = 'refused';
     return;
   }
@@ -162,7 +237,10 @@ async function take(file, arrived = performance.now()) {
   draw_preview(result.preview, choice);
   $('converted').hidden = false;
   page.previewed_at = performance.now();
-  page.preview_ms = page.previewed_at - arrived;
+  if (arrived !== null) page.preview_ms = page.previewed_at - arrived;
+  if (changed_at.has(change)) page.follow_ms.push(page.previewed_at - changed_at.get(change));
+  changed_at = new Map([...changed_at].filter(([n]) => n > change));
+  page.shown_change = change;
   const download = $('download');
   if (download.href.startsWith('blob:')) URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([page.program], { type: 'application/octet-stream' }));

@@ -1,15 +1,34 @@
-// The page's worker: the WebAssembly converter and viewer run here, away
-// from the page's main thread, which only hands over bytes and draws what
-// comes back. worker_bridge.mjs sends one job at a time, { id, job }, and
-// hears { id, answer } or { id, error }. Each kind of job is one entry of
-// kJobs: a function of the job that resolves to its answer and the buffers
-// that go back with it.
+// The page's worker: the photo's preparation and the WebAssembly converter
+// and viewer run here, away from the page's main thread, which only hands
+// over the file and draws what comes back. worker_bridge.mjs sends one job
+// at a time, { id, job }, and hears { id, answer } or { id, error }. Each
+// kind of job is one entry of kJobs: a function of the job that resolves to
+// its answer and the buffers that go back with it.
 import { load_converter } from './converter.mjs';
+import { load_encoder } from './jpeg_encoder.mjs';
+import { decode_photo, kScreenHeight, kScreenWidth, prepare } from './prepare.mjs';
 import { load_viewer } from './preview.mjs';
+import { crop_fits } from './settings.mjs';
 
 // Compiled as the worker starts, so that the first photo does not wait.
 const tools = Promise.all([load_converter(), load_viewer()]);
 tools.catch(() => {});  // a failure is told with the first job
+const encoder = load_encoder();
+encoder.catch(() => {});
+
+// The photo being prepared, decoded once: `key` names it (the page counts
+// its photos). Every preparation job brings the file too, so that a worker
+// started afresh decodes it again.
+let opened = { key: null, photo: null };
+
+async function open_photo(key, file) {
+  if (opened.key === key) return opened.photo;
+  opened.photo?.close();
+  opened = { key: null, photo: null };
+  const photo = await decode_photo(file);
+  opened = { key, photo };
+  return photo;
+}
 
 // The picture of a program as pixels to draw: red, green, blue and alpha.
 function preview_of(viewer, program, frame, scale) {
@@ -38,6 +57,30 @@ const kJobs = {
     return {
       answer: { ...result, problem, preview },
       transfer: [result.stdout.buffer, ...(preview ? [preview.pixels.buffer] : [])],
+    };
+  },
+
+  // { key, file: the photo's File }: the photo decoded, upright, and kept for
+  // the preparations that follow; its width and height. Rejects if the
+  // browser cannot draw it.
+  async open({ key, file }) {
+    const photo = await open_photo(key, file);
+    return { answer: { width: photo.width, height: photo.height }, transfer: [] };
+  },
+
+  // { key, file, crop, tone, frame, scale }: the photo prepared (see
+  // prepare.mjs), the JPEG converted, as `convert` answers, with the
+  // prepared `pixels` and `jpeg`, and `picture`, both frames mixed at 320 by
+  // 200, for the before-and-after view.
+  async prepare({ key, file, crop, tone, frame, scale }) {
+    const photo = await open_photo(key, file);
+    if (!crop_fits(crop, photo.width, photo.height)) throw new Error('the crop is not inside the photo');
+    const { pixels, jpeg } = prepare(photo, { crop, tone }, await encoder);
+    const { answer, transfer } = await kJobs.convert({ photo: jpeg, args: ['-v'], frame, scale });
+    const picture = answer.preview ? preview_of((await tools)[1], answer.stdout, 'mix', 1) : null;
+    return {
+      answer: { ...answer, pixels, jpeg, picture, width: kScreenWidth, height: kScreenHeight },
+      transfer: [...transfer, pixels.buffer, jpeg.buffer, ...(picture ? [picture.pixels.buffer] : [])],
     };
   },
 

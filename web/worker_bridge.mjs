@@ -7,7 +7,9 @@
 // the latest job wins: a newer one drops an older one that still waits, and
 // stops one that is running by ending the worker, whose memory goes with it.
 // A dropped job's promise rejects with an AbortError; the next job starts a
-// fresh worker.
+// fresh worker. A job run with `let_finish` lets the running job of its
+// queue finish instead (its answer still comes): for short jobs whose
+// worker keeps what they share, such as the photo being prepared.
 
 export function stale(error) {
   return error?.name === 'AbortError';
@@ -61,13 +63,13 @@ export function worker_bridge(url) {
   return {
     // Runs `job` in the worker; resolves to its answer. `transfer` lists the
     // job's buffers that go over to the worker (they are empty here after).
-    run(job, { queue = job.kind, transfer = [] } = {}) {
+    run(job, { queue = job.kind, transfer = [], let_finish = false } = {}) {
       return new Promise((resolve, reject) => {
         for (const older of waiting.filter((w) => w.queue === queue)) {
           waiting.splice(waiting.indexOf(older), 1);
           older.reject(abort_error(older.job.kind));
         }
-        if (running?.queue === queue) {
+        if (running?.queue === queue && !let_finish) {
           const overtaken = running;
           end_worker();
           overtaken.reject(abort_error(overtaken.job.kind));

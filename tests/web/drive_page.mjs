@@ -1,8 +1,9 @@
 // Drives the built page in headless Chromium as a person would, and writes
 // down what it showed:
 //   node drive_page.mjs SITE OUTDIR [--c64 N] [--rounds K] [--overtake N,M] [--phone N] PHOTO...
-// Each PHOTO is given to the page in turn, at 1280 by 900: dropped on it, or
-// as choose:PHOTO chosen in its file box, or as paste:PHOTO pasted.
+// Each PHOTO is given to the page in turn, at 1280 by 900, "as it is" (the
+// page's address says #as-is): dropped on it, or as choose:PHOTO chosen in
+// its file box, or as paste:PHOTO pasted.
 // OUTDIR/N/ (N counting from 0) receives result.json (the page's state,
 // notes and photo, the names it shows, what it offers, the time from the
 // photo's arrival to its preview and the longest stall of the page's main
@@ -112,7 +113,10 @@ async function open_page(options) {
   const page = await context.newPage();
   watch(page);
   await page.addInitScript(heartbeat);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  // "As it is": the converter gets each file's own bytes, so that what the
+  // page shows and offers is the native program's for that file (the
+  // preparation has its own driver, drive_prepared_page.mjs).
+  await page.goto(`http://127.0.0.1:${server.address().port}/#as-is`);
   await page.addScriptTag({ path: kAxe });
   return { context, page };
 }

@@ -1,0 +1,89 @@
+// Runs the page's photo preparation (prepare.mjs, in a module worker of
+// headless Chromium, as the page runs it) on photos, each with settings:
+//   node drive_prepare.mjs SITE OUTDIR JOBS.json
+// JOBS.json is a list of { "photo": FILE, "fragments": [FRAGMENT...] }; a
+// FRAGMENT is the page's address fragment ("crop=WxH+X+Y&brightness=10", ""
+// for the defaults). For job J, OUTDIR/J/photo.json receives the upright
+// photo's size and its default crop (or the error that refused the photo),
+// OUTDIR/J/N.ppm the prepared 320 by 200 pixels of setting N before
+// encoding, OUTDIR/J/N.jpg the JPEG that the converter gets.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { serve } from '../../web/serve.mjs';
+import { launch_chromium } from '../support/browser.mjs';
+
+const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
+
+const [site, outDir, jobs_file] = process.argv.slice(2);
+if (!site || !outDir || !jobs_file) {
+  console.error('usage: node drive_prepare.mjs SITE OUTDIR JOBS.json');
+  process.exit(2);
+}
+const jobs = JSON.parse(fs.readFileSync(jobs_file, 'utf8'));
+
+// In the page: the preparation of one photo in a fresh module worker.
+async function prepare_in_worker({ data, fragments }) {
+  const base = new URL('.', location.href).href;
+  const code = `
+    import { decode_photo, prepare } from '${base}prepare.mjs';
+    import { load_encoder } from '${base}jpeg_encoder.mjs';
+    import { default_crop, read_fragment } from '${base}settings.mjs';
+    onmessage = async ({ data: { bytes, fragments } }) => {
+      try {
+        const encoder = await load_encoder();
+        const photo = await decode_photo(new Blob([bytes]));
+        const size = { width: photo.width, height: photo.height, crop: default_crop(photo.width, photo.height) };
+        const prepared = fragments.map((fragment) => {
+          const settings = read_fragment(fragment);
+          return prepare(photo, { crop: settings.crop || size.crop, tone: settings.tone }, encoder);
+        });
+        postMessage({ size, prepared });
+      } catch (error) {
+        postMessage({ error: String(error) });
+      }
+    };`;
+  const worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })), { type: 'module' });
+  const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+  const answer = await new Promise((resolve) => {
+    worker.onmessage = ({ data }) => resolve(data);
+    worker.onerror = (event) => resolve({ error: event.message || 'the worker did not start' });
+    worker.postMessage({ bytes, fragments });
+  });
+  worker.terminate();
+  // Bytes cross to node as text.
+  const text = (bytes) => {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  };
+  if (answer.error) return answer;
+  return {
+    size: answer.size,
+    prepared: answer.prepared.map(({ pixels, jpeg }) => ({ pixels: text(pixels), jpeg: text(jpeg) })),
+  };
+}
+
+const server = await serve(site);
+const browser = await launch_chromium(chromium);
+try {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  for (const [j, { photo, fragments }] of jobs.entries()) {
+    const data = fs.readFileSync(photo).toString('base64');
+    const results = await page.evaluate(prepare_in_worker, { data, fragments });
+    const dir = path.join(outDir, String(j));
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'photo.json'), JSON.stringify(results.error ? results : results.size) + '\n');
+    for (const [n, { pixels, jpeg }] of (results.prepared || []).entries()) {
+      const rgba = Buffer.from(pixels, 'base64');
+      const rgb = Buffer.alloc((rgba.length / 4) * 3);
+      for (let i = 0, k = 0; i < rgba.length; i += 4, k += 3) rgba.copy(rgb, k, i, i + 3);
+      fs.writeFileSync(path.join(dir, `${n}.ppm`), Buffer.concat([Buffer.from('P6\n320 200\n255\n'), rgb]));
+      fs.writeFileSync(path.join(dir, `${n}.jpg`), Buffer.from(jpeg, 'base64'));
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+}

@@ -1,0 +1,238 @@
+// Drives the built page's photo preparation in headless Chromium as a person
+// would, and writes down what it showed:
+//   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG
+// PORTRAIT is chosen and converted with the default preparation, then with
+// the crop moved by the keyboard and the brightness raised; the page is
+// reloaded and the photo chosen again, its tone reset, and it is converted
+// "As it is". SIDEWAYS is converted with the defaults. BIG (a photo of 12 megapixels or so) is
+// changed 20 times from the keyboard, each change waited for, and then its
+// crop box dragged with the mouse and a tone slider slid, while a 5 ms timer
+// on the page's main thread measures its longest stall.
+//
+// OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
+// (portrait, moved, bright, as-is, reloaded, sideways) the preview canvas at
+// scale 1 (mix.png), the downloaded program (download.prg) and, where the
+// page offered it, the prepared photo (prepared.jpg). OUTDIR/page.png is a
+// screenshot of the page with the portrait's crop moved and brightened.
+// OUTDIR/axe.json holds
+// axe-core's violations after a prepared conversion in the light and the
+// dark scheme, OUTDIR/console.txt every console error and uncaught exception.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { serve } from '../../web/serve.mjs';
+import { launch_chromium } from '../support/browser.mjs';
+
+const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
+const { chromium } = require_web('playwright-core');
+const kAxe = require_web.resolve('axe-core/axe.min.js');
+
+const [site, outDir, portrait, sideways, big] = process.argv.slice(2);
+if (!site || !outDir || !portrait || !sideways || !big) {
+  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG');
+  process.exit(2);
+}
+const kChanges = 20;
+
+const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
+
+function heartbeat() {
+  window.tilecast_ticks = [];
+  setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
+}
+
+const server = await serve(site);
+const browser = await launch_chromium(chromium);
+const problems = [];
+const results = {};
+fs.mkdirSync(outDir, { recursive: true });
+
+try {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  await page.addInitScript(heartbeat);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  await page.goto(address);
+
+  // Until the page shows the picture of its latest change (or refuses).
+  const settled = () => page.waitForFunction(() => {
+    const p = window.tilecast_page;
+    return (p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused';
+  });
+  const choose = async (file) => {
+    await page.setInputFiles('#photo-input', file);
+    await page.waitForFunction(() => window.tilecast_page.state !== 'idle');
+    await settled();
+  };
+  const shown = () => page.evaluate(() => {
+    const p = window.tilecast_page;
+    return {
+      state: p.state,
+      crop: document.getElementById('crop-status').textContent,
+      address: location.hash,
+      recipe: document.getElementById('recipe').textContent,
+      tone: Object.fromEntries(['brightness', 'contrast', 'saturation', 'gamma'].map((name) =>
+        [name, document.getElementById(`tone-${name}-number`).value])),
+      as_is: document.getElementById('as-is').checked,
+      prepared_offered: !document.getElementById('download-prepared').closest('[hidden]'),
+      wipe_shown: !document.getElementById('wipe-section').closest('[hidden]'),
+      notes: [...document.querySelectorAll('#notes p')].map((p) => `${p.className}: ${p.textContent}`),
+    };
+  });
+  // The picture at scale 1, the program and the prepared photo, as offered.
+  const save = async (step) => {
+    const dir = path.join(outDir, step);
+    fs.mkdirSync(dir, { recursive: true });
+    const result = await shown();
+    await page.selectOption('#scale', '1');
+    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
+    const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
+    fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
+    await page.selectOption('#scale', '2');
+    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
+    if (result.state === 'converted') {
+      const [program] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+      await program.saveAs(path.join(dir, 'download.prg'));
+    }
+    if (result.prepared_offered) {
+      const [photo] = await Promise.all([page.waitForEvent('download'), page.click('#download-prepared')]);
+      result.prepared_name = photo.suggestedFilename();
+      await photo.saveAs(path.join(dir, 'prepared.jpg'));
+    }
+    results[step] = result;
+  };
+
+  // The portrait with the defaults; axe-core on the page as it then is.
+  await choose(portrait);
+  await save('portrait');
+  await page.addScriptTag({ path: kAxe });
+  const axe = [];
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+      .violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
+    axe.push({ scheme: colorScheme, violations });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  write_json(path.join(outDir, 'axe.json'), axe);
+
+  // The crop moved down by the keyboard, each step as the page showed it.
+  await page.focus('.crop-box');
+  const steps = [];
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('ArrowDown');
+    steps.push(await page.evaluate(() => document.getElementById('crop-status').textContent));
+  }
+  await page.keyboard.press('Shift+ArrowLeft');
+  steps.push(await page.evaluate(() => document.getElementById('crop-status').textContent));
+  await settled();
+  await save('moved');
+  results.moved.steps = steps;
+
+  // Brighter, typed into the number box.
+  await page.fill('#tone-brightness-number', '40');
+  await settled();
+  await save('bright');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
+
+  // The wipe's handle, from the keyboard.
+  await page.focus('.wipe-handle');
+  const before = await page.getAttribute('.wipe-handle', 'aria-valuenow');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  results.wipe = { before, after: await page.getAttribute('.wipe-handle', 'aria-valuenow') };
+
+  // Reloaded: the address keeps the settings; the same photo chosen again.
+  await page.reload();
+  results.after_reload = await shown();
+  await choose(portrait);
+  await save('reloaded');
+
+  // Reset: the tone back to neutral, the crop kept.
+  await page.click('text=Reset the tone');
+  await settled();
+  results.reset = await shown();
+
+  // As it is: the file's own bytes.
+  await page.check('#as-is');
+  await settled();
+  await save('as-is');
+  await page.uncheck('#as-is');
+  await settled();
+
+  // A fresh address: the defaults again.
+  await page.goto(address);
+  await choose(sideways);
+  await save('sideways');
+
+  // The big photo: changes one after another, each waited for.
+  await choose(big);
+  results.big = await shown();
+  await page.focus('.crop-box');
+  const count = await page.evaluate(() => window.tilecast_page.follow_ms.length);
+  for (let i = 0; i < kChanges; i++) {
+    await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+    await settled();
+  }
+  const follow_ms = await page.evaluate((from) => window.tilecast_page.follow_ms.slice(from), count);
+
+  // Dragged: the crop box by the mouse, then the brightness slider.
+  const stall_from = async () => page.evaluate(() => performance.now());
+  const longest_stall = (from) => page.evaluate((from) => {
+    const ticks = window.tilecast_ticks.filter((t) => t > from);
+    let stall = 0;
+    for (let i = 1; i < ticks.length; i++) stall = Math.max(stall, ticks[i] - ticks[i - 1]);
+    return stall;
+  }, from);
+  const drag = async (selector, dx, dy) => {
+    const box = await page.locator(selector).boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 60; i++) {
+      await page.mouse.move(x + (dx * i) / 60, y + (dy * i) / 60);
+      await page.waitForTimeout(8);
+    }
+    await page.mouse.up();
+  };
+  const crop_before = (await shown()).crop;
+  let from = await stall_from();
+  await drag('.crop-box', -60, -40);
+  await settled();
+  const crop_stall = await longest_stall(from);
+  const crop_after = (await shown()).crop;
+  const corner_from = await stall_from();
+  const corner = await page.locator('.crop-se').boundingBox();
+  await page.mouse.move(corner.x + corner.width / 2, corner.y + corner.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 30; i++) {
+    await page.mouse.move(corner.x + corner.width / 2 - 3 * i, corner.y + corner.height / 2 - i);
+    await page.waitForTimeout(8);
+  }
+  await page.mouse.up();
+  await settled();
+  const corner_stall = await longest_stall(corner_from);
+  const crop_resized = (await shown()).crop;
+  from = await stall_from();
+  await page.locator('#tone-contrast').scrollIntoViewIfNeeded();
+  await drag('#tone-contrast', 80, 0);
+  await settled();
+  const slider_stall = await longest_stall(from);
+  results.live = {
+    follow_ms,
+    crop_before, crop_after, crop_resized,
+    contrast: (await shown()).tone.contrast,
+    stall_ms: { crop_drag: crop_stall, corner_drag: corner_stall, slider_drag: slider_stall },
+  };
+  write_json(path.join(outDir, 'result.json'), results);
+} finally {
+  fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
+  await browser.close();
+  server.close();
+}

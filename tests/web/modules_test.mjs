@@ -1,0 +1,117 @@
+// The page's modules that compute without a browser, in node:
+//   node --test tests/web/modules_test.mjs   (run by tilecast_web_tests)
+// The crop rule, the crop box's geometry, the address's fragment, the
+// command-line recipe and the tone's edge cases.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/cropper.mjs';
+import { apply_tone } from '../../web/prepare.mjs';
+import { prepared_name, program_name, recipe, shell_word } from '../../web/recipe.mjs';
+import {
+  crop_fits, default_crop, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
+} from '../../web/settings.mjs';
+
+const geometry = ({ width, height, x, y }) => `${width}x${height}+${x}+${y}`;
+
+test('the default crop is the largest 8:5 part, placed as fill-frame.sh places it', () => {
+  const cases = [
+    [4000, 3000, '4000x2500+0+166'],  // a third of the 500 rows cut above
+    [6000, 4000, '6000x3750+0+83'],
+    [512, 600, '512x320+0+93'],        // the example portrait
+    [1000, 400, '640x400+180+0'],      // wide: the middle
+    [1001, 400, '640x400+180+0'],
+    [320, 200, '320x200+0+0'],
+    [1600, 1000, '1600x1000+0+0'],
+    [17, 1500, '17x10+0+496'],
+    [3000, 1, '1x1+1499+0'],
+    [1, 1, '1x1+0+0'],
+  ];
+  for (const [width, height, expected] of cases) {
+    const crop = default_crop(width, height);
+    assert.equal(geometry(crop), expected, `${width}x${height}`);
+    assert.ok(crop_fits(crop, width, height), `${width}x${height}`);
+  }
+});
+
+test('the crop box stays inside the photo and keeps 8:5', () => {
+  const photo = { width: 4000, height: 3000 };
+  const start = default_crop(photo.width, photo.height);
+  assert.deepEqual(moved(start, -50, 10, photo), { ...start, x: 0, y: 176 });
+  assert.deepEqual(moved(start, 0, 10000, photo), { ...start, y: 500 });
+  // Larger than the photo allows: as large as it allows.
+  assert.equal(geometry(resized(start, 400, photo)), '4000x2500+0+166');
+  const smaller = resized(start, -800, photo);
+  assert.equal(geometry(smaller), '3200x2000+400+416');
+  assert.equal(geometry(resized(smaller, -100000, photo)), '16x10+1992+1411');
+  // From a corner: the opposite corner stays, the farther direction wins.
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo)), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo)), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo)), '1000x625+0+375');
+  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo)), '10x6+3990+2990');
+  assert.ok(!crop_fits({ x: 0, y: 0, width: 800, height: 600 }, 4000, 3000), 'not 8:5');
+  assert.ok(!crop_fits({ x: 3201, y: 0, width: 800, height: 500 }, 4000, 3000), 'not inside');
+  assert.ok(crop_fits({ x: 0, y: 0, width: 801, height: 500 }, 4000, 3000), 'within a pixel of 8:5');
+  // Whatever is asked, the answer fits.
+  const tall = { width: 300, height: 1200 };
+  for (let i = 0; i < 200; i++) {
+    const crop = centred(Math.sin(i) * 600, Math.cos(i) * 1500, 40 + i * 3, tall);
+    assert.ok(crop_fits(crop, tall.width, tall.height), geometry(crop));
+    assert.ok(Math.abs(crop.height - (crop.width * 5) / 8) <= 0.5, geometry(crop));
+  }
+  assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
+});
+
+test('the settings go into the address and come back', () => {
+  const crop = { x: 40, y: 300, width: 1200, height: 750 };
+  const tone = { brightness: 10, contrast: -5, saturation: 120, gamma: 1.2 };
+  const fragment = write_fragment({ crop, tone, as_is: false });
+  assert.equal(fragment, '#crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2');
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false });
+  // The defaults are left out, the photo's default crop too.
+  assert.equal(write_fragment({ crop, tone: neutral_tone(), as_is: false }, crop), '');
+  assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true }), '#as-is');
+  assert.deepEqual(read_fragment('#as-is&gamma=0.5'), { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true });
+  // Wrong or strange values: ignored or brought into range.
+  assert.deepEqual(read_fragment('#crop=12x&brightness=abc&contrast=500&gamma=&saturation=%zz&x=1').tone,
+    { ...neutral_tone(), contrast: 100 });
+  assert.equal(read_fragment('#crop=1x2+3').crop, null);
+  assert.equal(read_fragment('').crop, null);
+  assert.deepEqual(parse_geometry('8x5+0+0'), { width: 8, height: 5, x: 0, y: 0 });
+  assert.equal(tone_value('gamma', '0.30000000000000004'), 0.3);
+  assert.equal(tone_value('gamma', '0'), 0.1);
+  assert.equal(tone_value('gamma', '12'), 10);
+  assert.equal(tone_value('brightness', '-'), null);
+  assert.equal(tone_value('brightness', ' 7 '), 7);
+});
+
+test('the recipe names what differs from the defaults', () => {
+  const photo = { name: 'photo.jpg', width: 4000, height: 3000 };
+  const defaults = { crop: default_crop(4000, 3000), tone: neutral_tone(), as_is: false };
+  assert.equal(recipe(defaults, photo), 'examples/prepare.sh photo.jpg | tilecast > photo.prg');
+  assert.equal(
+    recipe({ crop: { x: 40, y: 300, width: 1200, height: 750 }, tone: { ...neutral_tone(), brightness: -10, gamma: 1.25 } }, photo),
+    'examples/prepare.sh --crop 1200x750+40+300 --brightness -10 --gamma 1.25 photo.jpg | tilecast > photo.prg');
+  assert.equal(recipe({ ...defaults, as_is: true }, photo), 'tilecast < photo.jpg > photo.prg');
+  assert.equal(recipe(defaults, { ...photo, name: "Tom's holiday.JPEG" }),
+    "examples/prepare.sh 'Tom'\\''s holiday.JPEG' | tilecast > 'Tom'\\''s holiday.prg'");
+  assert.equal(shell_word('-n.jpg'), './-n.jpg');
+  assert.equal(shell_word('a$b.jpg'), "'a$b.jpg'");
+  assert.equal(prepared_name('photo.jpg'), 'photo-prepared.jpg');
+  assert.equal(prepared_name('.jpeg'), 'photo-prepared.jpg');
+  assert.equal(program_name('IMG_0001.JPG'), 'IMG_0001.prg');
+});
+
+test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
+  const samples = () => Uint8ClampedArray.from({ length: 256 * 4 }, (_, i) => (i % 4 === 3 ? 255 : (i >> 2)));
+  assert.deepEqual(apply_tone(samples(), neutral_tone()), samples());
+  // Contrast -100 is a slope of 0: everything the middle grey (or the
+  // brightness's level); +100 a step at the middle.
+  const flat = apply_tone(samples(), { ...neutral_tone(), contrast: -100 });
+  assert.ok(flat.every((v, i) => i % 4 === 3 || v === 128), 'contrast -100');
+  const step = apply_tone(samples(), { ...neutral_tone(), contrast: 100 });
+  assert.equal(step[4 * 100], 0);
+  assert.equal(step[4 * 200], 255);
+  // Saturation 0 leaves grey of the HSL lightness.
+  const colour = apply_tone(Uint8ClampedArray.from([200, 100, 0, 255]), { ...neutral_tone(), saturation: 0 });
+  assert.deepEqual([...colour], [100, 100, 100, 255]);
+});

@@ -1,0 +1,601 @@
+// The page's photo preparation against the native tools: run in headless
+// Chromium as the page runs it, its tone must be ImageMagick's for the same
+// numbers, its JPEG libjpeg's for the same pixels, its photo upright and
+// shrunk by averaging. `make web-test` builds the page and runs these.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/png_reader.h"
+#include "support/jpeg_maker.h"
+#include "support/run_tool.h"
+#include "view/png_encoder.h"
+
+namespace tilecast {
+namespace {
+
+using testing::bytes;
+using testing::rgb;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+std::string site() {
+  const char* dir = std::getenv("TILECAST_WEB_SITE");
+  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
+}
+
+// The modules that need no browser, in node's own test runner.
+TEST(WebModules, PassTheirNodeTests) {
+  testing::tool_run run;
+  run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs"};
+  const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
+  EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
+}
+
+using pixel_rule = rgb (*)(int, int);
+
+// A PNG of `width` by `height` pixels, without any colour space chunk.
+bytes png_of(int width, int height, pixel_rule pixel) {
+  rgb_image image{width, height, {}};
+  image.pixels.reserve(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const rgb p = pixel(x, y);
+      image.pixels.insert(image.pixels.end(), p.begin(), p.end());
+    }
+  }
+  return encode_png(image);
+}
+
+std::uint8_t level(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// Every hue at every lightness, and greys along the top.
+rgb colour_field(int x, int y) {
+  if (y < 20) return {level(x * 255.0 / 319), level(x * 255.0 / 319), level(x * 255.0 / 319)};
+  return {level(x * 255.0 / 319), level((y - 20) * 255.0 / 179), level(255 - (x + y) * 255.0 / 519)};
+}
+
+rgb checkerboard(int x, int y) {
+  const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+  return {v, v, v};
+}
+
+rgb left_black(int x, int) {
+  const std::uint8_t v = x < 20 ? 0 : 255;
+  return {v, v, v};
+}
+
+// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6
+// (turn a quarter clockwise to show it), upright it is blue left, red right.
+bytes sideways_photo() {
+  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
+  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
+  const bytes jpeg = testing::make_jpeg(recipe);
+  // APP1 "Exif", a big-endian TIFF header and one IFD entry: orientation
+  // (0x0112), a SHORT, count 1, value 6.
+  const bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
+                      0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00, 0x00,
+                      0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  bytes out(jpeg.size() + exif.size());
+  std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());  // the start of image
+  std::copy(exif.begin(), exif.end(), out.begin() + 2);
+  std::copy(jpeg.begin() + 2, jpeg.end(), out.begin() + 2 + static_cast<long>(exif.size()));
+  return out;
+}
+
+struct job {
+  std::string photo_file;
+  bytes photo;
+  std::vector<std::string> fragments;
+};
+
+// The tone settings and the ImageMagick options that mean the same.
+struct tone_case {
+  const char* fragment;
+  const char* brightness_contrast;
+  const char* saturation;
+  const char* gamma;
+};
+
+const tone_case kToneCases[] = {
+    {"brightness=20", "20x0", "100", "1"},
+    {"brightness=-30&contrast=40", "-30x40", "100", "1"},
+    {"contrast=-60", "0x-60", "100", "1"},
+    {"saturation=150", "0x0", "150", "1"},
+    {"saturation=40", "0x0", "40", "1"},
+    {"saturation=0", "0x0", "0", "1"},
+    {"gamma=1.6", "0x0", "100", "1.6"},
+    {"gamma=0.5", "0x0", "100", "0.5"},
+    {"brightness=15&contrast=-20&saturation=130&gamma=1.2", "15x-20", "130", "1.2"},
+    {"brightness=-10&contrast=100&saturation=200&gamma=0.3", "-10x100", "200", "0.3"},
+};
+
+// The samples of a binary PPM without comments: after its three numbers.
+bytes ppm_samples(const bytes& ppm) {
+  std::size_t at = 0;
+  for (int lines = 0; at < ppm.size() && lines < 3; ++at) lines += ppm[at] == '\n';
+  return bytes(ppm.begin() + static_cast<long>(at), ppm.end());
+}
+
+// Settings for the example photo, each as the page's fragment and as
+// examples/prepare.sh's options.
+struct recipe_case {
+  const char* fragment;
+  std::vector<std::string> options;
+};
+
+const recipe_case kRecipeCases[] = {
+    {"", {}},
+    {"brightness=20&contrast=10&saturation=130&gamma=1.2",
+     {"--brightness", "20", "--contrast", "10", "--saturation", "130", "--gamma", "1.2"}},
+    {"crop=256x160+100+200&gamma=0.8", {"--crop", "256x160+100+200", "--gamma", "0.8"}},
+    {"crop=160x100+200+250&saturation=40", {"--crop", "160x100+200+250", "--saturation", "40"}},
+};
+
+enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe };
+
+// The preparation, driven once for all jobs.
+class Preparation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    std::vector<job> jobs(5);
+    jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {""}};
+    for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(c.fragment);
+    jobs[kSideways] = {"sideways.jpg", sideways_photo(), {""}};
+    jobs[kChecker] = {"checker.png", png_of(1600, 1000, checkerboard), {"", "crop=800x500+3+1"}};
+    jobs[kEnlarged] = {"small.png", png_of(40, 25, left_black), {""}};
+    jobs[kRecipe] = {"example.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO), {}};
+    for (const recipe_case& c : kRecipeCases) jobs[kRecipe].fragments.push_back(c.fragment);
+    std::string list = "[";
+    for (const job& j : jobs) {
+      const std::filesystem::path file = folder_->path() / j.photo_file;
+      testing::write_file(file, j.photo);
+      list += std::string(list.size() > 1 ? "," : "") + "{\"photo\":\"" + file.string() + "\",\"fragments\":[";
+      for (std::size_t i = 0; i < j.fragments.size(); ++i) list += (i ? ",\"" : "\"") + j.fragments[i] + "\"";
+      list += "]}";
+    }
+    list += "]";
+    testing::write_file(folder_->path() / "jobs.json", bytes(list.begin(), list.end()));
+    testing::tool_run drive;
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepare.mjs", site(), (folder_->path() / "out").string(),
+                  (folder_->path() / "jobs.json").string()};
+    drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
+    inputs_ = new std::vector<job>(std::move(jobs));
+  }
+
+  static void TearDownTestSuite() {
+    delete drive_;
+    delete inputs_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static std::filesystem::path out(int j) { return folder_->path() / "out" / std::to_string(j); }
+
+  static std::string photo_json(int j) {
+    const bytes text = testing::read_file(out(j) / "photo.json");
+    return std::string(text.begin(), text.end());
+  }
+
+  // Setting n's prepared pixels, red, green, blue, 320 by 200.
+  static bytes prepared(int j, int n) {
+    const bytes samples = ppm_samples(testing::read_file(out(j) / (std::to_string(n) + ".ppm")));
+    EXPECT_EQ(samples.size(), std::size_t{kWidth} * kHeight * 3) << "job " << j << ", setting " << n;
+    return samples;
+  }
+
+  static bytes jpeg(int j, int n) { return testing::read_file(out(j) / (std::to_string(n) + ".jpg")); }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+  static std::vector<job>* inputs_;
+};
+
+testing::temp_folder* Preparation::folder_ = nullptr;
+testing::tool_result* Preparation::drive_ = nullptr;
+std::vector<job>* Preparation::inputs_ = nullptr;
+
+struct difference {
+  int largest = 0;
+  double mean = 0;
+};
+
+difference compare(const bytes& a, const bytes& b) {
+  difference d;
+  if (a.size() != b.size() || a.empty()) return {256, 256};
+  long total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int step = std::abs(int{a[i]} - int{b[i]});
+    d.largest = std::max(d.largest, step);
+    total += step;
+  }
+  d.mean = static_cast<double>(total) / static_cast<double>(a.size());
+  return d;
+}
+
+TEST_F(Preparation, ToneMeansWhatImageMagickMeans) {
+  const bytes& photo = (*inputs_)[kTone].photo;
+  // At 320 by 200 the crop and resize change nothing.
+  const bytes original = prepared(kTone, 0);
+  rgb_image field{kWidth, kHeight, {}};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const rgb p = colour_field(x, y);
+      field.pixels.insert(field.pixels.end(), p.begin(), p.end());
+    }
+  EXPECT_TRUE(original == field.pixels) << "the neutral preparation of a 320x200 photo changed it";
+
+  for (std::size_t n = 0; n < std::size(kToneCases); ++n) {
+    const tone_case& c = kToneCases[n];
+    const testing::tool_result magick = testing::run_tool(
+        "/usr/bin/env", photo,
+        {"convert", "png:-", "-brightness-contrast", c.brightness_contrast, "-modulate",
+         std::string("100,") + c.saturation, "-gamma", c.gamma, "-strip", "ppm:-"});
+    ASSERT_EQ(magick.status, 0) << magick.err;
+    // ImageMagick keeps 16 bits a sample between its steps, the page a double.
+    const difference d = compare(prepared(kTone, static_cast<int>(n) + 1), ppm_samples(magick.out));
+    EXPECT_LE(d.largest, 2) << c.fragment;
+    EXPECT_LT(d.mean, 0.1) << c.fragment;
+    // And the change is one: no setting here leaves the picture as it was.
+    EXPECT_GT(compare(prepared(kTone, static_cast<int>(n) + 1), original).mean, 1.0) << c.fragment;
+  }
+}
+
+// Marker after marker up to the scan: the segments' kinds.
+std::vector<int> markers_before_scan(const bytes& jpeg) {
+  std::vector<int> kinds;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const int kind = jpeg[at + 1];
+    kinds.push_back(kind);
+    if (kind == 0xDA) break;
+    at += 2 + (std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+  }
+  return kinds;
+}
+
+TEST_F(Preparation, JpegIsLibjpegsAt444Quality95) {
+  for (std::size_t n = 0; n <= std::size(kToneCases); ++n) {
+    const bytes pixels = prepared(kTone, static_cast<int>(n));
+    ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight * 3);
+    testing::jpeg_recipe recipe = testing::sized_recipe(kWidth, kHeight);
+    recipe.quality = 95;
+    recipe.full_chroma = true;
+    recipe.pixel = [&pixels](int x, int y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 3;
+      return rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
+    };
+    const bytes made = jpeg(kTone, static_cast<int>(n));
+    EXPECT_TRUE(made == testing::make_jpeg(recipe)) << "setting " << n << ": " << made.size() << " bytes";
+  }
+  // SOI's successors: the JFIF header, tables, the frame, the scan; nothing else.
+  const std::vector<int> expected = {0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA};
+  EXPECT_EQ(markers_before_scan(jpeg(kTone, 0)), expected);
+}
+
+// The mean and the spread of one sample (0 red, 1 green, 2 blue) over a
+// part of the picture.
+struct spread {
+  double mean = 0;
+  double deviation = 0;
+};
+
+spread measure(const bytes& pixels, int channel, int x0 = 0, int x1 = kWidth) {
+  double sum = 0, squares = 0;
+  int count = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const double v = pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3 + channel];
+      sum += v;
+      squares += v * v;
+      ++count;
+    }
+  }
+  const double mean = sum / count;
+  return {mean, std::sqrt(std::max(0.0, squares / count - mean * mean))};
+}
+
+TEST_F(Preparation, SidewaysPhotoComesOutUpright) {
+  EXPECT_NE(photo_json(kSideways).find("\"width\":320,\"height\":200"), std::string::npos) << photo_json(kSideways);
+  const bytes pixels = prepared(kSideways, 0);
+  ASSERT_FALSE(pixels.empty());
+  const spread left_red = measure(pixels, 0, 0, 140), left_blue = measure(pixels, 2, 0, 140);
+  const spread right_red = measure(pixels, 0, 180, 320), right_blue = measure(pixels, 2, 180, 320);
+  EXPECT_GT(left_blue.mean, 200);
+  EXPECT_LT(left_red.mean, 50);
+  EXPECT_GT(right_red.mean, 200);
+  EXPECT_LT(right_blue.mean, 50);
+}
+
+TEST_F(Preparation, ShrinksByAveraging) {
+  // A pixel picked here and there from a one-pixel checkerboard is black or
+  // white; an average is grey.
+  for (int n : {0, 1}) {
+    const spread grey = measure(prepared(kChecker, n), 1);
+    EXPECT_NEAR(grey.mean, 127.5, 4) << "setting " << n;
+    EXPECT_LT(grey.deviation, 8) << "setting " << n;
+  }
+}
+
+TEST_F(Preparation, EnlargesSmoothly) {
+  // 40 by 25, black up to column 20: eight times as wide, the edge is a ramp
+  // of greys, not one step.
+  const bytes pixels = prepared(kEnlarged, 0);
+  ASSERT_FALSE(pixels.empty());
+  int greys = 0;
+  for (int x = 0; x < kWidth; ++x) {
+    const int v = pixels[(100 * kWidth + x) * 3];
+    greys += v > 10 && v < 245;
+  }
+  EXPECT_GE(greys, 3);
+}
+
+// The same numbers give the same look: the page's prepared photo and the
+// recipe's differ only as their resizing filters (the browser's against
+// Lanczos) and JPEG's rounding make them, far less than the settings do.
+TEST_F(Preparation, LooksAsTheRecipeMakesIt) {
+  const std::filesystem::path photo = folder_->path() / "example.jpg";
+  std::vector<bytes> page_pixels;
+  for (std::size_t n = 0; n < std::size(kRecipeCases); ++n) {
+    std::vector<std::string> args = {TILECAST_PREPARE_SCRIPT};
+    args.insert(args.end(), kRecipeCases[n].options.begin(), kRecipeCases[n].options.end());
+    args.push_back(photo.string());
+    const testing::tool_result recipe = testing::run_tool("/bin/sh", {}, args);
+    ASSERT_EQ(recipe.status, 0) << recipe.err;
+    int width = 0, height = 0;
+    const bytes from_recipe = testing::decode_rgb(recipe.out, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    page_pixels.push_back(prepared(kRecipe, static_cast<int>(n)));
+    const difference d = compare(page_pixels.back(), from_recipe);
+    std::printf("%-55s page against prepare.sh: mean %.2f\n", kRecipeCases[n].fragment, d.mean);
+    EXPECT_LT(d.mean, 4.0) << kRecipeCases[n].fragment;
+  }
+  for (std::size_t n = 1; n < page_pixels.size(); ++n) {
+    EXPECT_GT(compare(page_pixels[n], page_pixels[0]).mean, 12.0) << kRecipeCases[n].fragment;
+  }
+}
+
+}  // namespace
+}  // namespace tilecast
+
+namespace tilecast {
+namespace {
+
+// The page's preparation as a person uses it, driven once: see
+// drive_prepared_page.mjs for the steps.
+class PreparedPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    testing::write_file(folder_->path() / "sideways.jpg", sideways_photo());
+    // 12 megapixels, with detail everywhere, as a camera's.
+    testing::jpeg_recipe big = testing::sized_recipe(4000, 3000);
+    big.pixel = [](int x, int y) {
+      return rgb{static_cast<std::uint8_t>(x / 16 + (x * y) % 7), static_cast<std::uint8_t>(y / 12),
+                 static_cast<std::uint8_t>((x ^ y) & 0xFF)};
+    };
+    testing::write_file(folder_->path() / "big.jpg", testing::make_jpeg(big));
+    testing::tool_run drive;
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", site(), (folder_->path() / "out").string(),
+                  TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
+                  (folder_->path() / "big.jpg").string()};
+    drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
+    // The page's picture for the README (docs/web_page.png).
+    if (const char* screenshot = std::getenv("TILECAST_WEB_PREPARED_SCREENSHOT")) {
+      testing::write_file(screenshot, testing::read_file(out() / "page.png"));
+    }
+  }
+
+  static void TearDownTestSuite() {
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static std::filesystem::path out() { return folder_->path() / "out"; }
+
+  static std::string text(const std::filesystem::path& file) {
+    const bytes content = testing::read_file(file);
+    return std::string(content.begin(), content.end());
+  }
+
+  // The part of result.json about `step`, up to the next step.
+  static std::string step(const std::string& name) {
+    const std::string all = text(out() / "result.json");
+    const std::size_t at = all.find("\n  \"" + name + "\": {");
+    if (at == std::string::npos) return "";
+    return all.substr(at, all.find("\n  }", at) - at);
+  }
+
+  static testing::png_picture picture(const std::string& step_name) {
+    return testing::read_png(testing::read_file(out() / step_name / "mix.png"));
+  }
+
+  static bytes native_program(const bytes& photo) { return testing::run_tool(TILECAST_EXECUTABLE, photo).out; }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+};
+
+testing::temp_folder* PreparedPage::folder_ = nullptr;
+testing::tool_result* PreparedPage::drive_ = nullptr;
+
+// The share of pixels that are not black in columns x0 to x1 of a picture.
+double lit_share(const testing::png_picture& p, int x0, int x1) {
+  int lit = 0, all = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+      lit += p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] > 30;
+      ++all;
+    }
+  }
+  return all ? static_cast<double>(lit) / all : 0;
+}
+
+// Mean of one sample (0 red, 1 green, 2 blue; 3 all three) in columns x0 to x1.
+double mean_of(const testing::png_picture& p, int channel, int x0 = 0, int x1 = kWidth) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 3;
+      sum += channel == 3 ? (p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2]) / 3.0 : p.rgb[i + channel];
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
+TEST_F(PreparedPage, PortraitFillsTheScreen) {
+  const testing::png_picture prepared = picture("portrait"), as_is = picture("as-is");
+  ASSERT_EQ(prepared.width, kWidth);
+  ASSERT_EQ(as_is.width, kWidth);
+  // As it is, the portrait leaves the right 40% of the screen black.
+  EXPECT_LT(lit_share(as_is, 192, kWidth), 0.01);
+  EXPECT_GT(lit_share(prepared, 192, kWidth), 0.9);
+  EXPECT_NE(step("portrait").find("\"crop\": \"crop 512x320 at 0,93\""), std::string::npos) << step("portrait");
+}
+
+TEST_F(PreparedPage, SidewaysPhotoComesOutUpright) {
+  const testing::png_picture p = picture("sideways");
+  ASSERT_EQ(p.width, kWidth);
+  EXPECT_GT(mean_of(p, 2, 0, 100), mean_of(p, 0, 0, 100) + 60) << "the left is not blue";
+  EXPECT_GT(mean_of(p, 0, 220, kWidth), mean_of(p, 2, 220, kWidth) + 60) << "the right is not red";
+}
+
+TEST_F(PreparedPage, BrightnessRaisesTheMeanBrightness) {
+  EXPECT_NE(step("bright").find("\"brightness\": \"40\""), std::string::npos) << step("bright");
+  EXPECT_GT(mean_of(picture("bright"), 3), mean_of(picture("moved"), 3) + 15);
+}
+
+TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
+  const std::string shown = step("as-is");
+  EXPECT_NE(shown.find("\"as_is\": true"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"prepared_offered\": false"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"recipe\": \"tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
+  const bytes download = testing::read_file(out() / "as-is" / "download.prg");
+  EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
+}
+
+TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
+  for (const char* name : {"portrait", "moved", "bright", "reloaded", "sideways"}) {
+    const bytes jpeg = testing::read_file(out() / name / "prepared.jpg");
+    ASSERT_FALSE(jpeg.empty()) << name;
+    int width = 0, height = 0;
+    testing::decode_rgb(jpeg, &width, &height);
+    EXPECT_EQ(width, kWidth) << name;
+    EXPECT_EQ(height, kHeight) << name;
+    const bytes program = testing::read_file(out() / name / "download.prg");
+    EXPECT_EQ(program.size(), 22337u) << name;
+    EXPECT_TRUE(native_program(jpeg) == program) << name;
+  }
+  EXPECT_NE(step("portrait").find("\"prepared_name\": \"grace_hopper-prepared.jpg\""), std::string::npos);
+  EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
+}
+
+TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
+  const std::string moved = step("moved");
+  for (const char* shown : {"\"crop 512x320 at 0,98\"", "\"crop 512x320 at 0,103\"", "\"crop 512x320 at 0,108\"",
+                            "\"crop 502x314 at 5,111\""}) {
+    EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
+  }
+  EXPECT_NE(moved.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
+            std::string::npos) << moved;
+  EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
+               testing::read_file(out() / "portrait" / "download.prg"));
+  EXPECT_NE(text(out() / "result.json").find("\"wipe\": {\n    \"before\": \"50\",\n    \"after\": \"40\""),
+            std::string::npos);
+}
+
+TEST_F(PreparedPage, SettingsSurviveAReload) {
+  const std::string before = step("bright"), reloaded = step("reloaded");
+  const std::string after_reload = step("after_reload");
+  const std::string address = "\"address\": \"#crop=502x314+5+111&brightness=40\"";
+  EXPECT_NE(before.find(address), std::string::npos) << before;
+  EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
+  EXPECT_NE(after_reload.find("\"brightness\": \"40\""), std::string::npos) << after_reload;
+  EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
+  EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
+              testing::read_file(out() / "bright" / "download.prg"));
+  EXPECT_TRUE(testing::read_file(out() / "reloaded" / "prepared.jpg") ==
+              testing::read_file(out() / "bright" / "prepared.jpg"));
+  // Reset brings the tone back and keeps the crop.
+  const std::string reset = step("reset");
+  EXPECT_NE(reset.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
+}
+
+// The numbers of a JSON list called `name`.
+std::vector<double> numbers_of(const std::string& json, const std::string& name) {
+  std::vector<double> values;
+  const std::size_t at = json.find("\"" + name + "\": [");
+  if (at == std::string::npos) return values;
+  const std::size_t end = json.find(']', at);
+  const char* p = json.c_str() + json.find('[', at) + 1;
+  while (p < json.c_str() + end) {
+    char* next = nullptr;
+    const double v = std::strtod(p, &next);
+    if (next == p) {
+      ++p;
+      continue;
+    }
+    values.push_back(v);
+    p = next;
+  }
+  return values;
+}
+
+double number_after(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find("\"" + name + "\": ");
+  return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + name.size() + 4, nullptr);
+}
+
+TEST_F(PreparedPage, LiveOnABigPhotoWithoutStallingThePage) {
+  const std::string live = step("live");
+  std::vector<double> follow = numbers_of(live, "follow_ms");
+  ASSERT_EQ(follow.size(), 20u) << live;
+  std::sort(follow.begin(), follow.end());
+  // A figure, not a limit: bench/web_page.sh prints it too.
+  std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f)\n",
+              (follow[9] + follow[10]) / 2, follow.front(), follow.back());
+  EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2500 at 0,166\""), std::string::npos) << step("big");
+  // Dragging moved and resized the crop and slid the contrast; the page's
+  // main thread kept its 5 ms timer within 50 ms throughout.
+  EXPECT_NE(live.find("\"crop_before\""), std::string::npos);
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = live.find("\"" + name + "\": \"");
+    return at == std::string::npos ? "" : live.substr(at, live.find('\n', at) - at);
+  };
+  EXPECT_NE(field("crop_before").substr(15), field("crop_after").substr(14)) << live;
+  EXPECT_NE(field("crop_after").substr(14), field("crop_resized").substr(16)) << live;
+  EXPECT_EQ(live.find("\"contrast\": \"0\""), std::string::npos) << live;
+  for (const char* drag : {"crop_drag", "corner_drag", "slider_drag"}) {
+    const double stall = number_after(live, drag);
+    EXPECT_GE(stall, 0) << drag;
+    EXPECT_LT(stall, 50) << drag << ": the main thread stalled";
+  }
+}
+
+TEST_F(PreparedPage, ReadableByEveryone) {
+  const std::string axe = text(out() / "axe.json");
+  EXPECT_EQ(axe.find("\"id\""), std::string::npos) << axe;
+  EXPECT_EQ(text(out() / "console.txt"), "");
+}
+
+}  // namespace
+}  // namespace tilecast
