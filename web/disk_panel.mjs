@@ -7,6 +7,12 @@ import { disk_file_name } from './disk_plan.mjs';
 
 const $ = (id) => document.getElementById(id);
 
+// A status's text, changed only when it changes, so that a screen reader
+// hears of it once.
+function set_text(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
 // `writer` is the loaded disk writer; `on_run(image, names, button)` runs a
 // disk on the machine; `on_change()` hears of a change of the disk's name.
 export function make_disk_panel(writer, { on_run, on_change }) {
@@ -54,7 +60,7 @@ export function make_disk_panel(writer, { on_run, on_change }) {
         if (!(error instanceof DiskError)) throw error;
         problem = error.program === null ? error.message : `${programs[error.program].name}: ${error.message}`;
       }
-      $('disk-name-problem').textContent = problem;
+      set_text($('disk-name-problem'), problem);
       name.setAttribute('aria-invalid', String(problem !== '' && image === null));
       const listing = image && writer.listing(image);
       const most = writer.programs_most;
@@ -65,7 +71,7 @@ export function make_disk_panel(writer, { on_run, on_change }) {
       }
       if (waiting) words.push(`${waiting} ${waiting === 1 ? 'photo is' : 'photos are'} still being converted.`);
       if (left_off) words.push(`${left_off} converted ${left_off === 1 ? 'photo is' : 'photos are'} left off: see ${left_off === 1 ? 'its' : 'their'} messages above.`);
-      $('disk-summary').textContent = words.join(' ');
+      set_text($('disk-summary'), words.join(' '));
       $('disk-listing').replaceChildren(...(listing ? listing.lines : []).map((line, i) => {
         const row = document.createElement('span');
         row.textContent = line;

@@ -8,6 +8,12 @@ import { start_c64 } from './emulator.mjs';
 
 const $ = (id) => document.getElementById(id);
 
+// "Press a key" holds the space bar for a few of the machine's frames, so
+// that its keyboard scan sees it.
+const kPressFrames = 3;
+// From the key that ends a picture to BASIC's READY.
+const kSettleFrames = 25;
+
 // `page` is the page's state for anyone who asks (page.mjs): its `machine`
 // (the running machine, or null) and `pressing` ("Press a key" holds its key
 // down) are kept here, and `machine_content`, what runs: { kind: 'program' }
@@ -137,8 +143,7 @@ export function make_machine_panel(page) {
   window.addEventListener('keydown', keys_to_machine, true);
   window.addEventListener('keyup', keys_to_machine, true);
 
-  // "Press a key", for screens without a keyboard: the space bar, held for a
-  // few of the machine's frames, so that its keyboard scan sees it.
+  // "Press a key", for screens without a keyboard.
   let press_timer;
 
   function key_event(type) {
@@ -176,7 +181,3 @@ export function make_machine_panel(page) {
 
   return { run, close };
 }
-
-const kPressFrames = 3;
-// From the key that ends a picture to BASIC's READY.
-const kSettleFrames = 25;

@@ -186,6 +186,9 @@ function take(files, arrived = performance.now()) {
 async function show(photo, arrived = performance.now()) {
   const taken = ++shown_count;
   current = photo;
+  // Not waiting any more: the backlog leaves it to the view.
+  if (photo.state === 'waiting') photo.state = 'converting';
+  update_photo(photo);
   machine.close();
   page.state = 'converting';
   page.program = page.preview = page.prepared = null;
@@ -206,7 +209,7 @@ async function show(photo, arrived = performance.now()) {
   let settings = preparation.current();
   if (!settings.as_is) {
     const size = await open_photo(photo, true);
-    if (taken !== shown_count) return;
+    if (taken !== shown_count || size === undefined) return;
     if (size) settings = preparation.opened(photo.file.name, size.width, size.height, photo.settings.crop);
   }
   photo.settings = settings;
@@ -248,7 +251,7 @@ async function settings_changed(settings) {
   photo.settings = settings;
   if (!settings.as_is && photo.size === null) {
     const size = await open_photo(photo, true);
-    if (change !== page.change || photo !== current) return;
+    if (change !== page.change || photo !== current || size === undefined) return;
     if (size) settings = photo.settings = preparation.opened(photo.file.name, size.width, size.height);
   }
   await convert(photo, settings, { change, ahead: true });

@@ -179,7 +179,8 @@ export function make_photo_list(list, status, actions) {
       if (count('converted')) parts.push(`${count('converted')} converted`);
       if (busy) parts.push(`${busy} being converted`);
       if (count('refused')) parts.push(`${count('refused')} not converted`);
-      status.textContent = `${parts.join(', ')}.`;
+      const text = `${parts.join(', ')}.`;
+      if (status.textContent !== text) status.textContent = text;
     },
   };
 }
