@@ -92,7 +92,8 @@ async function redraw_preview() {
   const program = page.program;
   const choice = preview_choice();
   try {
-    const preview = await worker.run({ kind: 'render', program, ...choice });
+    // Ahead of other photos' conversions: the user waits for this one.
+    const preview = await worker.run({ kind: 'render', program, ...choice }, { ahead: true });
     if (page.program === program) draw_preview(preview, choice);
   } catch (error) {
     if (!stale(error)) console.warn(error);

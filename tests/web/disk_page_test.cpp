@@ -96,7 +96,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The photos, made here: three chosen at once (a space in one name, one
 // longer than 16 characters, one a .jpeg), one named as the first once
-// folded, and four more, the last an eighth picture.
+// folded, and five more files, the last an eighth picture.
 struct photo {
   const char* file;
   const char* name_on_disk;  // PETSCII, unshifted letters
@@ -110,7 +110,9 @@ constexpr const char* kDuplicate = "grace hopper.JPEG";
 // The third photo's name in the end: every character besides letters and
 // digits that a name may hold, typed on the machine by the page's button.
 constexpr const char* kPunctuated = "p!%'( )+-./;<>[]";
-constexpr const char* kMore[] = {"five.jpg", "six.jpg", "seven.jpg", "eight.jpg"};
+// Among the four more, a file that is no photo: refused, it takes no place.
+constexpr const char* kMore[] = {"five.jpg", "notes.jpg", "six.jpg", "seven.jpg", "eight.jpg"};
+constexpr const char* kNotAPhoto = "notes.jpg";
 
 class DiskPage : public ::testing::Test {
  protected:
@@ -126,6 +128,10 @@ class DiskPage : public ::testing::Test {
     testing::write_file(dir / kDuplicate, testing::make_jpeg(testing::sized_recipe(640, 400)));
     int n = 0;
     for (const char* more : kMore) {
+      if (more == std::string(kNotAPhoto)) {
+        testing::write_file(dir / more, {'a', ' ', 'n', 'o', 't', 'e', '\n'});
+        continue;
+      }
       testing::jpeg_recipe recipe = testing::sized_recipe(200 + 40 * n, 150 + 10 * n);
       recipe.pixel = [n](int x, int y) {
         return testing::rgb{static_cast<std::uint8_t>(x * (n + 2)), static_cast<std::uint8_t>(y * 3 + n * 40),
@@ -320,10 +326,17 @@ TEST_F(DiskPage, DuplicateNameIsExplainedWithASuggestion) {
   EXPECT_FALSE(files[3].data == files[0].data);
 }
 
-// An eighth picture is refused with the reason; removing one of the seven
-// lets it on.
+// A file that is no photo is marked with the reason and takes no place; an
+// eighth picture is refused with the reason; removing one of the seven lets
+// it on.
 TEST_F(DiskPage, AnEighthPictureIsRefused) {
   const std::string full = step("full");
+  const std::size_t notes = full.find("\"file\": \"notes.jpg\"");
+  ASSERT_NE(notes, std::string::npos) << full;
+  const std::string entry = full.substr(notes, full.find('}', notes) - notes);
+  EXPECT_TRUE(has(entry, "\"state\": \"Not converted, so not on the disk.\"")) << entry;
+  EXPECT_TRUE(has(entry, "error: This file is not a JPEG photo.")) << entry;
+  EXPECT_TRUE(has(entry, "\"thumbnail\": false")) << entry;
   const std::vector<std::string> on_disk = strings_of(full, "disk_names");
   EXPECT_EQ(on_disk.size(), 7u) << full;
   EXPECT_EQ(std::find(on_disk.begin(), on_disk.end(), "eight"), on_disk.end()) << full;
