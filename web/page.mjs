@@ -210,7 +210,11 @@ async function show(photo, arrived = performance.now()) {
   let settings = preparation.current();
   if (!settings.as_is) {
     const size = await open_photo(photo, true);
-    if (taken !== shown_count || size === undefined) return;
+    if (size === undefined) return;
+    if (taken !== shown_count) {
+      if (photo.request === 0) convert_later(photo);
+      return;
+    }
     if (size) settings = preparation.opened(photo.file.name, size.width, size.height, photo.settings.crop);
   }
   photo.settings = settings;
@@ -252,15 +256,28 @@ async function settings_changed(settings) {
   photo.settings = settings;
   if (!settings.as_is && photo.size === null) {
     const size = await open_photo(photo, true);
-    if (change !== page.change || photo !== current || size === undefined) return;
+    if (size === undefined || change !== page.change) return;
+    if (photo !== current) {
+      convert_later(photo);
+      return;
+    }
     if (size) settings = photo.settings = preparation.opened(photo.file.name, size.width, size.height);
   }
   await convert(photo, settings, { change, ahead: true });
 }
 
-// The photos waiting for their first conversion, taken in turn.
+// The photos waiting for their conversion out of view, taken in turn.
 const backlog = [];
 let backlog_running = false;
+
+// A photo that left the view before its conversion began.
+function convert_later(photo) {
+  if (photo === current || !photos.includes(photo)) return;
+  photo.state = 'waiting';
+  update_photo(photo);
+  backlog.push(photo);
+  convert_backlog();
+}
 
 async function convert_backlog() {
   if (backlog_running) return;
@@ -272,8 +289,8 @@ async function convert_backlog() {
   backlog_running = false;
 }
 
-// A photo not in view, prepared with the settings it came with and its own
-// default crop.
+// A photo not in view, prepared with its settings (those it came with, at
+// first) and, if it has none yet, its own default crop.
 async function convert_unseen(photo) {
   photo.state = 'converting';
   update_photo(photo);
@@ -415,7 +432,8 @@ async function refresh_disk() {
   for (const photo of photos) photo.name ??= photo_program_name(photo.file.name, writer.name_from_photo);
   // A photo being converted again keeps its place with the program it had.
   const plans = plan_disk(photos.map((p) => ({
-    name: p.name, file_name: p.file.name, state: p.state === 'converting' && p.program ? 'converted' : p.state,
+    name: p.name, file_name: p.file.name,
+    state: (p.state === 'waiting' || p.state === 'converting') && p.program ? 'converted' : p.state,
   })),
     { check_name: writer.check_name, most: writer.programs_most });
   let place = 0;

@@ -16,8 +16,8 @@
 //   duplicate: PHOTO dropped, whose name is the first photo's; then its
 //     suggested name taken (OUTDIR/renamed.d64);
 //   full: the `more` photos dropped at once, the last of them an eighth
-//     picture (OUTDIR/full.d64); then the duplicate removed
-//     (OUTDIR/removed.d64);
+//     picture, and at once the seventh entry and the first picked
+//     (OUTDIR/full.d64); then the duplicate removed (OUTDIR/removed.d64);
 //   machine: "Run the disk on a C64": OUTDIR/c64-first/ the first
 //     picture's frames (frame-NNN.png, 10 frames once it is up, then
 //     key-NNN.png, the 50 frames from a key on, as the page's other driver
@@ -269,7 +269,11 @@ try {
   await check_readability('a duplicate name');
 
   // Four more: the last of them is an eighth picture; then one removed.
+  // Picked at once, one still waiting and then another: each is converted
+  // all the same.
   await drop(spec.more);
+  await page.evaluate((picks) => picks.forEach((pick) => document.querySelector(pick).click()),
+    [`${entry(7)} .photo-pick`, `${entry(1)} .photo-pick`]);
   await all_done(4 + spec.more.length, 7);
   results.full = await shown();
   await download('#download-disk', path.join(outDir, 'full.d64'));
