@@ -2,9 +2,10 @@
 # The page's figures: the size of what it loads (raw and gzip), the time from
 # a photo's drop to its preview in headless Chromium and the longest stall of
 # the page's main thread meanwhile, the renderer's memory over ten rounds of
-# Run and Close on the emulator, the page's peak memory, and, for a
-# 12-megapixel photo, how soon the preview follows a change of its
-# preparation and the main thread's longest stall while the user drags.
+# Run and Close on the emulator, the page's peak memory, for a
+# 12-megapixel photo how soon the preview follows a change of its
+# preparation and the main thread's longest stall while the user drags, and
+# for three such photos chosen at once the time until their disk is made.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,8 +25,9 @@ size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$
 printf '%-34s %9s %9s\n' file bytes gzip
 for f in index.html style.css prepare.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs \
          emulator.mjs worker.mjs worker_bridge.mjs prepare.mjs jpeg_encoder.mjs settings.mjs cropper.mjs tone.mjs \
-         wipe.mjs recipe.mjs prepare_controls.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
-         tilecast_encode.mjs tilecast_encode.wasm; do
+         wipe.mjs recipe.mjs prepare_controls.mjs photo_list.mjs disk_plan.mjs disk_panel.mjs machine_panel.mjs \
+         c64_keys.mjs disk.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
+         tilecast_encode.mjs tilecast_encode.wasm tilecast_disk.mjs tilecast_disk.wasm; do
   size_line "$f" "$site/$f"
 done
 cat "$site"/*.html "$site"/*.css "$site"/*.mjs "$site"/*.wasm > "$work/page"
@@ -67,3 +69,18 @@ node -e '
   const stalls = Object.entries(live.stall_ms).map(([drag, ms]) => `${drag.replace("_", " ")} ${Math.round(ms)} ms`);
   console.log(`longest stall of the main thread while dragging: ${stalls.join(", ")}`);
 ' "$work/live/result.json"
+
+# Several photos at once: three of 12 megapixels chosen together (the disk
+# page's driver, whose other steps take small photos).
+for name in one two three; do cp "$work/4000x3000.jpg" "$work/$name.jpg"; done
+cp "$work/example.jpg" "$work/ONE.jpeg"
+for name in four five six seven; do cp "$work/example.jpg" "$work/$name.jpg"; done
+printf '{"three": ["%s", "%s", "%s"], "duplicate": "%s", "more": ["%s", "%s", "%s", "%s"]}\n' \
+  "$work/one.jpg" "$work/two.jpg" "$work/three.jpg" "$work/ONE.jpeg" \
+  "$work/four.jpg" "$work/five.jpg" "$work/six.jpg" "$work/seven.jpg" > "$work/disk.json"
+node tests/web/drive_disk_page.mjs "$site" "$work/disk" "$work/disk.json" > /dev/null
+node -e '
+  const { three } = require(process.argv[1]);
+  console.log(`three 4000x3000 photos chosen at once: all three on the disk after ${Math.round(three.ms)} ms;` +
+    ` longest stall of the main thread meanwhile ${Math.round(three.max_stall_ms)} ms`);
+' "$work/disk/result.json"

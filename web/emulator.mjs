@@ -1,6 +1,8 @@
-// The program on an emulated Commodore 64: VICE's cycle-exact x64sc core,
-// loaded from core/ only when asked. The core autostarts the program and
-// runs at the machine's own frame rate, paced by the page.
+// The program or disk on an emulated Commodore 64: VICE's cycle-exact x64sc
+// core, loaded from core/ only when asked. The core autostarts what it is
+// given (a program is loaded and RUN; a disk goes into drive 8 and its first
+// file is loaded and RUN) and runs at the machine's own frame rate, paced by
+// the page.
 const kCore = new URL('core/', import.meta.url);
 
 // A PAL machine shows 985248 / (312 * 63) = 50.12 frames a second.
@@ -14,7 +16,14 @@ const kCoreOptions = [
   'vice_vicii_filter = "disabled"',
   'vice_crop = "disabled"',
   'vice_autostart = "enabled"',
+  // Drive 8 answers through VICE's virtual drive rather than an emulated
+  // 1541 with its own processor: the same files, directory and LOAD, but a
+  // picture's 88 blocks load in a moment instead of about a minute.
+  'vice_drive_true_emulation = "disabled"',
 ].join('\n') + '\n';
+// The content's file, read anew at every reset: the core tells a program
+// from a disk image by its bytes, so one file serves both.
+const kContent = '/content';
 const kHotkeys = [
   'exit_emulator', 'menu_toggle', 'pause_toggle', 'toggle_fast_forward', 'hold_fast_forward',
   'toggle_slowmotion', 'hold_slowmotion', 'rewind', 'frame_advance', 'reset', 'screenshot',
@@ -97,13 +106,13 @@ function frame_pacer() {
   };
 }
 
-// Starts `program` (a .prg file's bytes) on the emulated machine, drawing on
-// `canvas` (whose id must be "canvas", as the core looks it up). Resolves to
-// the running machine. A page keeps the one machine it starts: a core holds
-// a WebGL context, its memory and its listeners for as long as the page
-// lives, so another program is run by load() on the same machine, and a
-// machine out of sight is paused rather than stopped.
-export async function start_c64(program, canvas, log = () => {}) {
+// Starts `content` (a .prg file's bytes, or a .d64 image's) on the emulated
+// machine, drawing on `canvas` (whose id must be "canvas", as the core looks
+// it up). Resolves to the running machine. A page keeps the one machine it
+// starts: a core holds a WebGL context, its memory and its listeners for as
+// long as the page lives, so other content is run by load() on the same
+// machine, and a machine out of sight is paused rather than stopped.
+export async function start_c64(content, canvas, log = () => {}) {
   const EJS_Runtime = await load_core_script();
   const pacer = frame_pacer();
   let core;
@@ -123,18 +132,18 @@ export async function start_c64(program, canvas, log = () => {}) {
   core.FS.mkdirTree(kUserData);
   core.FS.writeFile(`${kUserData}/retroarch.cfg`, kRetroarchConfig);
   core.FS.writeFile(`${kUserData}/core.opt`, kCoreOptions);
-  core.FS.writeFile('/picture.prg', program);
-  core.callMain(['-c', `${kUserData}/retroarch.cfg`, '/picture.prg']);
+  core.FS.writeFile(kContent, content);
+  core.callMain(['-c', `${kUserData}/retroarch.cfg`, kContent]);
   // Keys that reach the screen (the canvas or its parent, where the core
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
   const { frames, pause, resume, step } = pacer;
   return {
     frames, pause, resume, step,
-    // Runs another program: the machine's reset autostarts the file the
-    // core was started with, read anew.
+    // Runs other content (a program or a disk image): the machine's reset
+    // autostarts the file the core was started with, read anew.
     load(next) {
-      core.FS.writeFile('/picture.prg', next);
+      core.FS.writeFile(kContent, next);
       core._system_restart();
       pacer.resume();
     },

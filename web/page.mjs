@@ -1,36 +1,76 @@
-// The page's wiring: a photo in, the converter run on it in the page's
-// worker, the preview, the download and the emulated machine.
+// The page's wiring: photos in (one or several), each prepared and
+// converted in the page's worker, the list of them, the photo in view with
+// its preview and downloads, the disk of their pictures and the emulated
+// machine.
+import { load_disk_writer } from './disk.mjs';
+import { make_disk_panel } from './disk_panel.mjs';
+import { photo_program_name, plan_disk } from './disk_plan.mjs';
 import { explain } from './explain.mjs';
-import { start_c64 } from './emulator.mjs';
+import { make_machine_panel } from './machine_panel.mjs';
+import { make_photo_list } from './photo_list.mjs';
 import { make_preparation } from './prepare_controls.mjs';
 import { program_name } from './recipe.mjs';
+import { default_crop } from './settings.mjs';
 import { stale, worker_bridge } from './worker_bridge.mjs';
 
 const $ = (id) => document.getElementById(id);
 const worker = worker_bridge(new URL('worker.mjs', import.meta.url));
 worker.warm();
+const disk_writer = load_disk_writer();
 
-// What the page is doing, for anyone who asks (the tests do): state 'idle',
-// 'converting', 'converted' or 'refused'; photo 'none', 'opening', 'shown'
-// (the browser can draw it) or 'missing' (it cannot); chosen_at and
-// previewed_at, the times (performance.now()) of the photo's arrival and of
-// its preview drawn, and preview_ms between them; the frame and scale the
-// preview shows; the running machine, and whether "Press a key" holds its
-// key down. prepared is the JPEG the converter got (null for the photo as
-// it is); change counts the changes of the preparation's settings,
-// shown_change is the one whose picture is shown, and follow_ms lists, for
-// each picture shown after a change, the time from that change to it.
+// What the page is doing, for anyone who asks (the tests do), about the
+// photo in view: state 'idle', 'converting', 'converted' or 'refused'; photo
+// 'none', 'opening', 'shown' (the browser can draw it) or 'missing' (it
+// cannot); chosen_at and previewed_at, the times (performance.now()) of the
+// photo's arrival and of its preview drawn, and preview_ms between them; the
+// frame and scale the preview shows; the running machine, what it runs and
+// whether "Press a key" holds its key down. prepared is the JPEG the
+// converter got (null for the photo as it is); change counts the changes of
+// the preparation's settings, shown_change is the one whose picture is
+// shown, and follow_ms lists, for each picture shown after a change, the
+// time from that change to it. photos is the list, each { id, file_name,
+// name, state, on_disk, problem }, and disk what the disk holds: { names,
+// blocks_free } (null while there is none).
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
-  preview: null, machine: null, pressing: false, program: null,
-  prepared: null, change: 0, shown_change: 0, follow_ms: [],
+  preview: null, machine: null, machine_content: null, pressing: false, program: null,
+  prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null,
 };
 window.tilecast_page = page;
 const preparation = make_preparation(settings_changed);
+const machine = make_machine_panel(page);
 
-// The page's one emulated machine (a promise of it), started by the first
-// Run and kept: see emulator.mjs.
-let c64 = null;
+// The photos, in the order given: each { id, file, name (its program's on
+// the disk, lower case; null until the disk writer has named it),
+// settings ({ crop, tone, as_is }), size (its upright size once drawn, false
+// if the browser cannot draw it, null before), state ('waiting',
+// 'converting', 'converted' or 'refused'), request (counts its
+// conversions; only the latest one's answer counts), program, picture (both
+// frames mixed, 320 by 200, for the list), notes, plan, place }.
+const photos = [];
+let next_id = 1;
+let current = null;  // the photo in view
+let shown_count = 0; // counts the photos brought into view; a late answer for an earlier one is dropped
+
+const list = make_photo_list($('photo-list'), $('photos-status'), {
+  pick: (id) => {
+    const photo = photos.find((p) => p.id === id);
+    if (photo && photo !== current) show(photo);
+  },
+  rename: (id, name) => {
+    const photo = photos.find((p) => p.id === id);
+    if (!photo) return;
+    photo.name = name;
+    refresh_disk();
+  },
+  remove: (id) => remove_photo(id),
+});
+let disk_panel = null;
+const disk_ready = disk_writer.then((writer) => {
+  disk_panel = make_disk_panel(writer, { on_run: run_disk, on_change: refresh_disk });
+  return writer;
+});
+disk_ready.catch((error) => console.warn('the disk writer could not be loaded:', error));
 
 function preview_choice() {
   return {
@@ -52,7 +92,8 @@ async function redraw_preview() {
   const program = page.program;
   const choice = preview_choice();
   try {
-    const preview = await worker.run({ kind: 'render', program, ...choice });
+    // Ahead of other photos' conversions: the user waits for this one.
+    const preview = await worker.run({ kind: 'render', program, ...choice }, { ahead: true });
     if (page.program === program) draw_preview(preview, choice);
   } catch (error) {
     if (!stale(error)) console.warn(error);
@@ -68,7 +109,8 @@ function show_notes(notes) {
   }));
 }
 
-// The file box names the photo the page shows, however it came.
+// The file box names the photo the page shows, however it came (several
+// chosen at once, it keeps them while the first is shown).
 function show_in_file_box(file) {
   const box = $('photo-input');
   if (box.files?.[0] === file) return;
@@ -82,7 +124,6 @@ function show_in_file_box(file) {
 }
 
 let photo_url;
-let current = 0;  // counts the photos taken; a late answer for an earlier one is dropped
 
 // The photo beside its picture, shown once the browser has read it as a
 // picture; until then, or if it cannot, a plain box in its place. (Its load
@@ -110,121 +151,213 @@ async function show_photo(file, taken) {
       img.onload = resolve;
       img.onerror = reject;
     });
-    if (taken !== current) return;
+    if (taken !== shown_count) return;
     img.hidden = false;
     placeholder.hidden = true;
     page.photo = 'shown';
   } catch {
-    if (taken !== current) return;
+    if (taken !== shown_count) return;
     img.removeAttribute('src');
     placeholder.textContent = 'The browser cannot show this file as a picture.';
     page.photo = 'missing';
   }
 }
 
-async function take(file, arrived = performance.now()) {
-  if (!file) return;
-  const taken = ++current;
-  close_machine();
+// Files chosen, dropped or pasted: each joins the list; the first comes
+// into view and the others are converted in turn meanwhile.
+function take(files, arrived = performance.now()) {
+  const added = [...files].filter(Boolean).map((file) => {
+    const { tone, as_is } = preparation.current();
+    return {
+      id: next_id++, file, name: null, settings: { crop: null, tone, as_is }, size: null,
+      state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
+    };
+  });
+  if (added.length === 0) return;
+  photos.push(...added);
+  $('photos').hidden = false;
+  for (const photo of added) list.add(photo);
+  show(added[0], arrived);
+  backlog.push(...added.slice(1));
+  convert_backlog();
+  refresh_disk();
+}
+
+// Brings `photo` into view, with its own settings, and converts it there.
+async function show(photo, arrived = performance.now()) {
+  const taken = ++shown_count;
+  current = photo;
+  // Not waiting any more: the backlog leaves it to the view.
+  if (photo.state === 'waiting') photo.state = 'converting';
+  update_photo(photo);
+  machine.close();
   page.state = 'converting';
   page.program = page.preview = page.prepared = null;
   page.chosen_at = arrived;
   page.previewed_at = page.preview_ms = null;
-  chosen = { file, taken, size: null };
   $('result').hidden = false;
   $('download').hidden = true;
   $('run').hidden = true;
   $('converted').hidden = true;
   $('log').textContent = '';
   show_notes([{ kind: 'info', text: 'Converting…' }]);
-  $('photo-name').textContent = file.name;
-  show_in_file_box(file);
-  show_photo(file, taken);
-  preparation.closed(file.name);
+  $('photo-name').textContent = photo.file.name;
+  list.set_current(photo.id);
+  show_in_file_box(photo.file);
+  show_photo(photo.file, taken);
+  preparation.closed(photo.file.name, photo.settings);
 
   let settings = preparation.current();
   if (!settings.as_is) {
-    const size = await open_photo();
-    if (taken !== current) return;
-    if (size) settings = preparation.opened(file.name, size.width, size.height);
+    const size = await open_photo(photo, true);
+    if (size === undefined) return;
+    if (taken !== shown_count) {
+      if (photo.request === 0) convert_later(photo);
+      return;
+    }
+    if (size) settings = preparation.opened(photo.file.name, size.width, size.height, photo.settings.crop);
   }
-  await convert(settings, arrived);
+  photo.settings = settings;
+  await convert(photo, settings, { arrived, ahead: true });
 }
 
-// The photo the page shows: its file, its number among the photos taken,
-// and its upright size once the worker has drawn it (false if it cannot).
-let chosen = null;
-
-// The chosen photo, decoded in the worker; its size, or null if the
-// browser cannot draw it (or another photo came meanwhile).
-async function open_photo() {
-  const { file, taken } = chosen;
-  if (chosen.size !== null) return chosen.size || null;
+// `photo` decoded in the worker; its size, or null if the browser cannot
+// draw it, or undefined if a newer job for it came meanwhile.
+async function open_photo(photo, ahead = false) {
+  if (photo.size !== null) return photo.size || null;
   try {
-    const size = await worker.run({ kind: 'open', key: taken, file }, { let_finish: true });
-    if (taken === current) chosen.size = size;
+    const size = await worker.run({ kind: 'open', key: photo.id, file: photo.file },
+      { queue: queue_of(photo), let_finish: true, ahead });
+    photo.size = size;
     return size;
   } catch (error) {
-    if (stale(error) || taken !== current) return null;
-    chosen.size = false;
+    if (stale(error)) return undefined;
+    photo.size = false;
     return null;
   }
 }
 
+// Each photo's jobs have a queue of their own: the latest of them wins, and
+// other photos' jobs are left to finish.
+const queue_of = (photo) => `photo-${photo.id}`;
+
 // When each change of the settings not yet shown was made.
 let changed_at = new Map();
 
-// A change of the crop, the tone or "As it is": the picture follows at once.
-// The machine, if it runs, showed the earlier picture: it closes.
+// A change of the crop, the tone or "As it is" of the photo in view: its
+// picture follows at once. The machine, if it runs, showed the earlier
+// picture: it closes.
 async function settings_changed(settings) {
-  if (!chosen) return;
-  if (page.machine) close_machine();
+  const photo = current;
+  if (!photo) return;
+  machine.close();
   const change = ++page.change;
   changed_at.set(change, performance.now());
-  if (!settings.as_is && chosen.size === null) {
-    const size = await open_photo();
-    if (change !== page.change) return;
-    if (size) settings = preparation.opened(chosen.file.name, size.width, size.height);
+  photo.settings = settings;
+  if (!settings.as_is && photo.size === null) {
+    const size = await open_photo(photo, true);
+    if (size === undefined || change !== page.change) return;
+    if (photo !== current) {
+      convert_later(photo);
+      return;
+    }
+    if (size) settings = photo.settings = preparation.opened(photo.file.name, size.width, size.height);
   }
-  await convert(settings, null, change);
+  await convert(photo, settings, { change, ahead: true });
 }
 
-// The chosen photo to the converter: prepared by `settings`, or as it is
-// (also when the browser cannot draw it: the converter then says what is
-// wrong with it). `arrived` is the photo's arrival for a new photo;
-// `change` the settings' change that asked for it.
-async function convert(settings, arrived, change = page.change) {
-  const { file, taken } = chosen;
-  const prepared = !settings.as_is && chosen.size;
+// The photos waiting for their conversion out of view, taken in turn.
+const backlog = [];
+let backlog_running = false;
+
+// A photo that left the view before its conversion began.
+function convert_later(photo) {
+  if (photo === current || !photos.includes(photo)) return;
+  photo.state = 'waiting';
+  update_photo(photo);
+  backlog.push(photo);
+  convert_backlog();
+}
+
+async function convert_backlog() {
+  if (backlog_running) return;
+  backlog_running = true;
+  while (backlog.length) {
+    const photo = backlog.shift();
+    if (photos.includes(photo) && photo.state === 'waiting') await convert_unseen(photo);
+  }
+  backlog_running = false;
+}
+
+// A photo not in view, prepared with its settings (those it came with, at
+// first) and, if it has none yet, its own default crop.
+async function convert_unseen(photo) {
+  photo.state = 'converting';
+  update_photo(photo);
+  let settings = photo.settings;
+  if (!settings.as_is) {
+    const size = await open_photo(photo);
+    if (size === undefined || photo === current || !photos.includes(photo)) return;
+    if (size) settings = photo.settings = { ...settings, crop: settings.crop ?? default_crop(size.width, size.height) };
+  }
+  await convert(photo, settings, { change: null });
+}
+
+// `photo` to the converter: prepared by `settings`, or as it is (also when
+// the browser cannot draw it: the converter then says what is wrong with
+// it). `arrived` is the photo's arrival when it came into view new;
+// `change` the settings' change that asked for it (null for a photo not in
+// view); `ahead`, for the photo in view, goes before the others' jobs.
+async function convert(photo, settings, { arrived = null, change = page.change, ahead = false } = {}) {
+  const request = ++photo.request;
+  const { file } = photo;
+  const prepared = !settings.as_is && photo.size;
   const choice = preview_choice();
+  photo.state = 'converting';
+  update_photo(photo);
   let result;
   try {
     if (prepared) {
       result = await worker.run(
-        { kind: 'prepare', key: taken, file, crop: settings.crop, tone: settings.tone, ...choice },
-        { let_finish: true });
+        { kind: 'prepare', key: photo.id, file, crop: settings.crop, tone: settings.tone, ...choice },
+        { queue: queue_of(photo), let_finish: true, ahead });
     } else {
       // The file itself goes over: the worker reads its bytes, and the main
       // thread never holds them.
-      result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice }, { queue: 'prepare' });
+      result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice },
+        { queue: queue_of(photo), ahead });
     }
   } catch (error) {
-    if (stale(error) || taken !== current) return;
+    if (stale(error) || request !== photo.request) return;
     console.warn(error);
     result = { status: -1, stdout: new Uint8Array(0), stderr: '', problem: String(error.message) };
   }
-  if (taken !== current || change !== page.change) return;
+  if (request !== photo.request || !photos.includes(photo)) return;
   if (result.failure) console.warn(result.failure);
-  $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
-  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
-  if (prepared) notes.unshift({ kind: 'info', text: preparation.summary() });
-  else if (!settings.as_is) {
-    notes.unshift({ kind: 'info', text: 'The browser cannot draw this file, so it goes to the converter as it is.' });
-  }
-  show_notes(notes);
   const ok = result.status === 0 && result.problem === '';
+  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+  photo.state = ok ? 'converted' : 'refused';
+  photo.program = ok ? result.stdout : null;
+  photo.picture = ok ? result.picture : null;
+  photo.notes = notes;
+  update_photo(photo);
+  refresh_disk();
+  if (photo !== current || (change !== null && change !== page.change)) return;
+  show_result(photo, result, { settings, prepared, notes, ok, choice, arrived, change });
+}
+
+// The photo in view's answer: the messages, the preview and the downloads.
+function show_result(photo, result, { settings, prepared, notes, ok, choice, arrived, change }) {
+  $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
+  const shown_notes = [...notes];
+  if (prepared) shown_notes.unshift({ kind: 'info', text: preparation.summary() });
+  else if (!settings.as_is) {
+    shown_notes.unshift({ kind: 'info', text: 'The browser cannot draw this file, so it goes to the converter as it is.' });
+  }
+  show_notes(shown_notes);
   page.prepared = prepared && ok ? result.jpeg : null;
   preparation.prepared(page.prepared && { pixels: result.pixels, jpeg: result.jpeg, picture: result.picture.pixels });
+  if (change !== null) page.shown_change = change;
   if (!ok) {
     page.program = null;
     $('converted').hidden = true;
@@ -238,133 +371,102 @@ async function convert(settings, arrived, change = page.change) {
   $('converted').hidden = false;
   page.previewed_at = performance.now();
   if (arrived !== null) page.preview_ms = page.previewed_at - arrived;
-  if (changed_at.has(change)) page.follow_ms.push(page.previewed_at - changed_at.get(change));
-  changed_at = new Map([...changed_at].filter(([n]) => n > change));
-  page.shown_change = change;
+  if (change !== null && changed_at.has(change)) page.follow_ms.push(page.previewed_at - changed_at.get(change));
+  if (change !== null) changed_at = new Map([...changed_at].filter(([n]) => n > change));
   const download = $('download');
   if (download.href.startsWith('blob:')) URL.revokeObjectURL(download.href);
   download.href = URL.createObjectURL(new Blob([page.program], { type: 'application/octet-stream' }));
-  download.download = program_name(file.name);
+  download.download = program_name(photo.file.name);
   download.hidden = false;
   $('run').hidden = false;
   page.state = 'converted';
 }
 
-// The emulated machine: started by the first Run, given each later program,
-// paused while closed.
-async function run_machine() {
-  if (!page.program) return;
-  const program = page.program;
-  const section = $('machine');
-  section.hidden = false;
-  section.scrollIntoView({ block: 'start' });
-  $('canvas').focus({ preventScroll: true });
-  const first = !c64;
-  if (first) {
-    $('machine-state').textContent = 'Loading the emulator…';
-    c64 = start_c64(program, $('canvas'));
+function remove_photo(id) {
+  const at = photos.findIndex((p) => p.id === id);
+  if (at < 0) return;
+  const [photo] = photos.splice(at, 1);
+  photo.request += 1;  // an answer still to come is dropped
+  list.remove(id);
+  const next = photos[at] ?? photos[at - 1];
+  if (photo === current) {
+    if (next) {
+      show(next);
+    } else {
+      current = null;
+      shown_count += 1;
+      machine.close();
+      preparation.closed('photo.jpg');
+      $('result').hidden = true;
+      $('photos').hidden = true;
+      page.state = 'idle';
+      page.program = page.prepared = null;
+    }
   }
-  let machine;
+  if (next) list.focus(next.id);
+  else $('photo-input').focus();
+  refresh_disk();
+}
+
+function update_photo(photo) {
+  list.update(photo);
+  list.summarize(photos);
+  page.photos = photos.map((p) => ({
+    id: p.id, file_name: p.file.name, name: p.name, state: p.state,
+    on_disk: Boolean(p.plan?.on_disk), problem: p.plan?.problem?.text ?? null,
+  }));
+}
+
+// The disk of the pictures, made again after every change of a photo, a
+// name or the disk's name.
+let disk_version = 0;
+async function refresh_disk() {
+  const version = ++disk_version;
+  let writer;
   try {
-    machine = await c64;
-  } catch (error) {
-    c64 = null;  // the next Run tries again
-    $('machine-state').textContent = `The emulator could not start: ${error.message}`;
+    writer = await disk_ready;
+  } catch {
     return;
   }
-  if (!first) machine.load(program);
-  if (section.hidden || page.program !== program) {
-    // Closed, or another photo taken, while the emulator loaded.
-    machine.pause();
+  if (version !== disk_version) return;
+  for (const photo of photos) photo.name ??= photo_program_name(photo.file.name, writer.name_from_photo);
+  // A photo being converted again keeps its place with the program it had.
+  const plans = plan_disk(photos.map((p) => ({
+    name: p.name, file_name: p.file.name,
+    state: (p.state === 'waiting' || p.state === 'converting') && p.program ? 'converted' : p.state,
+  })),
+    { check_name: writer.check_name, most: writer.programs_most });
+  let place = 0;
+  photos.forEach((photo, i) => {
+    photo.plan = plans[i];
+    photo.place = plans[i].on_disk ? ++place : null;
+    update_photo(photo);
+  });
+  if (photos.length === 0) {
+    disk_panel.hide();
+    page.disk = null;
     return;
   }
-  page.machine = machine;
-  $('machine-state').textContent = 'Running. Press a key (on its screen, or the button) to end the picture.';
+  const on_disk = photos.filter((p) => p.plan.on_disk);
+  const waiting = photos.filter((p) => p.state === 'waiting' || p.state === 'converting').length;
+  const left_off = photos.filter((p) => p.state === 'converted' && !p.plan.on_disk).length;
+  const shown = disk_panel.show(on_disk.map((p) => ({ name: p.name, bytes: p.program })), { waiting, left_off });
+  page.disk = shown && { names: shown.names, blocks_free: writer.listing(shown.image).blocks_free };
 }
 
-// `refocus`: Close was pressed, and focus goes back to the Run button.
-function close_machine(refocus = false) {
-  if (page.machine) release_keys();
-  page.machine?.pause();
-  page.machine = null;
-  $('machine').hidden = true;
-  if (refocus) $('run').focus();
+function run_disk(image, names, button) {
+  machine.run({ kind: 'disk', bytes: image, names }, button);
 }
 
-// Keys reach the machine from its screen, where the core listens; a key
-// typed while nothing on the page has focus is passed on to it too. Keys
-// typed into the page's own controls stay theirs. Tab always stays the
-// page's, to move on from the machine's screen.
-const held = new Map();  // the keys the machine has seen go down and not up, by code
-
-function is_unfocused() {
-  const active = document.activeElement;
-  return !active || active === document.body || active === document.documentElement;
-}
-
-function keys_to_machine(event) {
-  if (!page.machine) return;
-  if (event.key === 'Tab') {
-    event.stopImmediatePropagation();
-    return;
-  }
-  if (!event.isTrusted) return;
-  const on_screen = $('screen').contains(event.target);
-  if (event.type === 'keydown') {
-    if (!on_screen && !is_unfocused()) return;
-    held.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which });
-  } else {
-    // A key the machine has seen going down always comes up there.
-    if (!held.delete(event.code)) return;
-  }
-  if (!on_screen) $('canvas').dispatchEvent(new KeyboardEvent(event.type, event));
-}
-window.addEventListener('keydown', keys_to_machine, true);
-window.addEventListener('keyup', keys_to_machine, true);
-
-// "Press a key", for screens without a keyboard: the space bar, held for a
-// few of the machine's frames, so that its keyboard scan sees it.
-const kPressFrames = 3;
-let press_timer;
-
-function key_event(type) {
-  return new KeyboardEvent(type, { key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true });
-}
-
-function release_key() {
-  clearInterval(press_timer);
-  if (page.pressing) $('canvas').dispatchEvent(key_event('keyup'));
-  page.pressing = false;
-}
-
-// Closed with a key down, the machine would find it still down on the next Run.
-function release_keys() {
-  release_key();
-  for (const key of held.values()) {
-    $('canvas').dispatchEvent(new KeyboardEvent('keyup', { ...key, bubbles: true, cancelable: true }));
-  }
-  held.clear();
-}
-
-function press_key() {
-  if (!page.machine || page.pressing) return;
-  const machine = page.machine;
-  const from = machine.frames();
-  page.pressing = true;
-  $('canvas').dispatchEvent(key_event('keydown'));
-  press_timer = setInterval(() => {
-    if (machine.frames() - from >= kPressFrames) release_key();
-  }, 10);
-}
-
-$('photo-input').addEventListener('change', (event) => take(event.target.files[0]));
+$('photo-input').addEventListener('change', (event) => take(event.target.files));
 for (const input of document.querySelectorAll('input[name="frame"]')) {
   input.addEventListener('change', redraw_preview);
 }
 $('scale').addEventListener('change', redraw_preview);
-$('run').addEventListener('click', run_machine);
-$('close').addEventListener('click', () => close_machine(true));
-$('press-key').addEventListener('click', press_key);
+$('run').addEventListener('click', () => {
+  const program = page.program;
+  if (program) machine.run({ kind: 'program', bytes: program }, $('run'), () => page.program === program);
+});
 
 // Drop anywhere on the page.
 document.addEventListener('dragover', (event) => {
@@ -378,12 +480,12 @@ document.addEventListener('drop', (event) => {
   const arrived = performance.now();
   event.preventDefault();
   document.body.classList.remove('dragging');
-  take(event.dataTransfer.files[0], arrived);
+  take(event.dataTransfer.files, arrived);
 });
 document.addEventListener('paste', (event) => {
-  const file = [...event.clipboardData.files][0];
-  if (file) {
+  const files = [...event.clipboardData.files];
+  if (files.length) {
     event.preventDefault();
-    take(file);
+    take(files);
   }
 });

@@ -86,24 +86,35 @@ export function make_preparation(on_change) {
 
   return {
     current,
-    // A new photo, drawn by the worker at `width` by `height` upright. The
-    // address's crop applies to the first photo it fits; every other photo
-    // starts with its own default crop.
-    opened(name, width, height) {
+    // A photo, drawn by the worker at `width` by `height` upright, and its
+    // own crop if it has one. The address's crop applies to the first photo
+    // without one that it fits; every other photo starts with its own
+    // default crop.
+    opened(name, width, height, own_crop = null) {
       photo_name = name;
       photo = { name, width, height };
-      const crop = waiting_crop && crop_fits(waiting_crop, width, height) ? waiting_crop : default_crop(width, height);
-      waiting_crop = null;
+      let crop = own_crop && crop_fits(own_crop, width, height) ? own_crop : null;
+      if (!crop) {
+        crop = waiting_crop && crop_fits(waiting_crop, width, height) ? waiting_crop : default_crop(width, height);
+        waiting_crop = null;
+      }
       settings = { ...settings, crop };
       cropper.set_photo(photo, crop);
       show_settings();
       return current();
     },
-    // A photo `name` not drawn (yet): nothing to crop, show or download.
-    closed(name) {
+    // A photo `name` not drawn (yet): nothing to crop, show or download. Its
+    // own tone and "As it is" apply, if it has them (`own`: a photo shown
+    // before, or converted while another was shown); else those shown stay.
+    closed(name, own = null) {
       photo_name = name;
       photo = null;
       settings = { ...settings, crop: null };
+      if (own) {
+        settings = { ...settings, tone: { ...own.tone }, as_is: own.as_is };
+        tone.set(settings.tone);
+        as_is.checked = settings.as_is;
+      }
       show_settings();
       $('download-prepared').hidden = true;
       $('wipe-section').hidden = true;

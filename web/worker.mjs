@@ -16,18 +16,23 @@ tools.catch(() => {});  // a failure is told with the first job
 const encoder = load_encoder();
 encoder.catch(() => {});
 
-// The photo being prepared, decoded once: `key` names it (the page counts
-// its photos). Every preparation job brings the file too, so that a worker
-// started afresh decodes it again.
-let opened = { key: null, photo: null };
+// The photos being prepared, decoded once: `key` names each (the page
+// numbers its photos). The two used last are kept, so that the photo in
+// the page's view stays decoded while others are converted in between.
+// Every preparation job brings the file too, so that a worker started
+// afresh decodes it again.
+const kPhotosKept = 2;
+let opened = [];  // { key, photo: a promise of it }, the latest first
 
 async function open_photo(key, file) {
-  if (opened.key === key) return opened.photo;
-  opened.photo?.close();
-  opened = { key: null, photo: null };
-  const photo = await decode_photo(file);
-  opened = { key, photo };
-  return photo;
+  let found = opened.find((o) => o.key === key);
+  if (!found) {
+    found = { key, photo: decode_photo(file) };
+    found.photo.catch(() => { opened = opened.filter((o) => o !== found); });
+    for (const old of opened.splice(kPhotosKept - 1)) old.photo.then((photo) => photo.close(), () => {});
+  }
+  opened = [found, ...opened.filter((o) => o !== found)];
+  return found.photo;
 }
 
 // The picture of a program as pixels to draw: red, green, blue and alpha.
@@ -41,8 +46,9 @@ const kJobs = {
   //   args: the converter's switches, frame, scale }:
   // the converter's exit status, standard output and standard error, what the
   // viewer finds wrong with the output ('' for a program it can show), and
-  // the preview of a program at `frame` and `scale`. Every conversion runs
-  // in a fresh instance of the converter.
+  // the preview of a program at `frame` and `scale`, and `picture`, both
+  // frames mixed at 320 by 200. Every conversion runs in a fresh instance of
+  // the converter.
   async convert({ photo, args, frame, scale }) {
     const [converter, viewer] = await tools;
     const bytes = photo instanceof Blob ? new Uint8Array(await photo.arrayBuffer()) : photo;
@@ -54,9 +60,10 @@ const kJobs = {
     }
     const problem = result.status === 0 ? viewer.check(result.stdout) : 'the converter refused the photo';
     const preview = problem === '' ? preview_of(viewer, result.stdout, frame, scale) : null;
+    const picture = problem === '' ? preview_of(viewer, result.stdout, 'mix', 1) : null;
     return {
-      answer: { ...result, problem, preview },
-      transfer: [result.stdout.buffer, ...(preview ? [preview.pixels.buffer] : [])],
+      answer: { ...result, problem, preview, picture },
+      transfer: [result.stdout.buffer, ...[preview, picture].filter(Boolean).map((p) => p.pixels.buffer)],
     };
   },
 
@@ -70,17 +77,16 @@ const kJobs = {
 
   // { key, file, crop, tone, frame, scale }: the photo prepared (see
   // prepare.mjs), the JPEG converted, as `convert` answers, with the
-  // prepared `pixels` and `jpeg`, and `picture`, both frames mixed at 320 by
-  // 200, for the before-and-after view.
+  // prepared `pixels` and `jpeg` (the picture is for the before-and-after
+  // view).
   async prepare({ key, file, crop, tone, frame, scale }) {
     const photo = await open_photo(key, file);
     if (!crop_fits(crop, photo.width, photo.height)) throw new Error('the crop is not inside the photo');
     const { pixels, jpeg } = prepare(photo, { crop, tone }, await encoder);
     const { answer, transfer } = await kJobs.convert({ photo: jpeg, args: ['-v'], frame, scale });
-    const picture = answer.preview ? preview_of((await tools)[1], answer.stdout, 'mix', 1) : null;
     return {
-      answer: { ...answer, pixels, jpeg, picture, width: kScreenWidth, height: kScreenHeight },
-      transfer: [...transfer, pixels.buffer, jpeg.buffer, ...(picture ? [picture.pixels.buffer] : [])],
+      answer: { ...answer, pixels, jpeg, width: kScreenWidth, height: kScreenHeight },
+      transfer: [...transfer, pixels.buffer, jpeg.buffer],
     };
   },
 

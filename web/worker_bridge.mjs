@@ -9,7 +9,10 @@
 // A dropped job's promise rejects with an AbortError; the next job starts a
 // fresh worker. A job run with `let_finish` lets the running job of its
 // queue finish instead (its answer still comes): for short jobs whose
-// worker keeps what they share, such as the photo being prepared.
+// worker keeps what they share, such as the photo being prepared. Queues do
+// not drop each other's jobs; they take turns in the one worker, in the
+// order their jobs came, except that a job run `ahead` goes before those
+// that wait (the photo in view before the others being converted).
 
 export function stale(error) {
   return error?.name === 'AbortError';
@@ -63,7 +66,7 @@ export function worker_bridge(url) {
   return {
     // Runs `job` in the worker; resolves to its answer. `transfer` lists the
     // job's buffers that go over to the worker (they are empty here after).
-    run(job, { queue = job.kind, transfer = [], let_finish = false } = {}) {
+    run(job, { queue = job.kind, transfer = [], let_finish = false, ahead = false } = {}) {
       return new Promise((resolve, reject) => {
         for (const older of waiting.filter((w) => w.queue === queue)) {
           waiting.splice(waiting.indexOf(older), 1);
@@ -74,7 +77,9 @@ export function worker_bridge(url) {
           end_worker();
           overtaken.reject(abort_error(overtaken.job.kind));
         }
-        waiting.push({ job, queue, transfer, resolve, reject });
+        const entry = { job, queue, transfer, resolve, reject };
+        if (ahead) waiting.unshift(entry);
+        else waiting.push(entry);
         pump();
       });
     },

@@ -1,10 +1,17 @@
 // The page's modules that compute without a browser, in node:
 //   node --test tests/web/modules_test.mjs   (run by tilecast_web_tests)
 // The crop rule, the crop box's geometry, the address's fragment, the
-// command-line recipe and the tone's edge cases.
+// command-line recipe, the tone's edge cases, the disk's plan (with the
+// built disk writer from TILECAST_WEB_SITE, build-web/site by default) and
+// the keys typed on the machine.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { key_strokes, load_lines } from '../../web/c64_keys.mjs';
 import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/cropper.mjs';
+import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/disk_plan.mjs';
 import { apply_tone } from '../../web/prepare.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/recipe.mjs';
 import {
@@ -114,4 +121,91 @@ test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
   // Saturation 0 leaves grey of the HSL lightness.
   const colour = apply_tone(Uint8ClampedArray.from([200, 100, 0, 255]), { ...neutral_tone(), saturation: 0 });
   assert.deepEqual([...colour], [100, 100, 100, 255]);
+});
+
+const site = process.env.TILECAST_WEB_SITE ??
+  path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
+const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'disk.mjs')));
+const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'tilecast_disk.wasm')));
+
+test('a photo\'s name on the disk is the recipe\'s, any JPEG ending cut off', () => {
+  const cases = [
+    ['Grace Hopper.jpg', 'grace-hopper'],
+    ['grace_hopper.jpg', 'grace-hopper'],
+    ['Frames That Differ, Everywhere.jpg', 'frames-that-diff'],
+    ['IMG_20240101_123456.JPG', 'img-20240101-123'],
+    ['photo.jpeg', 'photo'],
+    ['photo.JPEG', 'photo'],
+    ['scan.jfif', 'scan'],
+    ['old.jpe', 'old'],
+    ['a.jpeg.jpg', 'a-jpeg'],
+    ['.jpeg', '-jpeg'],
+    ['.jpg', '-jpg'],
+    ['photo.png', 'photo-png'],
+    ['caf\u00e9.jpg', 'caf--'],
+  ];
+  for (const [file, name] of cases) assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
+  // What the recipe takes (*.jpg), the page names as the recipe does.
+  for (const file of ['Grace Hopper.jpg', 'x.jpeg.jpg', 'A.B.C.jpg', '-dash.jpg']) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), writer.name_from_photo(file), file);
+  }
+});
+
+test('a suggested name is free, loadable and within 16 characters', () => {
+  const check = writer.check_name;
+  assert.equal(suggest_name('grace-hopper', new Set(['grace-hopper']), check), 'grace-hopper-2');
+  assert.equal(suggest_name('grace-hopper', new Set(['grace-hopper', 'grace-hopper-2']), check), 'grace-hopper-3');
+  assert.equal(suggest_name('frames-that-diff', new Set(['frames-that-diff']), check), 'frames-that-di-2');
+  const taken = new Set(['a', ...Array.from({ length: 8 }, (_, i) => `a-${i + 2}`)]);
+  assert.equal(suggest_name('a', taken, check), 'a-10');
+  assert.equal(suggest_name('0123456789abcdef', new Set(), check), '0123456789abcd-2');
+});
+
+test('the disk\'s plan: names and places in order, refusals with their reasons', () => {
+  const plan = (photos) => plan_disk(photos.map(([name, state]) => ({ name, state, file_name: `${name}.jpg` })),
+    { check_name: writer.check_name, most: writer.programs_most });
+  assert.equal(writer.programs_most, 7);
+  const eight = Array.from({ length: 8 }, (_, i) => [`p${i + 1}`, 'converted']);
+  const full = plan(eight);
+  assert.deepEqual(full.map((p) => p.on_disk), [true, true, true, true, true, true, true, false]);
+  assert.equal(full[7].problem.kind, 'full');
+  assert.match(full[7].problem.text, /A disk holds seven pictures/);
+  // A refused photo takes no place; one still converting keeps its place
+  // and its name, and is not on the disk yet.
+  const mixed = plan([['a', 'refused'], ['b', 'converting'], ...eight.slice(0, 6), ['b', 'converted'], ['last', 'converted']]);
+  assert.deepEqual(mixed.map((p) => p.on_disk), [false, false, true, true, true, true, true, true, false, false]);
+  assert.equal(mixed[0].problem, null);
+  assert.equal(mixed[8].problem.kind, 'duplicate');
+  assert.equal(mixed[8].problem.suggestion, 'b-2');
+  assert.match(mixed[8].problem.text, /^b\.jpg has the name B on the disk already/);
+  assert.equal(mixed[9].problem.kind, 'full');
+  // A name LOAD cannot type: the writer's reason.
+  const wrong = plan([['a*b', 'converted'], ['', 'converted'], ['x'.repeat(17), 'converted'], ['ok', 'converted']]);
+  assert.deepEqual(wrong.map((p) => p.problem?.kind ?? null), ['name', 'name', 'name', null]);
+  assert.equal(wrong[0].problem.text, writer.check_name('a*b'));
+  assert.notEqual(wrong[0].problem.text, '');
+  // The suggestion is not a name another photo has.
+  const taken = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'converted']]);
+  assert.equal(taken[1].problem.suggestion, 'a-3');
+});
+
+test('a disk is offered under its name', () => {
+  assert.equal(disk_file_name('pictures'), 'pictures.d64');
+  assert.equal(disk_file_name(''), 'pictures.d64');
+  assert.equal(disk_file_name('  '), 'pictures.d64');
+  assert.equal(disk_file_name('my photos (2)'), 'my photos (2).d64');
+  assert.equal(disk_file_name('a/b<c>'), 'a-b-c-.d64');
+  assert.equal(disk_file_name('..'), 'pictures.d64');
+});
+
+test('every character of LOAD\'s line and a name has its key', () => {
+  assert.equal(load_lines('grace-hopper'), 'load"grace-hopper",8\nrun\n');
+  assert.deepEqual(key_strokes('l"-,\n'), [
+    { code: 'KeyL', shift: false }, { code: 'Digit2', shift: true }, { code: 'Equal', shift: false },
+    { code: 'Comma', shift: false }, { code: 'Enter', shift: false },
+  ]);
+  const allowed = 'abcdefghijklmnopqrstuvwxyz0123456789 !%\'()+-./;<>[]';
+  for (const c of allowed) assert.equal(writer.check_name(`a${c}b`), '', c);
+  assert.equal(key_strokes(allowed).length, allowed.length);
+  assert.throws(() => key_strokes('*'), /no key types/);
 });

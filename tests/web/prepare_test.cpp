@@ -37,6 +37,7 @@ std::string site() {
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
   run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs"};
+  run.env = {"TILECAST_WEB_SITE=" + site()};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
 }

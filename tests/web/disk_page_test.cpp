@@ -1,0 +1,403 @@
+// The page's list of photos and their disk against the native programs: the
+// page's .d64 must hold each photo's own program under its name and be the
+// native writer's disk of the same programs, each program the native
+// converter's of the page's prepared photo; names clash and an eighth
+// picture is refused with their reasons; the disk runs on the emulated C64
+// frame by frame, its first picture by itself and the others by LOAD and
+// RUN. `make web-test` builds the page and runs these.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "disk/directory_listing.h"
+#include "disk/disk_names.h"
+#include "disk/disk_status.h"
+#include "disk/disk_writer.h"
+#include "emulator/c64_run.h"
+#include "emulator/test_programs.h"
+#include "support/d64_image.h"
+#include "support/files.h"
+#include "support/jpeg_maker.h"
+#include "support/png_reader.h"
+#include "support/run_tool.h"
+
+namespace tilecast {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes;
+
+std::string site() {
+  const char* dir = std::getenv("TILECAST_WEB_SITE");
+  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
+}
+
+std::string text_of(const fs::path& file) {
+  const bytes content = testing::read_file(file);
+  return std::string(content.begin(), content.end());
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The part of the driver's result.json about `step`, up to the next step.
+std::string step_of(const std::string& all, const std::string& name) {
+  const std::size_t at = all.find("\n  \"" + name + "\": {");
+  if (at == std::string::npos) return "";
+  return all.substr(at, all.find("\n  }", at) - at);
+}
+
+// The strings of the first JSON list called `name` in `json`.
+std::vector<std::string> strings_of(const std::string& json, const std::string& name) {
+  std::vector<std::string> values;
+  std::size_t at = json.find("\"" + name + "\": [");
+  if (at == std::string::npos) return values;
+  at = json.find('[', at) + 1;
+  while (at < json.size() && json[at] != ']') {
+    if (json[at] != '"') {
+      ++at;
+      continue;
+    }
+    std::string value;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      value += json[at];
+    }
+    values.push_back(value);
+    ++at;
+  }
+  return values;
+}
+
+// The string after `"name": ` in `json`, without escapes.
+std::string string_after(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find("\"" + name + "\": \"");
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (std::size_t i = at + name.size() + 5; i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] == '\\' && i + 1 < json.size()) ++i;
+    value += json[i];
+  }
+  return value;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The photos, made here: three chosen at once (a space in one name, one
+// longer than 16 characters, one a .jpeg), one named as the first once
+// folded, and five more files, the last an eighth picture.
+struct photo {
+  const char* file;
+  const char* name_on_disk;  // PETSCII, unshifted letters
+};
+constexpr photo kThree[] = {
+    {"Grace Hopper.jpg", "GRACE-HOPPER"},
+    {"Frames That Differ, Everywhere.jpg", "FRAMES-THAT-DIFF"},
+    {"portrait.jpeg", "PORTRAIT"},
+};
+constexpr const char* kDuplicate = "grace hopper.JPEG";
+// The third photo's name in the end: every character besides letters and
+// digits that a name may hold, typed on the machine by the page's button.
+constexpr const char* kPunctuated = "p!%'( )+-./;<>[]";
+// Among the four more, a file that is no photo: refused, it takes no place.
+constexpr const char* kMore[] = {"five.jpg", "notes.jpg", "six.jpg", "seven.jpg", "eight.jpg"};
+constexpr const char* kNotAPhoto = "notes.jpg";
+
+class DiskPage : public ::testing::Test {
+ protected:
+  static constexpr int kFrames = 10;
+  static constexpr int kKeyFrames = 50;
+
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    const fs::path& dir = folder_->path();
+    testing::write_file(dir / kThree[0].file, testing::read_file(std::string(TILECAST_EXAMPLE_PHOTO)));
+    testing::write_file(dir / kThree[1].file, testing::differing_frames_jpeg());
+    testing::write_file(dir / kThree[2].file, testing::make_jpeg(testing::sized_recipe(300, 480)));
+    testing::write_file(dir / kDuplicate, testing::make_jpeg(testing::sized_recipe(640, 400)));
+    int n = 0;
+    for (const char* more : kMore) {
+      if (more == std::string(kNotAPhoto)) {
+        testing::write_file(dir / more, {'a', ' ', 'n', 'o', 't', 'e', '\n'});
+        continue;
+      }
+      testing::jpeg_recipe recipe = testing::sized_recipe(200 + 40 * n, 150 + 10 * n);
+      recipe.pixel = [n](int x, int y) {
+        return testing::rgb{static_cast<std::uint8_t>(x * (n + 2)), static_cast<std::uint8_t>(y * 3 + n * 40),
+                            static_cast<std::uint8_t>(255 - x)};
+      };
+      testing::write_file(dir / more, testing::make_jpeg(recipe));
+      ++n;
+    }
+    std::string spec = "{\"three\": [";
+    for (const photo& p : kThree) spec += std::string(&p == kThree ? "" : ", ") + "\"" + (dir / p.file).string() + "\"";
+    spec += "], \"duplicate\": \"" + (dir / kDuplicate).string() + "\", \"more\": [";
+    for (const char* more : kMore) spec += std::string(more == kMore[0] ? "" : ", ") + "\"" + (dir / more).string() + "\"";
+    spec += "]}";
+    testing::write_file(dir / "spec.json", bytes(spec.begin(), spec.end()));
+
+    testing::tool_run drive;
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_disk_page.mjs", site(), (dir / "out").string(),
+                  (dir / "spec.json").string()};
+    drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
+  }
+
+  static void TearDownTestSuite() {
+    if (std::getenv("TILECAST_KEEP_CAPTURES") != nullptr) {
+      const std::string kept = folder_->path().string() + "-kept";
+      fs::rename(folder_->path(), kept);
+      fs::create_directories(folder_->path());
+      std::fprintf(stderr, "the disk page's results are kept in %s\n", kept.c_str());
+    }
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static fs::path out() { return folder_->path() / "out"; }
+  static std::string step(const std::string& name) { return step_of(text_of(out() / "result.json"), name); }
+
+  static std::vector<testing::disk_file> disk(const std::string& file) {
+    std::string fault;
+    std::vector<testing::disk_file> files = testing::read_d64(testing::read_file(out() / file), fault);
+    EXPECT_EQ(fault, "") << file;
+    return files;
+  }
+
+  static bytes native_program(const bytes& jpeg) { return testing::run_tool(TILECAST_EXECUTABLE, jpeg).out; }
+
+  // The frames of a capture in OUTDIR/`name`: the picture's, then those
+  // from a key press on.
+  static testing::c64_run captured(const std::string& name) {
+    testing::c64_run run;
+    char file[32];
+    for (int i = 0; i < kFrames + kKeyFrames; ++i) {
+      std::snprintf(file, sizeof file, "%s-%03d.png", i < kFrames ? "frame" : "key", i < kFrames ? i : i - kFrames);
+      run.shots.push_back(testing::read_png(testing::read_file(out() / name / file)));
+      (i < kFrames ? run.picture : run.after_key).push_back(i);
+    }
+    return run;
+  }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+};
+
+testing::temp_folder* DiskPage::folder_ = nullptr;
+testing::tool_result* DiskPage::drive_ = nullptr;
+
+// Each photo's program on the disk under its name, in the order given; each
+// the one the page offers for the photo, and the native converter's of the
+// page's prepared photo.
+TEST_F(DiskPage, DiskHoldsEachPhotosOwnProgramUnderItsName) {
+  const std::vector<testing::disk_file> files = disk("three.d64");
+  ASSERT_EQ(files.size(), std::size(kThree));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const fs::path dir = out() / "three" / std::to_string(i + 1);
+    const bytes program = testing::read_file(dir / "program.prg");
+    EXPECT_EQ(files[i].name, kThree[i].name_on_disk);
+    EXPECT_EQ(files[i].type, 0x82) << files[i].name;  // a closed PRG file
+    EXPECT_EQ(files[i].blocks, 88) << files[i].name;
+    EXPECT_EQ(program.size(), 22337u) << kThree[i].file;
+    EXPECT_TRUE(files[i].data == program) << kThree[i].file << ": the disk's program is not the page's";
+    EXPECT_TRUE(native_program(testing::read_file(dir / "prepared.jpg")) == program)
+        << kThree[i].file << ": the page's program is not the native converter's of its prepared photo";
+  }
+  for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(files[i].data == files[0].data);
+  const std::string three = step("three");
+  // Figures, not limits: the page's worker prepares and converts them in turn.
+  std::printf("three photos chosen at once: on the disk after %.0f ms; the main thread's longest stall %.1f ms\n",
+              std::strtod(three.c_str() + three.find("\"ms\": ") + 6, nullptr),
+              std::strtod(three.c_str() + three.find("\"max_stall_ms\": ") + 16, nullptr));
+  EXPECT_TRUE(has(three, "\"disk_file\": \"pictures.d64\"")) << three;
+  // Brought into view by a click or by Enter, each with its own download.
+  EXPECT_TRUE(has(three, "\"in_view\": \"Frames That Differ, Everywhere.jpg\"")) << three;
+  EXPECT_TRUE(has(three, "\"program_name\": \"Frames That Differ, Everywhere.prg\"")) << three;
+  EXPECT_TRUE(has(three, "\"prepared_name\": \"portrait-prepared.jpg\"")) << three;
+}
+
+TEST_F(DiskPage, DiskIsTheNativeWritersOfTheSamePrograms) {
+  for (const char* file : {"three.d64", "toned.d64", "renamed.d64", "full.d64", "removed.d64"}) {
+    const bytes page_disk = testing::read_file(out() / file);
+    const std::vector<testing::disk_file> files = disk(file);
+    ASSERT_FALSE(files.empty()) << file;
+    std::vector<std::string> names;
+    for (const testing::disk_file& f : files) {
+      std::string name = f.name;
+      for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      names.push_back(name);
+    }
+    std::vector<disk_program> programs;
+    for (std::size_t i = 0; i < files.size(); ++i) programs.push_back({names[i], files[i].data});
+    auto image = std::make_unique<d64_image>();
+    const disk_result made = make_disk(programs, "pictures", "00", *image);
+    ASSERT_EQ(made.status, disk_status::ok) << file;
+    EXPECT_TRUE(page_disk == bytes(image->begin(), image->end())) << file << ": not the native writer's disk";
+  }
+  // The directory as the page shows it: the machine's listing of the disk.
+  auto image = std::make_unique<d64_image>();
+  const bytes three = testing::read_file(out() / "three.d64");
+  ASSERT_EQ(three.size(), image->size());
+  std::copy(three.begin(), three.end(), image->begin());
+  EXPECT_EQ(strings_of(step("three"), "listing"), lines_of(directory_listing(*image)));
+  EXPECT_TRUE(has(step("three"), "\"summary\": \"3 of the 7 places on the disk are used; 400 blocks are free.\""))
+      << step("three");
+}
+
+// Clicking another photo brings it with its own crop and tone; coming back,
+// the changed one has its crop and tone still, and the disk its new picture.
+TEST_F(DiskPage, EachPhotoKeepsItsOwnSettings) {
+  const std::string toned = step("toned");
+  EXPECT_EQ(string_after(toned, "crop_default"), "crop 300x187 at 0,97") << toned;
+  EXPECT_EQ(string_after(toned, "crop_before"), "crop 300x187 at 0,103") << toned;
+  EXPECT_EQ(string_after(toned, "crop_after"), string_after(toned, "crop_before")) << toned;
+  EXPECT_EQ(string_after(toned, "first_crop"), "crop 512x320 at 0,93") << toned;
+  EXPECT_EQ(string_after(toned, "first_brightness"), "0") << toned;
+  EXPECT_EQ(string_after(toned, "third_brightness"), "30") << toned;
+  const bytes program = testing::read_file(out() / "toned" / "program.prg");
+  EXPECT_TRUE(native_program(testing::read_file(out() / "toned" / "prepared.jpg")) == program);
+  const std::vector<testing::disk_file> files = disk("toned.d64");
+  const std::vector<testing::disk_file> before = disk("three.d64");
+  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_TRUE(files[2].data == program) << "the disk has not the changed picture";
+  EXPECT_FALSE(files[2].data == before[2].data);
+  EXPECT_TRUE(files[0].data == before[0].data);
+  EXPECT_TRUE(files[1].data == before[1].data);
+}
+
+// A name is typed in any case and held in lower case, shown in capitals; a
+// character LOAD cannot type keeps the photo off the disk, with the reason.
+TEST_F(DiskPage, NamesAreTheMachinesAndChecked) {
+  const std::string typed = step("typed");
+  EXPECT_TRUE(has(typed, "\"name_value\": \"my pic!\"")) << typed;
+  EXPECT_TRUE(has(typed, "\"name_shown_as\": \"uppercase\"")) << typed;
+  EXPECT_EQ(strings_of(typed, "disk_names"), (std::vector<std::string>{"grace-hopper", "frames-that-diff", "my pic!"}));
+  const std::string bad = step("bad_name");
+  EXPECT_EQ(strings_of(bad, "disk_names"), (std::vector<std::string>{"grace-hopper", "frames-that-diff"}));
+  EXPECT_TRUE(has(bad, std::string("error: ") + disk_status_text(check_program_name("a*b")))) << bad;
+  EXPECT_TRUE(has(bad, "Converted, but not on the disk:")) << bad;
+}
+
+// The disk's name, typed in any case, is the directory's first line and the
+// download's name; one LOAD could not list is refused with the reason.
+TEST_F(DiskPage, DiskNameIsCheckedAndNamesTheDownload) {
+  const std::string named = step("disk_name");
+  const std::size_t bad = named.find("\"bad\": {");
+  ASSERT_NE(bad, std::string::npos) << named;
+  const std::string good = named.substr(0, bad), refused = named.substr(bad);
+  EXPECT_EQ(string_after(good, "value"), "my photos");
+  EXPECT_EQ(string_after(good, "problem"), "");
+  EXPECT_EQ(string_after(good, "listing_first"), "0 \"MY PHOTOS       \" 00 2A");
+  EXPECT_EQ(string_after(good, "download_name"), "my photos.d64");
+  EXPECT_EQ(string_after(refused, "problem"), disk_status_text(check_disk_name("a*b")));
+  EXPECT_TRUE(has(refused, "\"download_shown\": false")) << refused;
+}
+
+// Two photos alike in their first 16 characters: the later one stays off
+// the disk with a message naming both and a suggested name, which, taken,
+// puts it on.
+TEST_F(DiskPage, DuplicateNameIsExplainedWithASuggestion) {
+  const std::string duplicate = step("duplicate");
+  EXPECT_EQ(strings_of(duplicate, "disk_names"),
+            (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated}));
+  EXPECT_TRUE(has(duplicate, "error: Grace Hopper.jpg has the name GRACE-HOPPER on the disk already")) << duplicate;
+  EXPECT_TRUE(has(duplicate, "such as GRACE-HOPPER-2.")) << duplicate;
+  EXPECT_TRUE(has(duplicate, "\"suggestion\": \"Name it GRACE-HOPPER-2\"")) << duplicate;
+  const std::string renamed = step("renamed");
+  EXPECT_EQ(strings_of(renamed, "disk_names"),
+            (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "grace-hopper-2"}));
+  EXPECT_TRUE(has(renamed, "\"focus\": \"photo-name\"")) << renamed;
+  const std::vector<testing::disk_file> files = disk("renamed.d64");
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[3].name, "GRACE-HOPPER-2");
+  EXPECT_FALSE(files[3].data == files[0].data);
+}
+
+// A file that is no photo is marked with the reason and takes no place; an
+// eighth picture is refused with the reason; removing one of the seven lets
+// it on.
+TEST_F(DiskPage, AnEighthPictureIsRefused) {
+  const std::string full = step("full");
+  const std::size_t notes = full.find("\"file\": \"notes.jpg\"");
+  ASSERT_NE(notes, std::string::npos) << full;
+  const std::string entry = full.substr(notes, full.find('}', notes) - notes);
+  EXPECT_TRUE(has(entry, "\"state\": \"Not converted, so not on the disk.\"")) << entry;
+  EXPECT_TRUE(has(entry, "error: This file is not a JPEG photo.")) << entry;
+  EXPECT_TRUE(has(entry, "\"thumbnail\": false")) << entry;
+  const std::vector<std::string> on_disk = strings_of(full, "disk_names");
+  EXPECT_EQ(on_disk.size(), 7u) << full;
+  EXPECT_EQ(std::find(on_disk.begin(), on_disk.end(), "eight"), on_disk.end()) << full;
+  EXPECT_TRUE(has(full, "error: A disk holds seven pictures")) << full;
+  EXPECT_TRUE(has(full, "\"summary\": \"7 of the 7 places on the disk are used; 48 blocks are free. "
+                        "1 converted photo is left off: see its messages above.\"")) << full;
+  EXPECT_EQ(disk("full.d64").size(), 7u);
+  const std::string removed = step("removed");
+  const std::vector<std::string> names = strings_of(removed, "disk_names");
+  EXPECT_EQ(names, (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "five", "six",
+                                             "seven", "eight"}));
+  // Focus goes on to the entry after the one removed.
+  EXPECT_TRUE(has(removed, "\"focus\": \"five.jpg\"")) << removed;
+}
+
+// The disk on the page's emulated C64: the first picture loads from drive
+// 8 by itself; LOAD "NAME",8 and RUN, typed on the machine's keyboard or by
+// the page's button (for the name of punctuation), bring the others; each
+// shows its frames as the file says, and a key ends it. The same machine
+// then runs another disk, a program, and that disk again.
+TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
+  const std::vector<testing::disk_file> files = disk("removed.d64");
+  ASSERT_GE(files.size(), 3u);
+  const struct {
+    const char* capture;
+    std::size_t program;
+  } runs[] = {{"c64-first", 0}, {"c64-typed", 1}, {"c64-button", 2}};
+  for (const auto& run : runs) {
+    const testing::display_check check =
+        testing::check_display(files[run.program].data, testing::kModels[0], captured(run.capture));
+    EXPECT_EQ(check.fault, "") << run.capture << ": " << check.sequence;
+  }
+  // Another disk on the same machine: its own first picture.
+  const std::vector<testing::disk_file> changed = disk("changed.d64");
+  ASSERT_EQ(changed.size(), files.size() - 1);
+  EXPECT_TRUE(changed[0].data == files[1].data);
+  const testing::display_check second_disk =
+      testing::check_display(changed[0].data, testing::kModels[0], captured("c64-changed"));
+  EXPECT_EQ(second_disk.fault, "") << "another disk: " << second_disk.sequence;
+  // A program after the disks, and the disk again after the program.
+  const testing::display_check program = testing::check_display(
+      testing::read_file(out() / "c64-program.prg"), testing::kModels[0], captured("c64-program"));
+  EXPECT_EQ(program.fault, "") << "a program after the disks: " << program.sequence;
+  const testing::display_check again =
+      testing::check_display(changed[0].data, testing::kModels[0], captured("c64-again"));
+  EXPECT_EQ(again.fault, "") << "the disk after a program: " << again.sequence;
+  const std::string machine = step("machine");
+  std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
+              std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),
+              std::strtod(machine.c_str() + machine.find("\"typed_frames\": ") + 16, nullptr),
+              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr));
+  EXPECT_TRUE(has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
+  EXPECT_TRUE(has(machine, "Type LOAD \\\"P!%'( )+-./;<>[]\\\",8 and RUN")) << machine;
+  EXPECT_TRUE(has(machine, "\"focus_after_close\": \"run-disk\"")) << machine;
+}
+
+TEST_F(DiskPage, ReadableByEveryone) {
+  const std::string axe = text_of(out() / "axe.json");
+  EXPECT_EQ(axe.find("\"id\""), std::string::npos) << axe;
+  EXPECT_EQ(text_of(out() / "console.txt"), "");
+}
+
+}  // namespace
+}  // namespace tilecast

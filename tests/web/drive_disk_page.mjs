@@ -1,0 +1,391 @@
+// Drives the built page's photo list and disk in headless Chromium as a
+// person would, and writes down what it showed:
+//   node drive_disk_page.mjs SITE OUTDIR SPEC.json
+// SPEC is { three: [PHOTO, PHOTO, PHOTO], duplicate: PHOTO, more: [PHOTO...] }.
+// The page prepares every photo with its defaults. In turn:
+//   three: the three photos chosen at once in the file box; each brought
+//     into view (the second by Enter on its entry, the others by a click)
+//     and its program and prepared photo downloaded (OUTDIR/three/N/), the
+//     disk too (OUTDIR/three.d64);
+//   toned: the third photo's crop moved down by the keyboard and its
+//     brightness set to 30, the first brought into view and the third
+//     again; the disk and the third's files (OUTDIR/toned.d64, OUTDIR/toned/);
+//   names: the third photo's name typed as "My Pic!", then as "a*b"; the
+//     disk's name typed as "My Photos", then "a*b", then "pictures"; the
+//     third's name typed as "p!%'( )+-./;<>[]";
+//   duplicate: PHOTO dropped, whose name is the first photo's; then its
+//     suggested name taken (OUTDIR/renamed.d64);
+//   full: the `more` photos dropped at once, the last of them an eighth
+//     picture, and at once the seventh entry and the first picked
+//     (OUTDIR/full.d64); then the duplicate removed (OUTDIR/removed.d64);
+//   machine: "Run the disk on a C64": OUTDIR/c64-first/ the first
+//     picture's frames (frame-NNN.png, 10 frames once it is up, then
+//     key-NNN.png, the 50 frames from a key on, as the page's other driver
+//     takes them); LOAD "NAME",8 and RUN typed on the machine's screen for
+//     the second picture (OUTDIR/c64-typed/), and the button that types
+//     them for the third (OUTDIR/c64-button/); closed, the first photo
+//     removed and that disk run (OUTDIR/changed.d64, OUTDIR/c64-changed/);
+//     the photo in view run (OUTDIR/c64-program/, its program
+//     OUTDIR/c64-program.prg); that disk again (OUTDIR/c64-again/); all on
+//     the one machine.
+// OUTDIR/result.json holds what the page showed at each step: the list's
+// entries, the disk's summary, directory and download name, the names and
+// messages, the time from the choice of the three photos to their disk and
+// the main thread's longest stall meanwhile (a 5 ms timer); OUTDIR/axe.json axe-core's violations with the list and the
+// disk shown and while the machine runs the disk, in both schemes;
+// OUTDIR/console.txt every console error and uncaught exception;
+// OUTDIR/page.png a screenshot with the three photos.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { key_strokes, load_lines } from '../../web/c64_keys.mjs';
+import { serve } from '../../web/serve.mjs';
+import { launch_chromium } from '../support/browser.mjs';
+
+const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
+const { chromium } = require_web('playwright-core');
+const kAxe = require_web.resolve('axe-core/axe.min.js');
+
+const [site, outDir, spec_file] = process.argv.slice(2);
+if (!site || !outDir || !spec_file) {
+  console.error('usage: node drive_disk_page.mjs SITE OUTDIR SPEC.json');
+  process.exit(2);
+}
+const spec = JSON.parse(fs.readFileSync(spec_file, 'utf8'));
+const kPunctuatedName = "p!%'( )+-./;<>[]";
+const kFrames = 10;
+const kKeyFrames = 50;
+// A picture from the disk is up within seconds of machine time.
+const kStartLimit = 50 * 30;
+
+const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
+const server = await serve(site);
+const browser = await launch_chromium(chromium);
+const problems = [];
+const results = {};
+const axe_reports = [];
+fs.mkdirSync(outDir, { recursive: true });
+
+try {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error' || /WebGL contexts/.test(message.text())) {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  // A 5 ms timer on the page's main thread; a late tick is a stall.
+  await page.addInitScript(() => {
+    window.tilecast_ticks = [];
+    setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
+  });
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.addScriptTag({ path: kAxe });
+
+  const entry = (n) => `#photo-list li:nth-child(${n})`;
+
+  // Until the list holds `count` photos, each converted or refused, and the
+  // disk `programs` of them.
+  const all_done = (count, programs) => page.waitForFunction(({ count, programs }) => {
+    const p = window.tilecast_page;
+    return p.photos.length === count &&
+      p.photos.every((photo) => photo.state === 'converted' || photo.state === 'refused') &&
+      (p.disk?.names.length ?? 0) === programs;
+  }, { count, programs }, { timeout: 120000 });
+  // Until the photo in view is `file_name`'s, showing its latest change.
+  const in_view = (file_name) => page.waitForFunction((file_name) => {
+    const p = window.tilecast_page;
+    return document.getElementById('photo-name').textContent === file_name &&
+      ((p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused');
+  }, file_name, { timeout: 60000 });
+
+  const shown = () => page.evaluate(() => {
+    const p = window.tilecast_page;
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      photos: p.photos,
+      entries: [...document.querySelectorAll('#photo-list li')].map((li) => ({
+        file: li.querySelector('.photo-file').textContent,
+        name_value: li.querySelector('.photo-name').value,
+        name_shown_as: getComputedStyle(li.querySelector('.photo-name')).textTransform,
+        state: li.querySelector('.photo-state').textContent,
+        messages: [...li.querySelectorAll('.photo-messages p')].map((m) => `${m.className}: ${m.textContent}`),
+        current: li.querySelector('.photo-pick').getAttribute('aria-current') === 'true',
+        thumbnail: li.querySelector('.thumb canvas') !== null,
+      })),
+      disk_names: p.disk?.names ?? [],
+      blocks_free: p.disk?.blocks_free ?? null,
+      summary: text('disk-summary'),
+      listing: [...document.querySelectorAll('#disk-listing span')].map((s) => s.textContent),
+      download_shown: !document.getElementById('download-disk').hidden,
+      download_name: document.getElementById('download-disk').getAttribute('download'),
+      run_shown: !document.getElementById('run-disk').hidden,
+      in_view: text('photo-name'),
+      crop: text('crop-status'),
+      brightness: document.getElementById('tone-brightness-number').value,
+    };
+  });
+
+  const download = async (selector, file) => {
+    const [offered] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+    await offered.saveAs(file);
+    return offered.suggestedFilename();
+  };
+
+  async function check_readability(when) {
+    for (const colorScheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme });
+      const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+        .violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
+      axe_reports.push({ when, scheme: colorScheme, violations });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+  }
+
+  // Gives the page files by dropping them, as a person would.
+  async function drop(files) {
+    const transfer = await page.evaluateHandle((list) => {
+      const transfer = new DataTransfer();
+      for (const { data, name } of list) {
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], name, { type: 'image/jpeg' }));
+      }
+      return transfer;
+    }, files.map((file) => ({ data: fs.readFileSync(file).toString('base64'), name: path.basename(file) })));
+    await page.evaluate((transfer) => document.body.dispatchEvent(
+      new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer })), transfer);
+  }
+
+  // The three photos, chosen at once; the time until the disk holds them
+  // all and the main thread's longest stall meanwhile.
+  const from = await page.evaluate(() => performance.now());
+  await page.setInputFiles('#photo-input', spec.three);
+  await all_done(3, 3);
+  const timing = await page.evaluate((from) => {
+    const to = performance.now();
+    let stall = 0;
+    let last = from;
+    for (const tick of [...window.tilecast_ticks.filter((t) => t > from), to]) {
+      stall = Math.max(stall, tick - last);
+      last = tick;
+    }
+    return { ms: to - from, max_stall_ms: stall };
+  }, from);
+  results.three = { ...(await shown()), ...timing };
+  results.three.files = [];
+  for (let n = 1; n <= 3; n++) {
+    const name = path.basename(spec.three[n - 1]);
+    if (n === 2) {
+      await page.focus(`${entry(n)} .photo-pick`);
+      await page.keyboard.press('Enter');
+    } else {
+      await page.click(`${entry(n)} .photo-pick`);
+    }
+    await in_view(name);
+    const dir = path.join(outDir, 'three', String(n));
+    fs.mkdirSync(dir, { recursive: true });
+    const view = await shown();
+    results.three.files.push({
+      in_view: view.in_view, crop: view.crop, current: view.entries.map((e) => e.current),
+      program_name: await download('#download', path.join(dir, 'program.prg')),
+      prepared_name: await download('#download-prepared', path.join(dir, 'prepared.jpg')),
+    });
+  }
+  results.three.disk_file = await download('#download-disk', path.join(outDir, 'three.d64'));
+  await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
+  await check_readability('three photos');
+
+  // The third photo's crop moved and its tone changed; the first has its
+  // own settings, and the third keeps its.
+  const third = path.basename(spec.three[2]);
+  await page.click(`${entry(3)} .photo-pick`);
+  await in_view(third);
+  const crop_default = (await shown()).crop;
+  await page.focus('.crop-box');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await in_view(third);
+  await page.fill('#tone-brightness-number', '30');
+  await in_view(third);
+  const crop_before = (await shown()).crop;
+  fs.mkdirSync(path.join(outDir, 'toned'), { recursive: true });
+  await download('#download', path.join(outDir, 'toned', 'program.prg'));
+  await download('#download-prepared', path.join(outDir, 'toned', 'prepared.jpg'));
+  await page.click(`${entry(1)} .photo-pick`);
+  await in_view(path.basename(spec.three[0]));
+  const first_view = await shown();
+  await page.click(`${entry(3)} .photo-pick`);
+  await in_view(third);
+  const third_view = await shown();
+  await all_done(3, 3);
+  await download('#download-disk', path.join(outDir, 'toned.d64'));
+  results.toned = {
+    crop_default, crop_before, crop_after: third_view.crop, first_crop: first_view.crop,
+    first_brightness: first_view.brightness, third_brightness: third_view.brightness,
+  };
+
+  // Names typed into the third photo's box.
+  const name_box = `${entry(3)} .photo-name`;
+  const type_name = async (text) => {
+    await page.fill(name_box, '');
+    await page.type(name_box, text);
+    await page.waitForFunction((text) => window.tilecast_page.photos[2].name === text.toLowerCase(), text);
+  };
+  await type_name('My Pic!');
+  await all_done(3, 3);
+  results.typed = await shown();
+  await type_name('a*b');
+  await all_done(3, 2);
+  results.bad_name = await shown();
+  // The disk's name: typed in any case, checked, and the download's name.
+  const disk_name = async (text) => {
+    await page.fill('#disk-name', '');
+    await page.type('#disk-name', text);
+    return {
+      value: await page.inputValue('#disk-name'),
+      problem: await page.textContent('#disk-name-problem'),
+      listing_first: await page.evaluate(() => document.querySelector('#disk-listing span')?.textContent ?? ''),
+      download_shown: await page.isVisible('#download-disk'),
+      download_name: await page.getAttribute('#download-disk', 'download'),
+    };
+  };
+  results.disk_name = { good: await disk_name('My Photos'), bad: await disk_name('a*b') };
+  await disk_name('pictures');
+  // Every character besides letters and digits that a name may hold.
+  await type_name(kPunctuatedName);
+  await all_done(3, 3);
+
+  // A fourth photo whose name is the first's.
+  await drop([spec.duplicate]);
+  await all_done(4, 3);
+  results.duplicate = await shown();
+  results.duplicate.suggestion = await page.textContent(`${entry(4)} .photo-suggestion`);
+  await page.click(`${entry(4)} .photo-suggestion`);
+  await all_done(4, 4);
+  results.renamed = await shown();
+  results.renamed.focus = await page.evaluate(() => document.activeElement?.className ?? '');
+  await download('#download-disk', path.join(outDir, 'renamed.d64'));
+  await check_readability('a duplicate name');
+
+  // Four more: the last of them is an eighth picture; then one removed.
+  // Picked at once, one still waiting and then another: each is converted
+  // all the same.
+  await drop(spec.more);
+  await page.evaluate((picks) => picks.forEach((pick) => document.querySelector(pick).click()),
+    [`${entry(7)} .photo-pick`, `${entry(1)} .photo-pick`]);
+  await all_done(4 + spec.more.length, 7);
+  results.full = await shown();
+  await download('#download-disk', path.join(outDir, 'full.d64'));
+  await check_readability('an eighth picture');
+  await page.click(`${entry(4)} .photo-remove`);
+  await all_done(3 + spec.more.length, 7);
+  results.removed = await shown();
+  results.removed.focus = await page.evaluate(() => document.activeElement?.closest('li')?.querySelector('.photo-file')?.textContent ?? '');
+  await download('#download-disk', path.join(outDir, 'removed.d64'));
+
+  // The disk on the machine, stepped by hand so that no frame is missed.
+  const run = async (button) => {
+    await page.click(button);
+    await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
+    await page.evaluate(() => window.tilecast_page.machine.pause());
+  };
+  const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
+  const screenshot = () => page.evaluate(() => {
+    let text = '';
+    for (const byte of window.tilecast_page.machine.screenshot()) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  // Frames until the display routine's black border (BASIC's is light blue).
+  const until_picture = () => page.evaluate(async (limit) => {
+    const machine = window.tilecast_page.machine;
+    const black = async () => {
+      const bitmap = await createImageBitmap(new Blob([machine.screenshot()]));
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const [r, g, b] = context.getImageData(2, 2, 1, 1).data;
+      return r < 32 && g < 32 && b < 32;
+    };
+    let coloured = false;
+    for (let frames = 0; frames < limit; frames += 5) {
+      machine.step(5);
+      const now = await black();
+      if (now && coloured) return frames + 5;
+      coloured ||= !now;
+    }
+    return -1;
+  }, kStartLimit);
+  // A key held over a few frames, so that the machine's keyboard scan sees it.
+  const press = async (code) => {
+    await page.keyboard.down(code);
+    await step(3);
+    await page.keyboard.up(code);
+    await step(2);
+  };
+  // The frames of a picture: 10 once it is up, then 50 from a key typed on its screen.
+  const capture = async (name) => {
+    const dir = path.join(outDir, name);
+    fs.mkdirSync(dir, { recursive: true });
+    const start = await until_picture();
+    await step(3);
+    const save = async (file) => fs.writeFileSync(path.join(dir, file), Buffer.from(await screenshot(), 'base64'));
+    for (let i = 0; i < kFrames; i++) await save(`frame-${String(i).padStart(3, '0')}.png`);
+    await page.focus('#canvas');
+    await page.keyboard.down('Space');
+    for (let i = 0; i < kKeyFrames; i++) {
+      if (i === 3) await page.keyboard.up('Space');
+      await save(`key-${String(i).padStart(3, '0')}.png`);
+    }
+    return start;
+  };
+  await run('#run-disk');
+  results.machine = { state: await page.textContent('#machine-state') };
+  await check_readability('the disk on the machine');
+  results.machine.first_frames = await capture('c64-first');
+  // The second picture: LOAD and RUN typed on the machine's own keyboard.
+  await step(25);
+  await page.focus('#canvas');
+  const second_name = results.removed.disk_names[1];
+  for (const { code, shift } of key_strokes(load_lines(second_name))) {
+    if (shift) {
+      await page.keyboard.down('Shift');
+      await step(1);
+    }
+    await press(code);
+    if (shift) {
+      await page.keyboard.up('Shift');
+      await step(1);
+    }
+  }
+  results.machine.typed_frames = await capture('c64-typed');
+  // The third: the page's button types them.
+  await page.click('#disk-programs li:nth-child(3) button');
+  for (let i = 0; i < 600 && !(await page.textContent('#machine-state')).startsWith('Typed'); i++) await step(1);
+  results.machine.button_state = await page.textContent('#machine-state');
+  results.machine.button_frames = await capture('c64-button');
+  results.machine.buttons = await page.$$eval('#disk-programs button', (buttons) => buttons.map((b) => b.textContent));
+  await page.click('#close');
+  results.machine.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
+  // Another disk, without the first photo, on the same machine.
+  await page.click(`${entry(1)} .photo-remove`);
+  await all_done(2 + spec.more.length, 6);
+  await download('#download-disk', path.join(outDir, 'changed.d64'));
+  await run('#run-disk');
+  results.machine.changed_frames = await capture('c64-changed');
+  await page.click('#close');
+  // And a program again after the disks.
+  await download('#download', path.join(outDir, 'c64-program.prg'));
+  await run('#run');
+  results.machine.program_frames = await capture('c64-program');
+  await page.click('#close');
+  // And the disk once more after the program.
+  await run('#run-disk');
+  results.machine.again_frames = await capture('c64-again');
+  await page.click('#close');
+  write_json(path.join(outDir, 'result.json'), results);
+  write_json(path.join(outDir, 'axe.json'), axe_reports);
+} finally {
+  fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
+  await browser.close();
+  server.close();
+}

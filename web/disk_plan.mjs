@@ -1,0 +1,83 @@
+// Which of the page's photos go onto the disk, under which names: the rules
+// of the README's recipe (a photo's name folded to at most 16 letters,
+// digits and dashes; seven pictures a disk; no two programs of one name),
+// and what the page says where a photo cannot go on.
+
+// The name the recipe's rule gives a photo. The recipe takes *.jpg and cuts
+// off ".jpg"; the page takes any JPEG, so it cuts off the other endings a
+// JPEG goes by too (.jpeg, .jpe, .jfif, in any case): "photo.JPEG" is
+// PHOTO, not PHOTO-JPEG. For every photo the recipe takes, the name is the
+// recipe's. `name_from_photo` is the disk writer's (disk.mjs).
+export function photo_program_name(file_name, name_from_photo) {
+  const m = /^(.+)\.(jpe?g|jpe|jfif)$/is.exec(file_name);
+  return name_from_photo(m ? `${m[1]}.jpg` : file_name);
+}
+
+// The machine's keyboard types the unshifted letters as capitals: the names
+// are held in lower case and shown so.
+export function shown_name(name) {
+  return name.toUpperCase();
+}
+
+// A name for a photo whose name another has: `name` with -2, -3, ... at its
+// end, cut to leave room within the 16 characters, the first that no name in
+// `taken` (a Set) is and that `check_name` (disk.mjs) accepts; null if none.
+export function suggest_name(name, taken, check_name) {
+  for (let n = 2; n < 1000; n++) {
+    const suffix = `-${n}`;
+    const candidate = name.slice(0, 16 - suffix.length) + suffix;
+    if (!taken.has(candidate) && check_name(candidate) === '') return candidate;
+  }
+  return null;
+}
+
+// The disk's plan for `photos` ([{ name, state, file_name }], in the page's
+// order; state 'waiting', 'converting', 'converted' or 'refused'): for each
+// photo { on_disk, problem }, problem null or { kind, text, suggestion }.
+// The photos claim names and places in their order, those still converting
+// too, so that a photo's place does not move when an earlier one is done; a
+// refused photo claims nothing and has no problem of its own here (its
+// messages say why). `most` is the places a disk has (seven).
+export function plan_disk(photos, { check_name, most }) {
+  const holders = new Map();  // name -> the photo that holds it
+  const all_names = new Set(photos.map((p) => p.name));
+  let places = 0;
+  return photos.map((photo) => {
+    if (photo.state === 'refused') return { on_disk: false, problem: null };
+    const wrong = check_name(photo.name);
+    if (wrong !== '') return { on_disk: false, problem: { kind: 'name', text: wrong } };
+    const holder = holders.get(photo.name);
+    if (holder) {
+      const suggestion = suggest_name(photo.name, all_names, check_name);
+      return {
+        on_disk: false,
+        problem: {
+          kind: 'duplicate',
+          text: `${holder.file_name} has the name ${shown_name(photo.name)} on the disk already, and a disk ` +
+            `holds one program of a name: this photo stays off the disk until it has a name of its own` +
+            (suggestion ? `, such as ${shown_name(suggestion)}.` : '.'),
+          suggestion,
+        },
+      };
+    }
+    if (places >= most) {
+      return {
+        on_disk: false,
+        problem: {
+          kind: 'full',
+          text: `A disk holds seven pictures, and the photos before this one take all seven places: ` +
+            `remove one of them to put this one on.`,
+        },
+      };
+    }
+    holders.set(photo.name, photo);
+    places += 1;
+    return { on_disk: photo.state === 'converted', problem: null };
+  });
+}
+
+// The file name a disk is offered under: its name, or "pictures".
+export function disk_file_name(disk_name) {
+  const name = disk_name.trim().replace(/[\/\\<>:]/g, '-').replace(/^\.+/, '');
+  return `${name || 'pictures'}.d64`;
+}
