@@ -26,7 +26,7 @@ printf '%-34s %9s %9s\n' file bytes gzip
 for f in index.html style.css prepare.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs \
          emulator.mjs worker.mjs worker_bridge.mjs prepare.mjs jpeg_encoder.mjs settings.mjs cropper.mjs tone.mjs \
          wipe.mjs recipe.mjs prepare_controls.mjs photo_list.mjs disk_plan.mjs disk_panel.mjs machine_panel.mjs \
-         c64_keys.mjs disk.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
+         c64_keys.mjs name_field.mjs disk.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
          tilecast_encode.mjs tilecast_encode.wasm tilecast_disk.mjs tilecast_disk.wasm; do
   size_line "$f" "$site/$f"
 done

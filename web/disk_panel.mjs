@@ -4,6 +4,7 @@
 // by the disk writer (disk.mjs), in this thread: a few copies of 22 KB.
 import { DiskError } from './disk.mjs';
 import { disk_file_name } from './disk_plan.mjs';
+import { hold_lower_case } from './name_field.mjs';
 
 const $ = (id) => document.getElementById(id);
 
@@ -20,15 +21,7 @@ export function make_disk_panel(writer, { on_run, on_change }) {
   let shown = null;  // { image, names } of the disk offered, or null
 
   const name = $('disk-name');
-  name.addEventListener('input', () => {
-    const lower = name.value.toLowerCase();
-    if (lower !== name.value) {
-      const { selectionStart, selectionEnd } = name;
-      name.value = lower;
-      name.setSelectionRange(selectionStart, selectionEnd);
-    }
-    on_change();
-  });
+  hold_lower_case(name, () => on_change());
   $('run-disk').addEventListener('click', () => {
     if (shown) on_run(shown.image, shown.names, $('run-disk'));
   });

@@ -4,6 +4,7 @@
 // capitals, as on the machine; edited in place, in lower case), how far it
 // is, its messages, and Remove.
 import { shown_name } from './disk_plan.mjs';
+import { hold_lower_case } from './name_field.mjs';
 
 const kWidth = 320;
 const kHeight = 200;
@@ -47,18 +48,7 @@ export function make_photo_list(list, status, actions) {
     name.id = `photo-name-${photo.id}`;
     name.className = 'photo-name';
     name.autocomplete = 'off';
-    name.spellcheck = false;
-    name.setAttribute('autocapitalize', 'none');
-    // Typed in any case, held in lower case: the machine's capitals.
-    name.addEventListener('input', () => {
-      const lower = name.value.toLowerCase();
-      if (lower !== name.value) {
-        const { selectionStart, selectionEnd } = name;
-        name.value = lower;
-        name.setSelectionRange(selectionStart, selectionEnd);
-      }
-      actions.rename(photo.id, name.value);
-    });
+    hold_lower_case(name, (value) => actions.rename(photo.id, value));
 
     const state = document.createElement('p');
     state.className = 'photo-state';

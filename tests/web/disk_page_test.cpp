@@ -27,17 +27,13 @@
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "web/web_site.h"
 
 namespace tilecast {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes;
-
-std::string site() {
-  const char* dir = std::getenv("TILECAST_WEB_SITE");
-  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
-}
 
 std::string text_of(const fs::path& file) {
   const bytes content = testing::read_file(file);
@@ -148,7 +144,7 @@ class DiskPage : public ::testing::Test {
     testing::write_file(dir / "spec.json", bytes(spec.begin(), spec.end()));
 
     testing::tool_run drive;
-    drive.args = {"node", TILECAST_WEB_TESTS "/drive_disk_page.mjs", site(), (dir / "out").string(),
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_disk_page.mjs", testing::web_site(), (dir / "out").string(),
                   (dir / "spec.json").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
   }

@@ -19,17 +19,13 @@
 #include "disk/photo_name.h"
 #include "support/files.h"
 #include "support/run_tool.h"
+#include "web/web_site.h"
 
 namespace tilecast {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes;
-
-std::string site() {
-  const char* dir = std::getenv("TILECAST_WEB_SITE");
-  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
-}
 
 std::string json_string(const std::string& text) {
   std::string json = "\"";
@@ -151,7 +147,7 @@ TEST(WasmDisk, SameAsNative) {
   testing::write_file(folder.path() / "spec.json", bytes(spec.begin(), spec.end()));
 
   testing::tool_run run;
-  run.args = {"node", TILECAST_WEB_TESTS "/run_disk.mjs", site(), (folder.path() / "spec.json").string(),
+  run.args = {"node", TILECAST_WEB_TESTS "/run_disk.mjs", testing::web_site(), (folder.path() / "spec.json").string(),
               (folder.path() / "out").string()};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   ASSERT_EQ(result.status, 0) << result.err;

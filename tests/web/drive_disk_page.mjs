@@ -41,6 +41,7 @@ import path from 'node:path';
 import { key_strokes, load_lines } from '../../web/c64_keys.mjs';
 import { serve } from '../../web/serve.mjs';
 import { launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -58,7 +59,6 @@ const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
 
-const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
 const problems = [];
@@ -75,11 +75,7 @@ try {
     }
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
-  // A 5 ms timer on the page's main thread; a late tick is a stall.
-  await page.addInitScript(() => {
-    window.tilecast_ticks = [];
-    setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
-  });
+  await page.addInitScript(heartbeat);
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.addScriptTag({ path: kAxe });
 
@@ -134,13 +130,7 @@ try {
   };
 
   async function check_readability(when) {
-    for (const colorScheme of ['light', 'dark']) {
-      await page.emulateMedia({ colorScheme });
-      const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-        .violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
-      axe_reports.push({ when, scheme: colorScheme, violations });
-    }
-    await page.emulateMedia({ colorScheme: 'light' });
+    for (const report of await readability(page)) axe_reports.push({ when, ...report });
   }
 
   // Gives the page files by dropping them, as a person would.
@@ -164,13 +154,7 @@ try {
   await all_done(3, 3);
   const timing = await page.evaluate((from) => {
     const to = performance.now();
-    let stall = 0;
-    let last = from;
-    for (const tick of [...window.tilecast_ticks.filter((t) => t > from), to]) {
-      stall = Math.max(stall, tick - last);
-      last = tick;
-    }
-    return { ms: to - from, max_stall_ms: stall };
+    return { ms: to - from, max_stall_ms: window.tilecast_longest_stall(from, to) };
   }, from);
   results.three = { ...(await shown()), ...timing };
   results.three.files = [];

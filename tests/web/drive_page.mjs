@@ -35,6 +35,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, write_json } from './page_checks.mjs';
 
 // The browser driver and axe-core are the page's npm packages, installed in web/.
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -86,14 +87,6 @@ function renderer_memory() {
     } catch {}  // gone meanwhile
   }
   return memory;
-}
-
-const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
-
-// A 5 ms timer on the page's main thread; a late tick is a stall.
-function heartbeat() {
-  window.tilecast_ticks = [];
-  setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
 }
 
 const server = await serve(site);
@@ -156,14 +149,7 @@ function shown(page) {
     const img = document.getElementById('photo');
     // The longest the main thread went without its timer's tick, from the
     // photo's arrival to its preview (or now, for a refused file).
-    const from = state.chosen_at;
-    const to = state.previewed_at ?? performance.now();
-    let stall = 0;
-    let last = from;
-    for (const tick of [...window.tilecast_ticks.filter((t) => t > from && t < to), to]) {
-      stall = Math.max(stall, tick - last);
-      last = tick;
-    }
+    const stall = window.tilecast_longest_stall(state.chosen_at, state.previewed_at ?? performance.now());
     return {
       state: state.state,
       photo: state.photo,
@@ -185,13 +171,7 @@ function shown(page) {
 // axe-core's violations, in the light and in the dark scheme.
 const axe_reports = [];
 async function check_readability(page, when) {
-  for (const colorScheme of ['light', 'dark']) {
-    await page.emulateMedia({ colorScheme });
-    const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-      .violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
-    axe_reports.push({ when, scheme: colorScheme, violations });
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
+  for (const report of await readability(page)) axe_reports.push({ when, ...report });
 }
 
 async function show_preview(page, choice) {

@@ -22,6 +22,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -33,13 +34,6 @@ if (!site || !outDir || !portrait || !sideways || !big) {
   process.exit(2);
 }
 const kChanges = 20;
-
-const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
-
-function heartbeat() {
-  window.tilecast_ticks = [];
-  setInterval(() => window.tilecast_ticks.push(performance.now()), 5);
-}
 
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
@@ -110,15 +104,7 @@ try {
   await choose(portrait);
   await save('portrait');
   await page.addScriptTag({ path: kAxe });
-  const axe = [];
-  for (const colorScheme of ['light', 'dark']) {
-    await page.emulateMedia({ colorScheme });
-    const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-      .violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`) })));
-    axe.push({ scheme: colorScheme, violations });
-  }
-  await page.emulateMedia({ colorScheme: 'light' });
-  write_json(path.join(outDir, 'axe.json'), axe);
+  write_json(path.join(outDir, 'axe.json'), await readability(page));
 
   // The crop moved down by the keyboard, each step as the page showed it.
   await page.focus('.crop-box');
@@ -183,12 +169,7 @@ try {
 
   // Dragged: the crop box by the mouse, then the brightness slider.
   const stall_from = async () => page.evaluate(() => performance.now());
-  const longest_stall = (from) => page.evaluate((from) => {
-    const ticks = window.tilecast_ticks.filter((t) => t > from);
-    let stall = 0;
-    for (let i = 1; i < ticks.length; i++) stall = Math.max(stall, ticks[i] - ticks[i - 1]);
-    return stall;
-  }, from);
+  const longest_stall = (from) => page.evaluate((from) => window.tilecast_longest_stall(from), from);
   const drag = async (selector, dx, dy) => {
     const box = await page.locator(selector).boundingBox();
     const x = box.x + box.width / 2;

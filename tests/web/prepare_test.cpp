@@ -18,6 +18,7 @@
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "view/png_encoder.h"
+#include "web/web_site.h"
 
 namespace tilecast {
 namespace {
@@ -28,16 +29,11 @@ using testing::rgb;
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-std::string site() {
-  const char* dir = std::getenv("TILECAST_WEB_SITE");
-  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
-}
-
 // The modules that need no browser, in node's own test runner.
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
   run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs"};
-  run.env = {"TILECAST_WEB_SITE=" + site()};
+  run.env = {"TILECAST_WEB_SITE=" + testing::web_site()};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
 }
@@ -168,7 +164,7 @@ class Preparation : public ::testing::Test {
     list += "]";
     testing::write_file(folder_->path() / "jobs.json", bytes(list.begin(), list.end()));
     testing::tool_run drive;
-    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepare.mjs", site(), (folder_->path() / "out").string(),
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepare.mjs", testing::web_site(), (folder_->path() / "out").string(),
                   (folder_->path() / "jobs.json").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
     inputs_ = new std::vector<job>(std::move(jobs));
@@ -389,7 +385,7 @@ class PreparedPage : public ::testing::Test {
     };
     testing::write_file(folder_->path() / "big.jpg", testing::make_jpeg(big));
     testing::tool_run drive;
-    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", site(), (folder_->path() / "out").string(),
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", testing::web_site(), (folder_->path() / "out").string(),
                   TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
                   (folder_->path() / "big.jpg").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));

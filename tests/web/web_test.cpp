@@ -25,6 +25,7 @@
 #include "support/png_reader.h"
 #include "support/run_tool.h"
 #include "support/source_versions.h"
+#include "web/web_site.h"
 
 namespace tilecast {
 namespace {
@@ -34,11 +35,6 @@ using testing::jpeg_kind;
 using testing::jpeg_recipe;
 using testing::tool_result;
 using testing::tool_run;
-
-std::string site() {
-  const char* dir = std::getenv("TILECAST_WEB_SITE");
-  return dir != nullptr ? dir : TILECAST_WEB_SITE_DEFAULT;
-}
 
 // libjpeg-turbo's versions on both sides, for the messages of the tests that
 // hold the page to the native programs' results.
@@ -69,7 +65,7 @@ std::string temp_dir() {
 // The WebAssembly converter, run in node the way the shell runs the native one.
 tool_result run_wasm(const bytes& input, const std::vector<std::string>& args) {
   tool_run run;
-  run.args = {"node", TILECAST_WEB_TESTS "/run_converter.mjs", site()};
+  run.args = {"node", TILECAST_WEB_TESTS "/run_converter.mjs", testing::web_site()};
   run.args.insert(run.args.end(), args.begin(), args.end());
   run.input = input;
   return testing::run_tool("/usr/bin/env", run);
@@ -217,7 +213,7 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
   const std::string corpus = TILECAST_FUZZ_CORPUS;
   const std::string out = temp_dir();
   tool_run batch;
-  batch.args = {"node", TILECAST_WEB_TESTS "/run_converter.mjs", site(), "--each", corpus, out, "-v"};
+  batch.args = {"node", TILECAST_WEB_TESTS "/run_converter.mjs", testing::web_site(), "--each", corpus, out, "-v"};
   const tool_result wasm = testing::run_tool("/usr/bin/env", batch);
   ASSERT_EQ(wasm.status, 0) << wasm.err;
 
@@ -305,7 +301,7 @@ class WebPage : public ::testing::Test {
     };
     for (const auto& [name, content] : files) write_file(*dir_ + "/" + name, content);
     tool_run drive;
-    drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", site(), *dir_ + "/out",
+    drive.args = {"node", TILECAST_WEB_TESTS "/drive_page.mjs", testing::web_site(), *dir_ + "/out",
                   "--c64", std::to_string(kExample), "--rounds", std::to_string(kRounds),
                   "--overtake", std::to_string(kBig) + "," + std::to_string(kExample),
                   "--phone", std::to_string(kExample)};
