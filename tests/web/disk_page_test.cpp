@@ -136,16 +136,16 @@ class DiskPage : public ::testing::Test {
       testing::write_file(dir / more, testing::make_jpeg(recipe));
       ++n;
     }
-    std::string spec = "{\"three\": [";
-    for (const photo& p : kThree) spec += std::string(&p == kThree ? "" : ", ") + "\"" + (dir / p.file).string() + "\"";
-    spec += "], \"duplicate\": \"" + (dir / kDuplicate).string() + "\", \"more\": [";
-    for (const char* more : kMore) spec += std::string(more == kMore[0] ? "" : ", ") + "\"" + (dir / more).string() + "\"";
-    spec += "]}";
-    testing::write_file(dir / "spec.json", bytes(spec.begin(), spec.end()));
+    std::string inputs = "{\"three\": [";
+    for (const photo& p : kThree) inputs += std::string(&p == kThree ? "" : ", ") + "\"" + (dir / p.file).string() + "\"";
+    inputs += "], \"duplicate\": \"" + (dir / kDuplicate).string() + "\", \"more\": [";
+    for (const char* more : kMore) inputs += std::string(more == kMore[0] ? "" : ", ") + "\"" + (dir / more).string() + "\"";
+    inputs += "]}";
+    testing::write_file(dir / "inputs.json", bytes(inputs.begin(), inputs.end()));
 
     testing::tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_disk_page.mjs", testing::web_site(), (dir / "out").string(),
-                  (dir / "spec.json").string()};
+                  (dir / "inputs.json").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
   }
 

@@ -125,29 +125,29 @@ TEST(WasmDisk, SameAsNative) {
 
   testing::temp_folder folder;
   std::vector<std::vector<bytes>> data(disks.size());
-  std::string spec = "{\"disks\": [";
+  std::string inputs = "{\"disks\": [";
   unsigned seed = 1;
   for (std::size_t n = 0; n < disks.size(); ++n) {
-    spec += std::string(n == 0 ? "" : ", ") + "{\"disk_name\": " + json_string(disks[n].disk_name) +
+    inputs += std::string(n == 0 ? "" : ", ") + "{\"disk_name\": " + json_string(disks[n].disk_name) +
             ", \"id\": " + json_string(disks[n].id) + ", \"programs\": [";
     for (std::size_t i = 0; i < disks[n].programs.size(); ++i) {
       data[n].push_back(program_of(disks[n].programs[i].second, seed++));
       const fs::path file = folder.path() / ("program-" + std::to_string(seed) + ".prg");
       testing::write_file(file, data[n].back());
-      spec += std::string(i == 0 ? "" : ", ") + "{\"name\": " + json_string(disks[n].programs[i].first) +
+      inputs += std::string(i == 0 ? "" : ", ") + "{\"name\": " + json_string(disks[n].programs[i].first) +
               ", \"file\": " + json_string(file.string()) + "}";
     }
-    spec += "]}";
+    inputs += "]}";
   }
-  spec += "], \"photos\": [";
-  for (std::size_t i = 0; i < photos.size(); ++i) spec += (i == 0 ? "" : ", ") + json_string(photos[i]);
-  spec += "], \"names\": [";
-  for (std::size_t i = 0; i < names.size(); ++i) spec += (i == 0 ? "" : ", ") + json_string(names[i]);
-  spec += "]}";
-  testing::write_file(folder.path() / "spec.json", bytes(spec.begin(), spec.end()));
+  inputs += "], \"photos\": [";
+  for (std::size_t i = 0; i < photos.size(); ++i) inputs += (i == 0 ? "" : ", ") + json_string(photos[i]);
+  inputs += "], \"names\": [";
+  for (std::size_t i = 0; i < names.size(); ++i) inputs += (i == 0 ? "" : ", ") + json_string(names[i]);
+  inputs += "]}";
+  testing::write_file(folder.path() / "inputs.json", bytes(inputs.begin(), inputs.end()));
 
   testing::tool_run run;
-  run.args = {"node", TILECAST_WEB_TESTS "/run_disk.mjs", testing::web_site(), (folder.path() / "spec.json").string(),
+  run.args = {"node", TILECAST_WEB_TESTS "/run_disk.mjs", testing::web_site(), (folder.path() / "inputs.json").string(),
               (folder.path() / "out").string()};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   ASSERT_EQ(result.status, 0) << result.err;

@@ -1,7 +1,7 @@
 // Drives the built page's photo list and disk in headless Chromium as a
 // person would, and writes down what it showed:
-//   node drive_disk_page.mjs SITE OUTDIR SPEC.json
-// SPEC is { three: [PHOTO, PHOTO, PHOTO], duplicate: PHOTO, more: [PHOTO...] }.
+//   node drive_disk_page.mjs SITE OUTDIR INPUTS.json
+// INPUTS is { three: [PHOTO, PHOTO, PHOTO], duplicate: PHOTO, more: [PHOTO...] }.
 // The page prepares every photo with its defaults. In turn:
 //   three: the three photos chosen at once in the file box; each brought
 //     into view (the second by Enter on its entry, the others by a click)
@@ -47,12 +47,12 @@ const require_web = createRequire(new URL('../../web/package.json', import.meta.
 const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, spec_file] = process.argv.slice(2);
-if (!site || !outDir || !spec_file) {
-  console.error('usage: node drive_disk_page.mjs SITE OUTDIR SPEC.json');
+const [site, outDir, inputs_file] = process.argv.slice(2);
+if (!site || !outDir || !inputs_file) {
+  console.error('usage: node drive_disk_page.mjs SITE OUTDIR INPUTS.json');
   process.exit(2);
 }
-const spec = JSON.parse(fs.readFileSync(spec_file, 'utf8'));
+const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
 const kPunctuatedName = "p!%'( )+-./;<>[]";
 const kFrames = 10;
 const kKeyFrames = 50;
@@ -150,7 +150,7 @@ try {
   // The three photos, chosen at once; the time until the disk holds them
   // all and the main thread's longest stall meanwhile.
   const from = await page.evaluate(() => performance.now());
-  await page.setInputFiles('#photo-input', spec.three);
+  await page.setInputFiles('#photo-input', inputs.three);
   await all_done(3, 3);
   const timing = await page.evaluate((from) => {
     const to = performance.now();
@@ -159,7 +159,7 @@ try {
   results.three = { ...(await shown()), ...timing };
   results.three.files = [];
   for (let n = 1; n <= 3; n++) {
-    const name = path.basename(spec.three[n - 1]);
+    const name = path.basename(inputs.three[n - 1]);
     if (n === 2) {
       await page.focus(`${entry(n)} .photo-pick`);
       await page.keyboard.press('Enter');
@@ -182,7 +182,7 @@ try {
 
   // The third photo's crop moved and its tone changed; the first has its
   // own settings, and the third keeps its.
-  const third = path.basename(spec.three[2]);
+  const third = path.basename(inputs.three[2]);
   await page.click(`${entry(3)} .photo-pick`);
   await in_view(third);
   const crop_default = (await shown()).crop;
@@ -197,7 +197,7 @@ try {
   await download('#download', path.join(outDir, 'toned', 'program.prg'));
   await download('#download-prepared', path.join(outDir, 'toned', 'prepared.jpg'));
   await page.click(`${entry(1)} .photo-pick`);
-  await in_view(path.basename(spec.three[0]));
+  await in_view(path.basename(inputs.three[0]));
   const first_view = await shown();
   await page.click(`${entry(3)} .photo-pick`);
   await in_view(third);
@@ -241,7 +241,7 @@ try {
   await all_done(3, 3);
 
   // A fourth photo whose name is the first's.
-  await drop([spec.duplicate]);
+  await drop([inputs.duplicate]);
   await all_done(4, 3);
   results.duplicate = await shown();
   results.duplicate.suggestion = await page.textContent(`${entry(4)} .photo-suggestion`);
@@ -255,15 +255,15 @@ try {
   // Four more: the last of them is an eighth picture; then one removed.
   // Picked at once, one still waiting and then another: each is converted
   // all the same.
-  await drop(spec.more);
+  await drop(inputs.more);
   await page.evaluate((picks) => picks.forEach((pick) => document.querySelector(pick).click()),
     [`${entry(7)} .photo-pick`, `${entry(1)} .photo-pick`]);
-  await all_done(4 + spec.more.length, 7);
+  await all_done(4 + inputs.more.length, 7);
   results.full = await shown();
   await download('#download-disk', path.join(outDir, 'full.d64'));
   await check_readability('an eighth picture');
   await page.click(`${entry(4)} .photo-remove`);
-  await all_done(3 + spec.more.length, 7);
+  await all_done(3 + inputs.more.length, 7);
   results.removed = await shown();
   results.removed.focus = await page.evaluate(() => document.activeElement?.closest('li')?.querySelector('.photo-file')?.textContent ?? '');
   await download('#download-disk', path.join(outDir, 'removed.d64'));
@@ -352,7 +352,7 @@ try {
   results.machine.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
   // Another disk, without the first photo, on the same machine.
   await page.click(`${entry(1)} .photo-remove`);
-  await all_done(2 + spec.more.length, 6);
+  await all_done(2 + inputs.more.length, 6);
   await download('#download-disk', path.join(outDir, 'changed.d64'));
   await run('#run-disk');
   results.machine.changed_frames = await capture('c64-changed');
