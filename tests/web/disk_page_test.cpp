@@ -386,10 +386,12 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
       testing::check_display(changed[0].data, testing::kModels[0], captured("c64-again"));
   EXPECT_EQ(again.fault, "") << "the disk after a program: " << again.sequence;
   const std::string machine = step("machine");
-  std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
+  std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames; the button typed in %.0f\n",
               std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),
               std::strtod(machine.c_str() + machine.find("\"typed_frames\": ") + 16, nullptr),
-              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr));
+              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr),
+              std::strtod(machine.c_str() + machine.find("\"typing_frames\": ") + 17, nullptr));
+  EXPECT_TRUE(has(machine, "\"button_state\": \"Typed LOAD")) << machine;
   EXPECT_TRUE(has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
   EXPECT_TRUE(has(machine, "Type LOAD \\\"P!%'( )+-./;<>[]\\\",8 and RUN")) << machine;
   EXPECT_TRUE(has(machine, "\"focus_after_close\": \"run-disk\"")) << machine;

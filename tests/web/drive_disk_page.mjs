@@ -63,6 +63,9 @@ const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
+// Typing LOAD and RUN takes a few hundred frames; ten minutes of machine
+// time is a hang.
+const kTypingLimit = 50 * 600;
 // Ends the run after its first step (--three).
 const kThreeDone = Symbol('the three photos are on their disk');
 
@@ -355,8 +358,17 @@ try {
   }
   results.machine.typed_frames = await capture('c64-typed');
   // The third: the page's button types them.
+  // The page types paced by the machine's frames, which it polls every 10 ms:
+  // the quicker the driver steps, the more frames pass between two polls, so
+  // frames are stepped until the page says it typed them, up to a bound
+  // that only a hang reaches.
   await page.click('#disk-programs li:nth-child(3) button');
-  for (let i = 0; i < 600 && !(await page.textContent('#machine-state')).startsWith('Typed'); i++) await step(1);
+  results.machine.typing_frames = 0;
+  while (results.machine.typing_frames < kTypingLimit &&
+         !(await page.textContent('#machine-state')).startsWith('Typed')) {
+    await step(1);
+    results.machine.typing_frames += 1;
+  }
   results.machine.button_state = await page.textContent('#machine-state');
   results.machine.button_frames = await capture('c64-button');
   results.machine.buttons = await page.$$eval('#disk-programs button', (buttons) => buttons.map((b) => b.textContent));
