@@ -45,11 +45,14 @@ export async function readability(page) {
 // module made from bytes.
 export function wasm_files(site) {
   const sizes = {};
-  for (const dir of [site, path.join(site, 'core')]) {
-    for (const name of fs.readdirSync(dir)) {
-      if (name.endsWith('.wasm')) sizes[fs.statSync(path.join(dir, name)).size] = name;
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(file);
+      else if (entry.name.endsWith('.wasm')) sizes[fs.statSync(file).size] = entry.name;
     }
-  }
+  };
+  walk(site);
   return sizes;
 }
 
