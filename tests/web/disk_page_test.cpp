@@ -219,10 +219,10 @@ TEST_F(DiskPage, DiskHoldsEachPhotosOwnProgramUnderItsName) {
               std::strtod(three.c_str() + three.find("\"ms\": ") + 6, nullptr),
               std::strtod(three.c_str() + three.find("\"max_stall_ms\": ") + 16, nullptr));
   // The page's worker prepares and converts them in turn; from their choice
-  // to their disk the main thread compiles, instantiates, decodes and
-  // encodes nothing.
-  EXPECT_EQ(testing::json_text(three, "main_thread_work"), "") << three;
-  EXPECT_TRUE(has(testing::json_text(three, "worker_jobs"), "3 prepare answered")) << three;
+  // to their disk the main thread decodes and encodes nothing and compiles
+  // none of the worker's modules.
+  EXPECT_EQ(testing::heavy_main_thread_work(three, "main_thread_work"), std::vector<std::string>{}) << three;
+  EXPECT_GE(testing::jobs_answered(three, "worker_jobs", "prepare"), 3) << three;
   EXPECT_TRUE(has(three, "\"disk_file\": \"pictures.d64\"")) << three;
   // Brought into view by a click or by Enter, each with its own download.
   EXPECT_TRUE(has(three, "\"in_view\": \"Frames That Differ, Everywhere.jpg\"")) << three;

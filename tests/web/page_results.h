@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,37 @@ inline std::vector<std::string> json_list(const std::string& json, const std::st
   return names;
 }
 
+// How many jobs of `kind` the worker answered, in a list of jobs after
+// "KEY": ("open answered, 3 prepare answered, prepare unanswered").
+inline int jobs_answered(const std::string& json, const std::string& key, const std::string& kind) {
+  int answered = 0;
+  for (const std::string& entry : json_list(json, key)) {
+    const std::size_t at = entry.find(kind + " answered");
+    if (at == std::string::npos || at + kind.size() + 9 != entry.size() || (at > 0 && entry[at - 1] != ' ')) continue;
+    answered += at == 0 ? 1 : std::atoi(entry.c_str());
+  }
+  return answered;
+}
+
 // The WebAssembly the main thread may compile or fetch (threads.json): the
 // disk writer, which makes a disk from finished programs, and the
 // emulator's core, which draws on the page's own canvas. The converter, its
 // viewer and the JPEG encoder belong to the worker.
 inline bool main_thread_may_load(const std::string& file) {
   return file == "tilecast_disk.wasm" || file == "vice_x64sc_libretro.wasm";
+}
+
+// The entries of the main thread's work after "KEY": (work_between in
+// page_checks.mjs: "instantiate tilecast_disk.wasm, createImageBitmap")
+// that are the page's heavy work: all but the compiling and instantiating
+// of what the main thread may load, which a slow machine may still be doing
+// from the page's start when the user acts.
+inline std::vector<std::string> heavy_main_thread_work(const std::string& json, const std::string& key) {
+  std::vector<std::string> heavy;
+  for (const std::string& entry : json_list(json, key)) {
+    if (!main_thread_may_load(entry.substr(entry.rfind(' ') + 1))) heavy.push_back(entry);
+  }
+  return heavy;
 }
 
 }  // namespace tilecast::testing

@@ -562,13 +562,14 @@ std::vector<double> numbers_of(const std::string& json, const std::string& name)
 // every change of the crop, by the keyboard or dragged by the mouse, and of
 // a tone slider is prepared, encoded and converted there, and the picture
 // shown is the latest change's. Checked by what each thread does, so that it
-// holds on any machine: from the choice on, the main thread compiles,
-// instantiates, decodes and encodes nothing; the worker is sent the photo
-// and each change and answers them; it fetched the encoder and the
-// converter, the main thread only the disk writer. (How soon the preview
+// holds on any machine: from the choice on, the main thread decodes and
+// encodes nothing and compiles none of the worker's modules; the worker is
+// sent the photo and each change and answers them; it fetched the encoder
+// and the converter, the main thread none of them. (How soon the preview
 // follows and how long the main thread waits are figures: bench/web_page.sh
 // prints them.)
 TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
+  const std::vector<std::string> kNone;
   const std::string live = step("live");
   std::vector<double> follow = numbers_of(live, "follow_ms");
   ASSERT_EQ(follow.size(), 20u) << live;
@@ -587,14 +588,14 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
   EXPECT_EQ(live.find("\"contrast\": \"0\""), std::string::npos) << live;
 
   const std::string portrait = step("portrait");
-  EXPECT_EQ(testing::json_text(portrait, "main_thread_work"), "") << portrait;
+  EXPECT_EQ(testing::heavy_main_thread_work(portrait, "main_thread_work"), kNone) << portrait;
   EXPECT_EQ(testing::json_text(portrait, "worker_jobs"), "open answered, prepare answered") << portrait;
   const std::string work = live.substr(live.find("\"main_thread_work\""));
   const std::string jobs = live.substr(live.find("\"worker_jobs\""));
   EXPECT_EQ(testing::json_text(jobs, "changes"), "20 prepare answered") << live;
   for (const char* during : {"changes", "crop_drag", "corner_drag", "slider_drag"}) {
-    EXPECT_EQ(testing::json_text(work, during), "") << during << ": the main thread did the work\n" << live;
-    EXPECT_NE(testing::json_text(jobs, during).find("prepare answered"), std::string::npos) << during << "\n" << live;
+    EXPECT_EQ(testing::heavy_main_thread_work(work, during), kNone) << during << ": the main thread did the work\n" << live;
+    EXPECT_GE(testing::jobs_answered(jobs, during, "prepare"), 1) << during << "\n" << live;
   }
   for (const char* when : {"threads", "threads_after"}) {
     const std::string threads = step(when);

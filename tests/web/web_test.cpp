@@ -437,24 +437,30 @@ TEST_F(WebPage, NamesTheFileItWasGiven) {
 // the viewer run in the page's worker, so that the page answers while a
 // 6000 by 4000 photo converts on any machine. Checked by what each thread
 // does, not by how long it waits (bench/web_page.sh prints the stalls):
-// from a photo's choice to its preview the main thread compiles,
-// instantiates, decodes and encodes nothing, and the worker is sent the
-// conversion and answers it; the worker fetched the converter, the viewer
-// and the JPEG encoder, and the main thread, in the whole run, compiled or
-// fetched only the disk writer and the emulator's core.
+// from a photo's choice to its preview the main thread decodes and encodes
+// nothing and compiles none of the worker's modules, and the worker is sent
+// the conversion and answers it; the worker fetched the converter and the
+// viewer, and the main thread, in the whole run, compiled or fetched only
+// the disk writer and the emulator's core.
 TEST_F(WebPage, ConvertsInTheWorkerNotOnTheMainThread) {
   for (int n = 0; n < kPhotoCount; ++n) {
     const std::string shown = result(n);
     if (!has(shown, "\"state\": \"converted\"")) continue;
     std::printf("%s: %.0f ms from choice to preview, longest stall of the main thread %.1f ms (figures)\n",
                 kPageInputs[n].name, json_number(shown, "preview_ms"), json_number(shown, "max_stall_ms"));
-    EXPECT_TRUE(has(shown, "\"main_thread_work\": \"\"")) << kPageInputs[n].name << ": " << shown;
+    EXPECT_EQ(testing::heavy_main_thread_work(shown, "main_thread_work"), std::vector<std::string>{})
+        << kPageInputs[n].name << ": " << shown;
     EXPECT_TRUE(has(shown, "\"worker_jobs\": \"convert answered\"")) << kPageInputs[n].name << ": " << shown;
   }
   EXPECT_TRUE(has(result(kBig), "\"state\": \"converted\"")) << result(kBig);
   const std::string threads = read_text(out("threads.json"));
-  const std::vector<std::string> in_worker = {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"};
-  EXPECT_EQ(testing::json_list(threads.substr(threads.find("\"after_first_photo\"")), "workers_fetched"), in_worker) << threads;
+  // By the first preview the worker had the converter and the viewer (the
+  // encoder, which a photo as it is does not need, may still be on its way).
+  const std::string worker_fetched =
+      testing::json_text(threads.substr(threads.find("\"after_first_photo\"")), "workers_fetched");
+  for (const char* file : {"tilecast.wasm", "tilecast_view.wasm"}) {
+    EXPECT_TRUE(has(worker_fetched, file)) << file << "\n" << threads;
+  }
   const std::string whole_run = threads.substr(threads.find("\"whole_run\""));
   for (const char* key : {"main_thread_wasm", "main_thread_fetched"}) {
     for (const std::string& file : testing::json_list(whole_run, key)) {
