@@ -160,8 +160,8 @@ export function work_between(page, from, to) {
 
 // The WebAssembly each side touched so far: the modules the main thread
 // compiled or instantiated (by file, or as 'a module from elsewhere'), the
-// .wasm files it fetched, and those the page's live workers fetched (a worker's fetches are its own, not the page's), each
-// sorted and once.
+// .wasm files it fetched, and those the page's live workers fetched (a
+// worker's fetches are its own, not the page's); each sorted and once.
 export async function threads_seen(page) {
   const once = (names) => [...new Set(names)].sort().join(', ');
   const wasm = (names) => once(names.filter((n) => n.endsWith('.wasm')));
