@@ -460,6 +460,7 @@ function remove_photo(id) {
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
   list.remove(id);
+  publish_photos();
   // The file box forgets it, so that choosing the same file again is a
   // change, and brings it back.
   const box = $('photo-input');
@@ -486,6 +487,11 @@ function remove_photo(id) {
 
 function update_photo(photo) {
   list.update(photo);
+  publish_photos();
+}
+
+// The list as the page's state tells it (page.photos), and its summary.
+function publish_photos() {
   list.summarize(photos);
   page.photos = photos.map((p) => ({
     id: p.id, file_name: p.file.name, name: p.name, state: p.state,
