@@ -87,7 +87,7 @@ try {
     await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
     const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
     fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
-    // Back to the scale chosen before ('fit', as wide as the page, at first).
+    // Back to the scale chosen before ("to fit", at first).
     await page.selectOption('#scale', scale);
     await page.waitForFunction((scale) => String(window.tilecast_page.preview?.scale) === scale, scale);
     if (result.state === 'converted') {

@@ -79,10 +79,10 @@ const disk_ready = disk_writer.then((writer) => {
 });
 disk_ready.catch((error) => console.warn('the disk writer could not be loaded:', error));
 
-// The frame and scale the preview is drawn at. "As wide as the page" (the
-// first choice, so that a phone shows the whole picture) is drawn at the
-// smallest scale whose pixels are no fewer than the screen's across the
-// box, and shown as wide as the box; 1x to 4x are shown at their own pixels.
+// The frame and scale the preview is drawn at. "To fit" (the first choice,
+// so that a phone shows the whole picture) is drawn at the smallest scale
+// whose pixels are no fewer than the screen's across the box, and shown as
+// wide as the box; 1x to 4x are shown at their own pixels.
 function preview_choice() {
   const frame = document.querySelector('input[name="frame"]:checked').value;
   const chosen = $('scale').value;
