@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/colour_difference.h"
+#include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/png_reader.h"
 #include "support/jpeg_maker.h"
@@ -138,14 +141,30 @@ const recipe_case kRecipeCases[] = {
     {"crop=160x100+200+250&saturation=40", {"--crop", "160x100+200+250", "--saturation", "40"}},
 };
 
-enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe };
+// The example photo in other colour spaces, each with its profile, and its
+// thresholds: the browser's colour management uses the profile of an RGB
+// photo, not that of a CMYK JPEG.
+const std::pair<std::string, double> kProfiledMost[] = {
+    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 36}};
+
+// Pictures in other formats, each beside its twin: a JPEG of the same pixels.
+struct format_case {
+  const char* format;
+  std::vector<std::string> options;  // ImageMagick's, for writing it
+};
+
+const format_case kFormats[] = {
+    {"png", {}}, {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}};
+
+enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe, kProfiled, kFormatted = kProfiled + 4,
+                  kTransparent = kFormatted + 2 * std::size(kFormats), kJobCount };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new testing::temp_folder();
-    std::vector<job> jobs(5);
+    std::vector<job> jobs(kJobCount);
     jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {""}};
     for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(c.fragment);
     jobs[kSideways] = {"sideways.jpg", sideways_photo(), {""}};
@@ -153,6 +172,32 @@ class Preparation : public ::testing::Test {
     jobs[kEnlarged] = {"small.png", png_of(40, 25, left_black), {""}};
     jobs[kRecipe] = {"example.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO), {}};
     for (const recipe_case& c : kRecipeCases) jobs[kRecipe].fragments.push_back(c.fragment);
+    const std::vector<testing::profiled_photo> profiled =
+        testing::profiled_photos(TILECAST_EXAMPLE_PHOTO, folder_->path());
+    for (std::size_t i = 0; i < profiled.size(); ++i) {
+      jobs[kProfiled + i] = {"profiled-" + std::to_string(i) + ".jpg", testing::read_file(profiled[i].path), {""}};
+    }
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+      const format_case& c = kFormats[i];
+      const std::filesystem::path photo = folder_->path() / (std::string("format.") + c.format);
+      const std::filesystem::path twin = folder_->path() / (std::string(c.format) + "-twin.jpg");
+      std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(photo.string());
+      EXPECT_EQ(testing::magick(args), "") << c.format;
+      EXPECT_EQ(testing::magick({photo.string(), "-sampling-factor", "1x1", "-quality", "95", twin.string()}), "");
+      jobs[kFormatted + 2 * i] = {photo.filename().string(), testing::read_file(photo), {""}};
+      jobs[kFormatted + 2 * i + 1] = {twin.filename().string(), testing::read_file(twin), {""}};
+    }
+    // Light blue in a transparent frame: opaque on the left, a quarter
+    // opaque on the right.
+    const std::filesystem::path framed = folder_->path() / "framed-source.png";
+    EXPECT_EQ(testing::magick({"-size", "640x400", "xc:#3080c0", "(", "-size", "640x400", "xc:black", "-fill",
+                               "white", "-draw", "rectangle 80,50 319,349", "-fill", "gray(25%)", "-draw",
+                               "rectangle 320,50 559,349", ")", "-alpha", "off", "-compose", "CopyOpacity",
+                               "-composite", framed.string()}),
+              "");
+    jobs[kTransparent] = {"framed.png", testing::read_file(framed), {""}};
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
@@ -336,6 +381,47 @@ TEST_F(Preparation, EnlargesSmoothly) {
     greys += v > 10 && v < 245;
   }
   EXPECT_GE(greys, 3);
+}
+
+// The browser's colour management brings a photo into sRGB through its
+// profile: it comes out as the same photo in sRGB does.
+TEST_F(Preparation, BringsAPhotoIntoSrgbThroughItsProfile) {
+  const bytes original = prepared(kRecipe, 0);  // the example photo, sRGB, with the defaults
+  for (std::size_t i = 0; i < std::size(kProfiledMost); ++i) {
+    const auto& [space, most] = kProfiledMost[i];
+    const double difference = testing::mean_delta_e(prepared(kProfiled + static_cast<int>(i), 0), original);
+    std::printf("the page, %-12s mean colour difference to the sRGB photo's: %.2f\n", space.c_str(), difference);
+    EXPECT_GE(difference, 0) << space;
+    EXPECT_LT(difference, most) << space;
+  }
+}
+
+TEST_F(Preparation, TakesEveryPictureTheBrowserDraws) {
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    const int photo = kFormatted + 2 * static_cast<int>(i);
+    const double difference = testing::mean_delta_e(prepared(photo, 0), prepared(photo + 1, 0));
+    EXPECT_GE(difference, 0) << kFormats[i].format;
+    EXPECT_LT(difference, 2) << kFormats[i].format;
+  }
+}
+
+// The screen is black around the picture: a transparent part is too, and a
+// translucent one lies on black.
+TEST_F(Preparation, PutsTransparentPartsOnBlack) {
+  const bytes pixels = prepared(kTransparent, 0);
+  ASSERT_FALSE(pixels.empty());
+  const auto mean = [&](int channel, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3 + channel];
+    return sum / ((x1 - x0) * (y1 - y0));
+  };
+  for (int channel = 0; channel < 3; ++channel) {
+    EXPECT_LT(mean(channel, 0, 0, 30, 20), 4) << channel;
+    EXPECT_LT(mean(channel, 290, 180, 320, 200), 4) << channel;
+  }
+  EXPECT_NEAR(mean(2, 60, 40, 140, 160), 0xc0, 4);
+  EXPECT_NEAR(mean(2, 180, 40, 260, 160), 0xc0 / 4, 6);
 }
 
 // The same numbers give the same look: the page's prepared photo and the
