@@ -64,6 +64,8 @@ rgb colour_field(int x, int y) {
   return {level(x * 255.0 / 319), level((y - 20) * 255.0 / 179), level(255 - (x + y) * 255.0 / 519)};
 }
 
+rgb colour_field_640(int x, int y) { return colour_field(x / 2, y / 2); }
+
 rgb checkerboard(int x, int y) {
   const std::uint8_t v = (x + y) % 2 ? 255 : 0;
   return {v, v, v};
@@ -470,10 +472,17 @@ class PreparedPage : public ::testing::Test {
                  static_cast<std::uint8_t>((x ^ y) & 0xFF)};
     };
     testing::write_file(folder_->path() / "big.jpg", testing::make_jpeg(big));
+    // A screenshot, as a PNG; and the start of a HEIC file, as an iPhone
+    // writes them, which no browser can draw.
+    testing::write_file(folder_->path() / "screenshot.png", png_of(640, 400, colour_field_640));
+    bytes heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    heic.resize(4096, 0x5a);
+    testing::write_file(folder_->path() / "IMG_0001.HEIC", heic);
     testing::tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", testing::web_site(), (folder_->path() / "out").string(),
                   TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
-                  (folder_->path() / "big.jpg").string()};
+                  (folder_->path() / "big.jpg").string(), (folder_->path() / "screenshot.png").string(),
+                  (folder_->path() / "IMG_0001.HEIC").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
     // The page's picture for the README (docs/web_page.png).
     if (const char* screenshot = std::getenv("TILECAST_WEB_PREPARED_SCREENSHOT")) {
@@ -575,7 +584,7 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
 }
 
 TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
-  for (const char* name : {"portrait", "moved", "bright", "reloaded", "sideways"}) {
+  for (const char* name : {"portrait", "moved", "bright", "reloaded", "picture", "sideways"}) {
     const bytes jpeg = testing::read_file(out() / name / "prepared.jpg");
     ASSERT_FALSE(jpeg.empty()) << name;
     int width = 0, height = 0;
@@ -588,6 +597,36 @@ TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
   }
   EXPECT_NE(step("portrait").find("\"prepared_name\": \"grace_hopper-prepared.jpg\""), std::string::npos);
   EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
+}
+
+// Any picture the browser draws is prepared, "As it is" or not (the
+// converter reads JPEG only), and what the page makes of it is named after
+// it without its ending.
+TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
+  const std::string shown = step("picture");
+  for (const char* expected :
+       {"\"state\": \"converted\"", "\"as_is\": false", "\"as_is_offered\": false", "\"prepared_offered\": true",
+        "\"as_is_why\": \"This is a PNG picture, not a JPEG,", "\"program_name\": \"screenshot.prg\"",
+        "\"prepared_name\": \"screenshot-prepared.jpg\"",
+        "\"recipe\": \"examples/prepare.sh screenshot.png | tilecast > screenshot.prg\"",
+        "\"names\": [\n      \"grace-hopper\",\n      \"screenshot\"\n    ]"}) {
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
+  }
+  // The file box offers them.
+  const std::string all = text(out() / "result.json");
+  for (const char* type : {"image/jpeg", "image/png", "image/webp", "image/avif", "image/gif", "image/bmp"}) {
+    EXPECT_NE(all.find(type), std::string::npos) << type;
+  }
+}
+
+TEST_F(PreparedPage, AHeicTheBrowserCannotDrawSaysWhatWorks) {
+  const std::string shown = step("heic");
+  EXPECT_NE(shown.find("\"state\": \"refused\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("error: This is a HEIC photo, as iPhones store them, and this browser cannot draw it."),
+            std::string::npos) << shown;
+  for (const char* remedy : {"as a JPEG", "examples/prepare.sh, which reads HEIC"}) {
+    EXPECT_NE(shown.find(remedy), std::string::npos) << remedy << " in " << shown;
+  }
 }
 
 TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {

@@ -51,3 +51,10 @@ export function picture_stem(file_name) {
   const m = kPictureEnding.exec(file_name);
   return m ? m[1] : file_name;
 }
+
+// Whether a file of `kind` may go to the converter as it is ("As it is"): a
+// JPEG, which it reads; and a file of no kind known here, of which the
+// converter then says what it is. Any other picture the page prepares.
+export function readable_as_it_is(kind) {
+  return kind === 'jpeg' || kind === null;
+}
