@@ -622,6 +622,8 @@ TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
 TEST_F(PreparedPage, AHeicTheBrowserCannotDrawSaysWhatWorks) {
   const std::string shown = step("heic");
   EXPECT_NE(shown.find("\"state\": \"refused\""), std::string::npos) << shown;
+  // Not drawn, it is not prepared either: the page does not say it is.
+  EXPECT_NE(shown.find("\"as_is_why\": \"\""), std::string::npos) << shown;
   EXPECT_NE(shown.find("error: This is a HEIC photo, as iPhones store them, and this browser cannot draw it."),
             std::string::npos) << shown;
   for (const char* remedy : {"as a JPEG", "examples/prepare.sh, which reads HEIC"}) {

@@ -42,7 +42,7 @@ const preparation = make_preparation(settings_changed);
 const machine = make_machine_panel(page);
 
 // The photos, in the order given: each { id, file, kind (picture_kind's,
-// by its first bytes), name (its program's on
+// by its first bytes, once kind_read has read them), name (its program's on
 // the disk, lower case; null until the disk writer has named it),
 // settings ({ crop, tone, as_is }), size (its upright size once drawn, false
 // if the browser cannot draw it, null before), state ('waiting',
@@ -176,20 +176,20 @@ async function kind_of(file) {
 }
 
 // Files chosen, dropped or pasted: each joins the list; the first comes
-// into view and the others are converted in turn meanwhile. "As it is"
-// passes on to a JPEG only; any other picture is prepared.
-async function take(files, arrived = performance.now()) {
-  const chosen = [...files].filter(Boolean);
-  if (chosen.length === 0) return;
-  const kinds = await Promise.all(chosen.map(kind_of));
-  const added = chosen.map((file, i) => {
+// into view and the others are converted in turn meanwhile. Each file's
+// kind is read meanwhile (kind_read): "As it is" passes on to a JPEG only,
+// and any other picture is prepared.
+function take(files, arrived = performance.now()) {
+  const added = [...files].filter(Boolean).map((file) => {
     const { tone, as_is } = preparation.current();
-    return {
-      id: next_id++, file, kind: kinds[i], name: null,
-      settings: { crop: null, tone, as_is: as_is && readable_as_it_is(kinds[i]) }, size: null,
+    const photo = {
+      id: next_id++, file, kind: null, name: null, settings: { crop: null, tone, as_is }, size: null,
       state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
     };
+    photo.kind_read = kind_of(file).then((kind) => { photo.kind = kind; });
+    return photo;
   });
+  if (added.length === 0) return;
   photos.push(...added);
   $('photos').hidden = false;
   for (const photo of added) list.add(photo);
@@ -221,6 +221,11 @@ async function show(photo, arrived = performance.now()) {
   list.set_current(photo.id);
   show_in_file_box(photo.file);
   show_photo(photo.file, taken);
+  await photo.kind_read;
+  if (taken !== shown_count) {
+    if (photo.request === 0) convert_later(photo);
+    return;
+  }
   preparation.closed(photo.file.name, photo.settings, photo.kind);
 
   let settings = preparation.current();
@@ -310,6 +315,9 @@ async function convert_backlog() {
 async function convert_unseen(photo) {
   photo.state = 'converting';
   update_photo(photo);
+  await photo.kind_read;
+  if (photo === current || !photos.includes(photo)) return;
+  if (!readable_as_it_is(photo.kind)) photo.settings = { ...photo.settings, as_is: false };
   let settings = photo.settings;
   if (!settings.as_is) {
     const size = await open_photo(photo);

@@ -65,7 +65,9 @@ export function make_preparation(on_change) {
     as_is.checked = off;
     const offered = readable_as_it_is(kind);
     as_is.disabled = !offered;
-    $('as-is-why').hidden = offered;
+    // Said once the page has drawn it: a picture the browser cannot draw
+    // the page cannot prepare either, and its message says what works.
+    $('as-is-why').hidden = offered || !photo;
     $('as-is-why').textContent = offered ? '' :
       `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: the page prepares it.`;
     tone.set_disabled(off);
