@@ -90,7 +90,7 @@ const shown = (page) => page.evaluate(() => {
     tone: visible('#tone-brightness'),
     recipe: visible('#recipe') ? document.getElementById('recipe-line').textContent.replace(/\s+/g, ' ').trim() : null,
     as_is: visible('#as-is') ? { checked: as_is.checked, disabled: as_is.disabled } : null,
-    as_is_words: visible('#as-is-words') ? document.getElementById('as-is-words').textContent : null,
+    as_is_words: visible('#as-is-why') ? document.getElementById('as-is-why').textContent : null,
     crop: document.getElementById('crop-status').textContent,
     brightness: document.getElementById('tone-brightness-number').value,
     notes: [...document.querySelectorAll('#notes p')].map((p) => `${p.className}: ${p.textContent}`).join(' | '),

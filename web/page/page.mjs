@@ -5,10 +5,11 @@
 import { load_disk_writer } from '../worker/disk.mjs';
 import { make_disk_panel } from './disk_panel.mjs';
 import { photo_program_name, plan_disk } from '../shared/disk_plan.mjs';
-import { exif_orientation, is_jpeg } from '../shared/exif.mjs';
-import { explain } from '../shared/explain.mjs';
+import { exif_orientation } from '../shared/exif.mjs';
+import { cannot_draw, explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
 import { make_photo_list } from './photo_list.mjs';
+import { kKindBytes, picture_kind, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { make_preparation } from './prepare_controls.mjs';
 import { program_name } from '../shared/recipe.mjs';
 import { default_crop } from '../shared/settings.mjs';
@@ -42,13 +43,13 @@ window.tilecast_page = page;
 const preparation = make_preparation(settings_changed, address_for_photo);
 const machine = make_machine_panel(page);
 
-// The photos, in the order given: each { id, file, name (its program's on
-// the disk, lower case; null until the disk writer has named it), named
-// (when it was given its name: of two photos of one name, the first keeps
-// it),
+// The photos, in the order given: each { id, file, kind (picture_kind's,
+// by its first bytes, and orientation, its Exif orientation, once kind_read
+// has read them), name (its program's on the disk, lower case; null until
+// the disk writer has named it), named (when it was given its name: of two
+// photos of one name, the first keeps it),
 // settings ({ crop, tone, as_is }), size (its upright size once drawn, false
-// if the browser cannot draw it, null before), facts (a promise of what its
-// first bytes say: { jpeg, orientation }), state ('waiting',
+// if the browser cannot draw it, null before), state ('waiting',
 // 'converting', 'converted' or 'refused'), request (counts its
 // conversions; only the latest one's answer counts), program, picture (both
 // frames mixed, 320 by 200, for the list), notes, plan, place }.
@@ -179,15 +180,16 @@ async function show_photo(file, taken) {
   }
 }
 
-// What a file's first bytes say: a JPEG or not, and its Exif orientation.
-// The segments before a photo's picture data are within its first 256 KB
-// (Exif allows 64 KB, and a camera's thumbnail sits in it).
-async function read_facts(file) {
+// What a file's first bytes say: its kind (picture_kind's, null if it
+// cannot be read) and its Exif orientation. The segments before a photo's
+// picture data are within its first 256 KB (Exif allows 64 KB, and a
+// camera's thumbnail sits in it); the kind needs kKindBytes of them.
+async function read_head(file) {
   try {
-    const head = new Uint8Array(await file.slice(0, 256 * 1024).arrayBuffer());
-    return { jpeg: is_jpeg(head), orientation: exif_orientation(head) };
+    const head = new Uint8Array(await file.slice(0, Math.max(kKindBytes, 256 * 1024)).arrayBuffer());
+    return { kind: picture_kind(head), orientation: exif_orientation(head) };
   } catch {
-    return { jpeg: false, orientation: 1 };
+    return { kind: null, orientation: 1 };
   }
 }
 
@@ -196,15 +198,19 @@ async function read_facts(file) {
 const drawn = (photo) => ({ name: photo.file.name, bytes: photo.file.size, ...photo.size });
 
 // Files chosen, dropped or pasted: each joins the list; the first comes
-// into view and the others are converted in turn meanwhile.
+// into view and the others are converted in turn meanwhile. Each file's
+// kind is read meanwhile (kind_read): "As it is" passes on to a JPEG only,
+// and any other picture is prepared.
 function take(files, arrived = performance.now()) {
   const added = [...files].filter(Boolean).map((file) => {
     const { tone, as_is } = preparation.current();
-    return {
-      id: next_id++, file, name: null, named: null, settings: { crop: null, tone, as_is }, size: null,
-      facts: read_facts(file),
+    const photo = {
+      id: next_id++, file, kind: null, orientation: 1, name: null, named: null,
+      settings: { crop: null, tone, as_is }, size: null,
       state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
     };
+    photo.kind_read = read_head(file).then(({ kind, orientation }) => Object.assign(photo, { kind, orientation }));
+    return photo;
   });
   if (added.length === 0) return;
   photos.push(...added);
@@ -242,15 +248,16 @@ async function show(photo, arrived = performance.now()) {
   list.set_current(photo.id);
   show_in_file_box(photo.file);
   show_photo(photo.file, taken).then((shown) => {
-    if (shown === false && taken === shown_count) cannot_draw(photo, taken);
+    if (shown === false && taken === shown_count) mark_undrawable(photo, taken);
   });
-  preparation.closed({ name: photo.file.name, bytes: photo.file.size }, photo.settings);
-  const facts = await photo.facts;
+  await photo.kind_read;
   if (taken !== shown_count) {
     if (photo.request === 0) convert_later(photo);
     return;
   }
-  preparation.described(facts);
+  preparation.closed({ name: photo.file.name, bytes: photo.file.size, orientation: photo.orientation },
+    photo.settings, photo.kind);
+  if (photo.size === false || page.photo === 'missing') preparation.undrawable();
 
   let settings = preparation.current();
   if (!settings.as_is) {
@@ -264,7 +271,7 @@ async function show(photo, arrived = performance.now()) {
       photo.settings = preparation.claim(drawn(photo), photo.settings);
       settings = preparation.opened(drawn(photo), photo.settings);
     } else {
-      cannot_draw(photo, taken);
+      preparation.undrawable();
     }
   }
   photo.settings = settings;
@@ -273,9 +280,9 @@ async function show(photo, arrived = performance.now()) {
 
 // The photo in view is one the browser cannot draw: no crop, no tone and
 // no command line; "As it is" for a JPEG.
-async function cannot_draw(photo, taken) {
-  const { jpeg } = await photo.facts;
-  if (taken === shown_count) preparation.undrawable(jpeg);
+async function mark_undrawable(photo, taken) {
+  await photo.kind_read;
+  if (taken === shown_count) preparation.undrawable();
 }
 
 // An address whose settings were made on a photo in the list, not the one
@@ -330,7 +337,7 @@ async function settings_changed(settings) {
     if (size) {
       settings = photo.settings = preparation.opened(drawn(photo), preparation.claim(drawn(photo), photo.settings));
     } else {
-      cannot_draw(photo, shown_count);
+      preparation.undrawable();
     }
   }
   await convert(photo, settings, { change, ahead: true });
@@ -364,6 +371,9 @@ async function convert_backlog() {
 async function convert_unseen(photo) {
   photo.state = 'converting';
   update_photo(photo);
+  await photo.kind_read;
+  if (photo === current || !photos.includes(photo)) return;
+  if (!readable_as_it_is(photo.kind)) photo.settings = { ...photo.settings, as_is: false };
   let settings = photo.settings;
   if (!settings.as_is) {
     const size = await open_photo(photo);
@@ -408,7 +418,11 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   if (request !== photo.request || !photos.includes(photo)) return;
   if (result.failure) console.warn(result.failure);
   const ok = result.status === 0 && result.problem === '';
-  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+  // A picture other than a JPEG that the browser cannot draw: the converter
+  // could not read it either, and the page says what works instead.
+  const notes = !prepared && !settings.as_is && !readable_as_it_is(photo.kind)
+    ? [cannot_draw(photo.kind)]
+    : explain(result.stderr, result.status, { prepared: Boolean(prepared) });
   photo.state = ok ? 'converted' : 'refused';
   photo.program = ok ? result.stdout : null;
   photo.picture = ok ? result.picture : null;

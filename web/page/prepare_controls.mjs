@@ -4,6 +4,7 @@
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
 import { describe as describe_crop, make_cropper } from './cropper.mjs';
+import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { prepared_name, recipe } from '../shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, write_fragment,
@@ -29,8 +30,11 @@ export function make_preparation(on_change, on_address = () => {}) {
   let settings = { crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is };
   let file = { name: 'photo.jpg', bytes: null };  // the photo in view's file
   let photo = null;  // { name, bytes, width, height } once the worker has drawn it
-  let undrawn = null;  // { jpeg } for a photo the browser cannot draw
+  let undrawn = false;  // true for a photo the browser cannot draw
   let orientation = 1;  // the photo's Exif orientation
+  // The converter reads JPEG only: "As it is" is for a JPEG, and any other
+  // picture is prepared. The kind of the photo in view (picture_kind's).
+  let kind = null;
 
   const as_is = $('as-is');
   as_is.checked = settings.as_is;
@@ -66,6 +70,7 @@ export function make_preparation(on_change, on_address = () => {}) {
   function change(part) {
     settings = { ...settings, ...part };
     holding = false;
+    if (!readable_as_it_is(kind)) settings.as_is = false;
     show_settings();
     on_change(current());
   }
@@ -74,10 +79,16 @@ export function make_preparation(on_change, on_address = () => {}) {
     return { crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is };
   }
 
-  // What "As it is" says beside it: why it is the only way for a photo the
-  // browser cannot draw, and for a photo stored turned that the converter
-  // takes it so.
-  function as_is_words() {
+  // What "As it is" says beside it: why it is the only way for a JPEG the
+  // browser cannot draw; why it is not offered for another picture (said
+  // once the page has drawn it: a picture the browser cannot draw the page
+  // cannot prepare either, and its message says what works); and, for a
+  // photo stored turned, that the converter takes it so.
+  function as_is_words(offered) {
+    if (!offered) {
+      return photo ? `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: ` +
+        'the page prepares it.' : '';
+    }
     if (undrawn) {
       return 'The browser cannot draw this photo, so it cannot be cropped or toned here: the converter gets ' +
         'the file as it is.';
@@ -90,16 +101,19 @@ export function make_preparation(on_change, on_address = () => {}) {
   }
 
   function show_settings() {
-    const off = settings.as_is || Boolean(undrawn);
+    const offered = readable_as_it_is(kind);
+    const off = settings.as_is || undrawn;
     tone.set_disabled(off);
     cropper.set_hidden(off || !photo);
     $('prepare').classList.toggle('as-is', off);
-    $('prepare').classList.toggle('undrawn', Boolean(undrawn));
+    $('prepare').classList.toggle('undrawn', undrawn);
     as_is.checked = off;
-    as_is.disabled = Boolean(undrawn);
-    $('as-is-choice').hidden = Boolean(undrawn && !undrawn.jpeg);
-    const words = as_is_words();
-    if ($('as-is-words').textContent !== words) $('as-is-words').textContent = words;
+    as_is.disabled = !offered || undrawn;
+    // A file the browser cannot draw that is no JPEG has not even this.
+    $('as-is-choice').hidden = undrawn && kind !== 'jpeg';
+    const words = as_is_words(offered);
+    $('as-is-why').hidden = words === '';
+    if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
     const line = !undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '';
     $('recipe').textContent = line;
@@ -160,7 +174,7 @@ export function make_preparation(on_change, on_address = () => {}) {
     opened(drawn, own) {
       file = { name: drawn.name, bytes: drawn.bytes };
       photo = { ...drawn };
-      undrawn = null;
+      undrawn = false;
       const crop = own.crop && crop_fits(own.crop, drawn.width, drawn.height) ? own.crop : default_crop(drawn.width, drawn.height);
       settings = { crop, tone: { ...own.tone }, as_is: own.as_is };
       tone.set(settings.tone);
@@ -168,33 +182,32 @@ export function make_preparation(on_change, on_address = () => {}) {
       show_settings();
       return current();
     },
-    // A photo `shown` ({ name, bytes }) not drawn (yet): nothing to crop,
-    // show or download. Its own tone and "As it is" apply, if it has them
-    // (`own`: a photo shown before, or converted while another was shown);
-    // else those shown stay.
-    closed(shown, own = null) {
+    // A photo `shown` ({ name, bytes, orientation: its Exif orientation })
+    // not drawn (yet): nothing to crop, show or download. Its own tone and
+    // "As it is" apply, if it has them (`own`: a photo shown before, or
+    // converted while another was shown); else those shown stay.
+    // `photo_kind` is its kind; "As it is" is off for a picture that is not
+    // a JPEG.
+    closed(shown, own = null, photo_kind = null) {
       file = { name: shown.name, bytes: shown.bytes ?? null };
       photo = null;
-      undrawn = null;
-      orientation = 1;
+      undrawn = false;
+      orientation = shown.orientation ?? 1;
+      kind = photo_kind;
       settings = { ...settings, crop: null };
       if (own) {
         settings = { ...settings, tone: { ...own.tone }, as_is: own.as_is };
         tone.set(settings.tone);
       }
+      if (!readable_as_it_is(kind)) settings.as_is = false;
       show_settings();
       $('download-prepared').hidden = true;
       $('wipe-section').hidden = true;
     },
-    // What the photo in view's first bytes say (exif.mjs): { jpeg, orientation }.
-    described({ orientation: turned }) {
-      orientation = turned;
-      show_settings();
-    },
     // The photo in view cannot be drawn by the browser: only "As it is" is
-    // left, for a `jpeg`, and nothing for another file.
-    undrawable(jpeg) {
-      undrawn = { jpeg };
+    // left, for a JPEG, and nothing for another file.
+    undrawable() {
+      undrawn = true;
       photo = null;
       cropper.set_hidden(true);
       show_settings();

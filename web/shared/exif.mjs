@@ -1,19 +1,14 @@
-// What the first bytes of a photo's file say: whether it is a JPEG (as the
-// converter takes it as it is) and the orientation its camera wrote in its
-// Exif block (1 to 8; 1, as stored, where it says none). The browser turns a
-// photo upright by that note when it draws it, the converter does not, and
-// the page says so; nothing here turns anything.
-
-// A JPEG starts with its start-of-image marker and a further marker.
-export function is_jpeg(head) {
-  return head.length >= 3 && head[0] === 0xFF && head[1] === 0xD8 && head[2] === 0xFF;
-}
+// The orientation a camera wrote in a JPEG's Exif block (1 to 8; 1, as
+// stored, where it says none). The browser turns a photo upright by that
+// note when it draws it, the converter does not, and the page says so;
+// nothing here turns anything.
+import { picture_kind } from './photo_kind.mjs';
 
 // The orientation in the Exif block of `head` (the file's first bytes, the
 // segments before the picture's data): the TIFF header's byte order, its
 // first directory, and the entry of tag 0x0112.
 export function exif_orientation(head) {
-  if (!is_jpeg(head)) return 1;
+  if (picture_kind(head) !== 'jpeg') return 1;
   for (let at = 2; at + 4 <= head.length && head[at] === 0xFF;) {
     const marker = head[at + 1];
     // The start of the scan (or the end): no Exif block after it.
