@@ -311,7 +311,7 @@ TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
   EXPECT_EQ(value("undrawn.after.state"), "converted");
   for (const char* part : {".crop_box", ".crop_hint", ".tone"}) EXPECT_EQ(value(std::string("undrawn.after") + part), "true") << part;
   EXPECT_EQ(value("undrawn.after.as_is.disabled"), "false");
-  EXPECT_EQ(value("undrawn.after.as_is_words"), "");
+  EXPECT_EQ(value("undrawn.after.as_is_words"), "null");
   EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg | tilecast > a.prg"));
 }
 
@@ -323,7 +323,7 @@ TEST_F(SecondRound, AsItIsSaysAPhotoStoredTurnedStaysSo) {
   EXPECT_EQ(value("turned.as_is.recipe"), "The same on the command line: tilecast < turned.jpg > turned.prg Copy");
   EXPECT_EQ(value("turned.back.recipe"),
             "The same look on the command line, with ImageMagick: examples/prepare.sh turned.jpg | tilecast > turned.prg Copy");
-  EXPECT_EQ(value("undrawn.after.as_is_words"), "") << "a photo stored upright has nothing to be told";
+  EXPECT_EQ(value("undrawn.after.as_is_words"), "null") << "a photo stored upright has nothing to be told";
 }
 
 // The first photo renamed to the fourth's name: the fourth keeps its name

@@ -658,8 +658,12 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
   const std::string after_reload = step("after_reload");
   const std::string address = "\"address\": \"" + example_address("crop=502x314+5+111&brightness=40") + "\"";
   EXPECT_NE(before.find(address), std::string::npos) << before;
+  // Reloaded, the settings wait in the address for their photo; chosen
+  // again, it has them.
   EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
-  EXPECT_NE(after_reload.find("\"brightness\": \"40\""), std::string::npos) << after_reload;
+  EXPECT_NE(after_reload.find("\"brightness\": \"0\""), std::string::npos) << after_reload;
+  EXPECT_NE(reloaded.find(address), std::string::npos) << reloaded;
+  EXPECT_NE(reloaded.find("\"brightness\": \"40\""), std::string::npos) << reloaded;
   EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
               testing::read_file(out() / "bright" / "download.prg"));

@@ -169,14 +169,14 @@ export function make_preparation(on_change, on_address = () => {}) {
       return { ...own, crop };
     },
     // A photo, drawn by the worker (`drawn`: { name, bytes, width, height },
-    // upright), with its own settings: its crop if it has one that fits,
-    // else its default crop.
+    // upright), with its own crop and tone (`own`): its crop if it has one
+    // that fits, else its default crop. "As it is" stays as closed() left it.
     opened(drawn, own) {
       file = { name: drawn.name, bytes: drawn.bytes };
       photo = { ...drawn };
       undrawn = false;
       const crop = own.crop && crop_fits(own.crop, drawn.width, drawn.height) ? own.crop : default_crop(drawn.width, drawn.height);
-      settings = { crop, tone: { ...own.tone }, as_is: own.as_is };
+      settings = { ...settings, crop, tone: { ...own.tone } };
       tone.set(settings.tone);
       cropper.set_photo(photo, crop);
       show_settings();
