@@ -4,10 +4,11 @@
 // PORTRAIT is chosen and converted with the default preparation, then with
 // the crop moved by the keyboard and the brightness raised; the page is
 // reloaded and the photo chosen again, its tone reset, and it is converted
-// "As it is". SIDEWAYS is converted with the defaults. BIG (a photo of 12 megapixels or so) is
-// changed 20 times from the keyboard, each change waited for, and then its
-// crop box dragged with the mouse and a tone slider slid, while a 5 ms timer
-// on the page's main thread measures its longest stall.
+// "As it is", then toned by numbers typed. SIDEWAYS is converted with the
+// defaults. BIG (a photo of 12 megapixels or so) is changed 20 times from
+// the keyboard, each change waited for, and then its crop box dragged with
+// the mouse and a tone slider slid, while a 5 ms timer on the page's main
+// thread measures its longest stall.
 //
 // OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
 // (portrait, moved, bright, as-is, reloaded, sideways) the preview canvas at
@@ -150,6 +151,15 @@ try {
   await save('as-is');
   await page.uncheck('#as-is');
   await settled();
+
+  // Numbers typed into the tone boxes, off the sliders' steps and beyond the
+  // gamma slider's end, each shown by the page and the box then left.
+  for (const [name, typed] of [['gamma', '2.3'], ['gamma', '1.155'], ['gamma', '4.5'], ['brightness', '12.5']]) {
+    await page.fill(`#tone-${name}-number`, typed);
+    await settled();
+    await page.evaluate(() => document.activeElement.blur());
+    results[`typed ${name} ${typed}`] = await shown();
+  }
 
   // A fresh address: the defaults again.
   await page.goto(address);
