@@ -2,15 +2,18 @@
 // of the README's recipe (a photo's name folded to at most 16 letters,
 // digits and dashes; seven pictures a disk; no two programs of one name),
 // and what the page says where a photo cannot go on.
+import { picture_stem } from './photo_kind.mjs';
 
 // The name the recipe's rule gives a photo. The recipe takes *.jpg and cuts
-// off ".jpg"; the page takes any JPEG, so it cuts off the other endings a
-// JPEG goes by too (.jpeg, .jpe, .jfif, in any case): "photo.JPEG" is
-// PHOTO, not PHOTO-JPEG. For every photo the recipe takes, the name is the
-// recipe's. `name_from_photo` is the disk writer's (disk.mjs).
+// off ".jpg"; the page takes any picture, so it cuts off the other endings a
+// JPEG goes by and those of other pictures too (.jpeg, .jfif, .png, .webp,
+// .heic, ..., in any case): "photo.JPEG" and "screenshot.png" are PHOTO and
+// SCREENSHOT, not PHOTO-JPEG and SCREENSHOT-PNG. For every photo the recipe
+// takes, the name is the recipe's. `name_from_photo` is the disk writer's
+// (disk.mjs).
 export function photo_program_name(file_name, name_from_photo) {
-  const m = /^(.+)\.(jpe?g|jpe|jfif)$/is.exec(file_name);
-  return name_from_photo(m ? `${m[1]}.jpg` : file_name);
+  const stem = picture_stem(file_name);
+  return name_from_photo(stem && stem !== file_name ? `${stem}.jpg` : file_name);
 }
 
 // The machine's keyboard types the unshifted letters as capitals: the names
