@@ -675,6 +675,37 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
   EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
 }
 
+// A number typed into a tone box, off the slider's steps or beyond its end,
+// is the number the page uses (its summary of the preparation), shows once
+// the box is left, and writes into the address and the recipe's line.
+TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
+  const struct {
+    const char* step;
+    const char* box;      // the number box, as the page shows it
+    const char* address;  // the fragment's tone, after the crop
+    const char* recipe;   // the recipe's tone, after the crop
+    const char* summary;  // the page's words for what it did
+  } cases[] = {
+      {"typed gamma 2.3", "\"gamma\": \"2.3\"", "&gamma=2.3", "--gamma 2.3", "toned (gamma 2.3)"},
+      {"typed gamma 1.155", "\"gamma\": \"1.155\"", "&gamma=1.155", "--gamma 1.155", "toned (gamma 1.155)"},
+      {"typed gamma 4.5", "\"gamma\": \"4.5\"", "&gamma=4.5", "--gamma 4.5", "toned (gamma 4.5)"},
+      {"typed brightness 12.5", "\"brightness\": \"12.5\"", "&brightness=12.5&gamma=4.5",
+       "--brightness 12.5 --gamma 4.5", "toned (brightness 12.5, gamma 4.5)"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = step(c.step);
+    ASSERT_NE(shown, "") << c.step;
+    EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("\"address\": \"#crop=502x314+5+111") + c.address + "\""), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
+                         " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
+  }
+}
+
 // The numbers of a JSON list called `name`.
 std::vector<double> numbers_of(const std::string& json, const std::string& name) {
   std::vector<double> values;

@@ -27,15 +27,16 @@ export function is_neutral(tone) {
   return kToneNames.every((name) => tone[name] === kTone[name].neutral);
 }
 
-// `value` within the setting's range, on its steps; null if it is no number.
+// `value` within the setting's range, as typed: the slider's steps are for
+// the hand, and a typed 1.155 is what prepare.sh takes too. Six decimals
+// are kept, so that 0.1 + 0.2 is written 0.3 and no number is written in
+// the exponent form (1e-7) that prepare.sh refuses; null if it is no number.
 export function tone_value(name, value) {
-  const { min, max, step } = kTone[name];
+  const { min, max } = kTone[name];
   const number = typeof value === 'number' ? value : Number(String(value).trim());
   if (String(value).trim() === '' || !Number.isFinite(number)) return null;
-  const stepped = Math.round(number / step) * step;
-  // Rounded to the step's decimals, so that 0.1 + 0.2 is written 0.3.
-  const decimals = Math.max(0, -Math.floor(Math.log10(step)));
-  return Number(Math.min(max, Math.max(min, stepped)).toFixed(decimals));
+  // + 0 turns the -0 of a small negative number into 0.
+  return Number(Math.min(max, Math.max(min, number)).toFixed(6)) + 0;
 }
 
 // The largest 8:5 part of a `width` by `height` photo: the middle of a wide
