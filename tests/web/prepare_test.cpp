@@ -696,7 +696,8 @@ TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
     const std::string shown = step(c.step);
     ASSERT_NE(shown, "") << c.step;
     EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
-    EXPECT_NE(shown.find(std::string("\"address\": \"#crop=502x314+5+111") + c.address + "\""), std::string::npos)
+    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x314+5+111") + c.address + "\""),
+              std::string::npos)
         << shown;
     EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
                          " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
