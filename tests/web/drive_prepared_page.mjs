@@ -88,12 +88,14 @@ try {
     const dir = path.join(outDir, step);
     fs.mkdirSync(dir, { recursive: true });
     const result = await shown();
+    const scale = await page.inputValue('#scale');
     await page.selectOption('#scale', '1');
     await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
     const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
     fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
-    await page.selectOption('#scale', '2');
-    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
+    // Back to the scale chosen before ("to fit", at first).
+    await page.selectOption('#scale', scale);
+    await page.waitForFunction((scale) => String(window.tilecast_page.preview?.scale) === scale, scale);
     if (result.state === 'converted') {
       const [program] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       result.program_name = program.suggestedFilename();

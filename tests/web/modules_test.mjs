@@ -4,10 +4,10 @@
 // command-line recipe, the tone's edge cases, the disk's plan (with the
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
-// picture's kind, the name field and the keys typed on the machine. Where the
-// page's rule is also a script's (examples/prepare.sh's crop and numbers, the
-// README's naming line), the script itself is run on the same cases, photos
-// made with ImageMagick.
+// picture's kind, its Exif orientation, the name field and the keys typed on
+// the machine. Where the page's rule is also a script's (examples/prepare.sh's
+// crop and numbers, the README's naming line), the script itself is run on
+// the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -20,11 +20,12 @@ import { centred, describe as describe_crop, moved, resized, spanned } from '../
 import { hold_lower_case } from '../../web/page/name_field.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
+import { exif_orientation } from '../../web/shared/exif.mjs';
 import { picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/worker/prepare.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
-  crop_fits, default_crop, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
+  crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/shared/settings.mjs';
 
 const geometry = ({ width, height, x, y }) => `${width}x${height}+${x}+${y}`;
@@ -143,11 +144,12 @@ test('the settings go into the address and come back', () => {
   const tone = { brightness: 10, contrast: -5, saturation: 120, gamma: 1.2 };
   const fragment = write_fragment({ crop, tone, as_is: false });
   assert.equal(fragment, '#crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2');
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo: null });
   // The defaults are left out, the photo's default crop too.
   assert.equal(write_fragment({ crop, tone: neutral_tone(), as_is: false }, crop), '');
   assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true }), '#as-is');
-  assert.deepEqual(read_fragment('#as-is&gamma=0.5'), { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true });
+  assert.deepEqual(read_fragment('#as-is&gamma=0.5'),
+    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, photo: null });
   // Wrong or strange values: ignored or brought into range.
   assert.deepEqual(read_fragment('#crop=12x&brightness=abc&contrast=500&gamma=&saturation=%zz&x=1').tone,
     { ...neutral_tone(), contrast: 100 });
@@ -159,6 +161,39 @@ test('the settings go into the address and come back', () => {
   assert.equal(tone_value('gamma', '12'), 10);
   assert.equal(tone_value('brightness', '-'), null);
   assert.equal(tone_value('brightness', ' 7 '), 7);
+});
+
+test('the address names the photo its settings were made on', () => {
+  const crop = { x: 0, y: 38, width: 640, height: 400 };
+  const tone = { ...neutral_tone(), brightness: 40 };
+  const photo = { name: "Tom's beach & sea.jpg", bytes: 142351, width: 640, height: 480 };
+  const fragment = write_fragment({ crop, tone, as_is: false }, default_crop(640, 480), photo);
+  assert.equal(fragment,
+    "#photo=Tom's%20beach%20%26%20sea.jpg&size=640x480&bytes=142351&crop=640x400+0+38&brightness=40");
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo });
+  // Nothing to hold, nothing named; a photo not drawn is named without its size.
+  assert.equal(write_fragment({ crop: default_crop(640, 480), tone: neutral_tone(), as_is: true }, default_crop(640, 480), photo),
+    '#as-is');
+  const undrawn = { name: 'a.jpg', bytes: 9, width: null, height: null };
+  assert.equal(write_fragment({ crop: null, tone, as_is: true }, null, undrawn), '#as-is&photo=a.jpg&bytes=9&brightness=40');
+  assert.deepEqual(read_fragment('#as-is&photo=a.jpg&bytes=9&brightness=40').photo, undrawn);
+  // Without its name or file size the photo is not named at all.
+  for (const hash of ['#photo=a.jpg&crop=8x5+0+0', '#bytes=12&size=8x5&crop=8x5+0+0', '#photo=&bytes=12',
+    '#photo=a.jpg&bytes=-1', '#photo=a.jpg&bytes=1e3']) {
+    assert.equal(read_fragment(hash).photo, null, hash);
+  }
+  // The photo the settings were made on, and none other of its size.
+  const cases = [
+    [{ ...photo }, true],
+    [{ ...photo, name: 'other.jpg' }, false],
+    [{ ...photo, bytes: 142352 }, false],
+    [{ ...photo, width: 480, height: 640 }, false],
+    [{ ...photo, width: null, height: null }, true],  // not drawn (yet)
+  ];
+  for (const [candidate, expected] of cases) {
+    assert.equal(made_on_photo(photo, candidate), expected, JSON.stringify(candidate));
+  }
+  assert.ok(made_on_photo(undrawn, { name: 'a.jpg', bytes: 9, width: 300, height: 200 }));
 });
 
 // A number typed into a tone box is the number used, written in the address
@@ -265,6 +300,48 @@ test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
   // Saturation 0 leaves grey of the HSL lightness.
   const colour = apply_tone(Uint8ClampedArray.from([200, 100, 0, 255]), { ...neutral_tone(), saturation: 0 });
   assert.deepEqual([...colour], [100, 100, 100, 255]);
+});
+
+// A JPEG's first segments, by hand: SOI, a JFIF APP0, then `segments`.
+function jpeg_head(...segments) {
+  const app0 = [0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00];
+  return Uint8Array.from([0xFF, 0xD8, ...app0, ...segments.flat(), 0xFF, 0xDA, 0x00, 0x02]);
+}
+
+// An APP1 Exif segment whose first directory holds `entries`, each [tag,
+// type, value], in the byte order `order` ('II' or 'MM').
+function exif_segment(order, entries) {
+  const little = order === 'II';
+  const u16 = (v) => (little ? [v & 0xFF, v >> 8] : [v >> 8, v & 0xFF]);
+  const u32 = (v) => (little ? [...u16(v & 0xFFFF), ...u16(v >>> 16)] : [...u16(v >>> 16), ...u16(v & 0xFFFF)]);
+  const tiff = [...order].map((c) => c.charCodeAt(0)).concat(u16(42), u32(8), u16(entries.length));
+  for (const [tag, type, value] of entries) tiff.push(...u16(tag), ...u16(type), ...u32(1), ...u16(value), 0, 0);
+  tiff.push(...u32(0));
+  const body = [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
+  // The segment's length is big-endian whatever the TIFF's order.
+  return [0xFF, 0xE1, (body.length + 2) >> 8, (body.length + 2) & 0xFF, ...body];
+}
+
+test('a JPEG\'s Exif orientation, from its first bytes', () => {
+  const xmp = [0xFF, 0xE1, 0x00, 0x0A, ...'http:/'.split('').map((c) => c.charCodeAt(0)), 0, 0];
+  const cases = [
+    ['no Exif', jpeg_head(), 1],
+    ['big-endian, turned', jpeg_head(exif_segment('MM', [[0x0112, 3, 6]])), 6],
+    ['little-endian, after another entry', jpeg_head(exif_segment('II', [[0x010F, 3, 1], [0x0112, 3, 8]])), 8],
+    ['after an XMP block', jpeg_head(xmp, exif_segment('MM', [[0x0112, 3, 3]])), 3],
+    ['upright', jpeg_head(exif_segment('II', [[0x0112, 3, 1]])), 1],
+    ['out of range', jpeg_head(exif_segment('MM', [[0x0112, 3, 9]])), 1],
+    ['of the wrong type', jpeg_head(exif_segment('MM', [[0x0112, 4, 6]])), 1],
+    ['cut inside the block', jpeg_head(exif_segment('MM', [[0x0112, 3, 6]])).subarray(0, 40), 1],
+  ];
+  for (const [name, head, orientation] of cases) {
+    assert.equal(picture_kind(head), 'jpeg', name);
+    assert.equal(exif_orientation(head), orientation, name);
+  }
+  for (const head of [new Uint8Array(0), Uint8Array.from([0xFF, 0xD8]), new TextEncoder().encode('a note\n'),
+    Uint8Array.from([0x89, 0x50, 0x4E, 0x47])]) {
+    assert.equal(exif_orientation(head), 1);
+  }
 });
 
 const site = process.env.TILECAST_WEB_SITE ??
@@ -412,6 +489,27 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   // The suggestion is not a name another photo has.
   const taken = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'converted']]);
   assert.equal(taken[1].problem.suggestion, 'a-3');
+});
+
+test('of two photos of one name, the one that had it first keeps it', () => {
+  const plan = (photos) => plan_disk(photos.map(([name, named]) => ({ name, named, state: 'converted', file_name: `${name}-${named}.jpg` })),
+    { check_name: writer.check_name, most: writer.programs_most });
+  // The first photo renamed to the fourth's name: the fourth keeps its place.
+  const renamed = plan([['d', 5], ['b', 2], ['c', 3], ['d', 4]]);
+  assert.deepEqual(renamed.map((p) => p.on_disk), [false, true, true, true]);
+  assert.equal(renamed[0].problem.kind, 'duplicate');
+  assert.match(renamed[0].problem.text, /^d-4\.jpg has the name D on the disk already/);
+  assert.equal(renamed[3].problem, null);
+  // Named at once (or never counted): the list's order decides.
+  assert.deepEqual(plan([['a', 1], ['a', 1]]).map((p) => p.on_disk), [true, false]);
+  assert.deepEqual(plan([['a', undefined], ['a', undefined]]).map((p) => p.on_disk), [true, false]);
+  // A name the disk refuses holds nothing: the later photo of that name is
+  // not its duplicate.
+  const refused = plan_disk([
+    { name: 'a*b', named: 1, state: 'converted', file_name: 'x.jpg' },
+    { name: 'a*b', named: 2, state: 'converted', file_name: 'y.jpg' },
+  ], { check_name: writer.check_name, most: writer.programs_most });
+  assert.deepEqual(refused.map((p) => p.problem.kind), ['name', 'name']);
 });
 
 // The characters a refusal says a name may hold: "the letters a-z, digits,
