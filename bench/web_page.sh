@@ -35,6 +35,9 @@ for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line
 "$build/bench/make_photo" examples/grace_hopper.jpg 6000 4000 > "$work/6000x4000.jpg"
 "$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
 cp examples/grace_hopper.jpg "$work/example.jpg"
+# The preparation's driver also takes a PNG and a HEIC file the browser cannot draw.
+cp docs/grace_hopper.png "$work/picture.png"
+{ printf '\000\000\000\030ftypheic\000\000\000\000mif1heic'; head -c 4072 /dev/zero | tr '\000' Z; } > "$work/photo.heic"
 
 # The median of the numbers on standard input, rounded, and their range:
 #   summary [UNIT [WHAT]]   (ms and runs unless told)
@@ -63,7 +66,7 @@ i=0
 while [ "$i" -lt "$runs" ]; do
   node tests/web/drive_page.mjs "$site" "$work/page-$i" --rounds 10 "$work/example.jpg" "$work/6000x4000.jpg" > /dev/null
   node tests/web/drive_prepared_page.mjs "$site" "$work/live-$i" \
-    "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" > /dev/null
+    "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" "$work/picture.png" "$work/photo.heic" > /dev/null
   node tests/web/drive_disk_page.mjs --three "$site" "$work/disk-$i" "$work/disk.json" > /dev/null
   i=$((i + 1))
 done
