@@ -31,7 +31,7 @@ all: build
 build:
 	./scripts/install-deps.sh $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 
 # Converts the bundled example photo, and draws what the machine will show.
 demo: build
@@ -110,7 +110,7 @@ windows:
 	./scripts/install-deps.sh $(WINDOWS_PACKAGES)
 	./scripts/windows-libraries.sh $(WINDOWS_BUILD)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/tilecast
-	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 
 # The Windows programs under Wine against the Linux ones, and their zip; the
 # same tests on a build that leaves standard input and output in text mode
@@ -118,9 +118,9 @@ windows:
 windows-test: windows-zip
 	./scripts/install-deps.sh $(WINDOWS_TEST_PACKAGES)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/text-streams -DTILECAST_BINARY_STREAMS=OFF
-	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_windows_tests
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast-disk tilecast_windows_tests
 	./scripts/windows-test.sh $(BUILD)/tests/tilecast_windows_tests $(WINDOWS_BUILD) $(WINE)
 
 windows-zip: windows
