@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick cc1541
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick cc1541 strace curl
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git

@@ -28,7 +28,7 @@ void say(const std::string& line) { std::fprintf(stderr, "tilecast-disk: %s\n", 
 program_file read_file(const std::string& path, std::size_t most) {
   program_file file;
   file.path = path;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = open_file(path, "rb");
   if (in == nullptr) {
     file.read_error = std::strerror(errno);
     return file;
@@ -94,7 +94,10 @@ int write_disk(const disk_arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const disk_arguments arguments = parse_disk_arguments(argc, argv);
+  const std::vector<std::string> args = program_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& arg : args) pointers.push_back(arg.c_str());
+  const disk_arguments arguments = parse_disk_arguments(static_cast<int>(pointers.size()), pointers.data());
   switch (arguments.command) {
     case disk_command::help:
       std::fputs(kDiskHelp, stdout);

@@ -1,5 +1,5 @@
-// Handing a file's bytes to the system: whole, or not at all where a file is
-// replaced.
+// Files named on the command line, and handing a file's bytes to the system:
+// whole, or not at all where a file is replaced. Names are UTF-8 everywhere.
 #ifndef TILECAST_PLATFORM_FILE_OUTPUT_H_
 #define TILECAST_PLATFORM_FILE_OUTPUT_H_
 
@@ -7,8 +7,16 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tilecast {
+
+// The arguments, the program's name first, in UTF-8 (on Windows from the
+// wide command line, whatever the system's code page).
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// fopen() of a UTF-8 name.
+std::FILE* open_file(const std::string& path, const char* mode);
 
 // Writes all of `bytes` to the open descriptor in one write call, and only
 // where the system takes part of them (a signal, a pipe's room) more calls
