@@ -85,7 +85,7 @@ emulator-test:
 	cd tests/emulator && npm ci --ignore-scripts --no-audit --no-fund
 	./scripts/vice-core.sh $(VICE_CORE)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-disk tilecast_emulator_tests
 	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
 
 # Time per call of the stages (Google Benchmark); bench/whole_run.sh times whole runs.

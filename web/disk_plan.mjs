@@ -1,16 +1,14 @@
 // Which of the page's photos go onto the disk, under which names: the rules
-// of the README's recipe (a photo's name folded to at most 16 letters,
-// digits and dashes; seven pictures a disk; no two programs of one name),
+// of tilecast-disk (a photo's name folded to at most 16 letters, digits and
+// dashes, accents off; seven pictures a disk; no two programs of one name),
 // and what the page says where a photo cannot go on.
 
-// The name the recipe's rule gives a photo. The recipe takes *.jpg and cuts
-// off ".jpg"; the page takes any JPEG, so it cuts off the other endings a
-// JPEG goes by too (.jpeg, .jpe, .jfif, in any case): "photo.JPEG" is
-// PHOTO, not PHOTO-JPEG. For every photo the recipe takes, the name is the
-// recipe's. `name_from_photo` is the disk writer's (disk.mjs).
+// The name tilecast-disk gives the photo's program: the disk writer's rule
+// (`name_from_photo`, disk.mjs), which cuts off a JPEG's ending (.jpg,
+// .jpeg, .jpe, .jfif, in any case) as it does a program's, so that
+// "café.JPEG" is CAFE on the page as café.prg is on the command line.
 export function photo_program_name(file_name, name_from_photo) {
-  const m = /^(.+)\.(jpe?g|jpe|jfif)$/is.exec(file_name);
-  return name_from_photo(m ? `${m[1]}.jpg` : file_name);
+  return name_from_photo(file_name);
 }
 
 // The machine's keyboard types the unshifted letters as capitals: the names

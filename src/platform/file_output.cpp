@@ -33,9 +33,6 @@ std::string utf8(const wchar_t* text) {
   WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
   return out;
 }
-long write_some(int descriptor, const std::uint8_t* data, std::size_t size) {
-  return _write(descriptor, data, static_cast<unsigned>(size));
-}
 int close_descriptor(int descriptor) { return _close(descriptor); }
 void remove_file(const std::string& path) { _wunlink(wide(path).c_str()); }
 bool mode_of(const std::string& path, int& mode) {
@@ -52,9 +49,6 @@ bool rename_over(const std::string& from, const std::string& to) {
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 #else
-long write_some(int descriptor, const std::uint8_t* data, std::size_t size) {
-  return ::write(descriptor, data, size);
-}
 int close_descriptor(int descriptor) { return ::close(descriptor); }
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 bool mode_of(const std::string& path, int& mode) {
@@ -103,26 +97,6 @@ std::FILE* open_file(const std::string& path, const char* mode) {
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
 #else
   return std::fopen(path.c_str(), mode);
-#endif
-}
-
-int write_all(int descriptor, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const long written = write_some(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;  // no progress and no reason: give up
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-int write_all(std::FILE* stream, std::span<const std::uint8_t> bytes) {
-  if (std::fflush(stream) != 0) return errno;
-#ifdef _WIN32
-  return write_all(_fileno(stream), bytes);
-#else
-  return write_all(fileno(stream), bytes);
 #endif
 }
 

@@ -128,7 +128,7 @@ const site = process.env.TILECAST_WEB_SITE ??
 const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'disk.mjs')));
 const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'tilecast_disk.wasm')));
 
-test('a photo\'s name on the disk is the recipe\'s, any JPEG ending cut off', () => {
+test('a photo\'s name on the disk is tilecast-disk\'s, any JPEG ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
@@ -142,12 +142,17 @@ test('a photo\'s name on the disk is the recipe\'s, any JPEG ending cut off', ()
     ['.jpeg', '-jpeg'],
     ['.jpg', '-jpg'],
     ['photo.png', 'photo-png'],
-    ['caf\u00e9.jpg', 'caf--'],
+    ['caf\u00e9.jpg', 'cafe'],
+    ['cafe\u0301.JPEG', 'cafe'],
+    ['Stra\u00dfe.jpg', 'strasse'],
+    ['\u6771\u4eac.jpg', '--'],
+    ['photo.prg', 'photo'],
   ];
   for (const [file, name] of cases) assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
-  // What the recipe takes (*.jpg), the page names as the recipe does.
-  for (const file of ['Grace Hopper.jpg', 'x.jpeg.jpg', 'A.B.C.jpg', '-dash.jpg']) {
-    assert.equal(photo_program_name(file, writer.name_from_photo), writer.name_from_photo(file), file);
+  // A photo and its program get one name.
+  for (const file of ['Grace Hopper', 'x.jpeg', 'A.B.C', '-dash', 'caf\u00e9']) {
+    assert.equal(photo_program_name(`${file}.jpg`, writer.name_from_photo),
+      photo_program_name(`${file}.prg`, writer.name_from_photo), file);
   }
 });
 

@@ -318,7 +318,7 @@ TEST(DiskUnderWine, SameDiskAsLinux) {
   const tool_result listed = run_windows("tilecast-disk.exe", {}, {"--list", (dir / "pictures.d64").string()});
   const tool_result linux_listed = run_linux(TILECAST_DISK_EXECUTABLE, {}, {"--list", (dir / "linux" / "pictures.d64").string()});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(text_of(listed.out), text_of(linux_listed.out));
+  EXPECT_EQ(text_of(listed.out), as_windows_text(text_of(linux_listed.out)));  // text, in CR LF
 
   // The same program twice: a clash of names, refused, the disk kept.
   std::vector<std::string> clash = windows_args;
@@ -348,13 +348,15 @@ TEST(WindowsZip, ReadmeCommandsRunInCmd) {
     }
   }
   ASSERT_GE(commands.size(), 5u);
-  for (const std::string& command : commands) {
-    testing::tool_run run;
-    run.args = {"-c", "cd \"$1\" && exec \"$2\" cmd /c \"$3\"", "sh", dir.string(), setting("TILECAST_WINE"),
-                command};
-    const tool_result result = testing::run_tool("/bin/sh", run);
-    EXPECT_EQ(result.status, 0) << command << ": " << result.err;
-  }
+  // A batch file runs each line as cmd.exe reads a typed one; after each, the
+  // first that fails ends it with its status.
+  std::string batch = "@echo off\r\n";
+  for (const std::string& command : commands) batch += command + "\r\nif errorlevel 1 exit /b 1\r\n";
+  testing::write_file(dir / "commands.bat", bytes(batch.begin(), batch.end()));
+  testing::tool_run run;
+  run.args = {"-c", "cd \"$1\" && exec \"$2\" cmd /c commands.bat", "sh", dir.string(), setting("TILECAST_WINE")};
+  const tool_result result = testing::run_tool("/bin/sh", run);
+  EXPECT_EQ(result.status, 0) << batch << result.err;
   const bytes program = run_linux(TILECAST_EXECUTABLE, example_photo(), {}).out;
   EXPECT_TRUE(testing::read_file(dir / "photo.prg") == program);
   EXPECT_TRUE(testing::read_file(dir / "photo.png") ==
