@@ -14,7 +14,7 @@ build=${BUILD:-build}
 site=build-web/site
 
 ./scripts/install-deps.sh cmake make g++ libjpeg-dev chromium gzip
-[ -f "$site/tilecast.wasm" ] || { echo "no $site; run make web first" >&2; exit 1; }
+[ -f "$site/worker/tilecast.wasm" ] || { echo "no $site; run make web first" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target make_photo >/dev/null
 
@@ -23,14 +23,10 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in index.html style.css prepare.css converter.mjs preview.mjs explain.mjs page.mjs wasm_module.mjs \
-         emulator.mjs worker.mjs worker_bridge.mjs prepare.mjs jpeg_encoder.mjs settings.mjs cropper.mjs tone.mjs \
-         wipe.mjs recipe.mjs prepare_controls.mjs photo_list.mjs disk_plan.mjs disk_panel.mjs machine_panel.mjs \
-         c64_keys.mjs name_field.mjs disk.mjs tilecast.mjs tilecast.wasm tilecast_view.mjs tilecast_view.wasm \
-         tilecast_encode.mjs tilecast_encode.wasm tilecast_disk.mjs tilecast_disk.wasm; do
+for f in index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm; do
   size_line "$f" "$site/$f"
 done
-cat "$site"/*.html "$site"/*.css "$site"/*.mjs "$site"/*.wasm > "$work/page"
+( cd "$site" && cat index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
 size_line "the page without the emulator" "$work/page"
 for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line "$f" "$site/$f"; done
 

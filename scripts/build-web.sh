@@ -57,14 +57,15 @@ cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_d
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
 ./scripts/vice-core.sh "$site/core"
-cp web/index.html web/*.css "$site/"
-for module in web/*.mjs; do
-  [ "$module" = web/serve.mjs ] || cp "$module" "$site/"
-done
+# The site keeps web/'s folders: page/ runs in the page's main thread,
+# worker/ in its worker (with the WebAssembly programs it loads), shared/ in
+# both.
+cp web/index.html "$site/"
+cp -R web/page web/worker web/shared "$site/"
 cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
    "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
-   "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/"
+   "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/worker/"
 # The licences of what the site serves, as the footer links them: the
 # project's own and libjpeg-turbo's, which the converter, viewer and encoder
 # hold (the emulator core's is core/license.txt).

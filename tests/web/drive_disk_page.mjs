@@ -38,7 +38,7 @@
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { key_strokes, load_lines } from '../../web/c64_keys.mjs';
+import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
 import { serve } from '../../web/serve.mjs';
 import { launch_chromium } from '../support/browser.mjs';
 import { heartbeat, readability, write_json } from './page_checks.mjs';

@@ -9,14 +9,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { key_strokes, load_lines } from '../../web/c64_keys.mjs';
-import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/cropper.mjs';
-import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/disk_plan.mjs';
-import { apply_tone } from '../../web/prepare.mjs';
-import { prepared_name, program_name, recipe, shell_word } from '../../web/recipe.mjs';
+import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
+import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/page/cropper.mjs';
+import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
+import { apply_tone } from '../../web/worker/prepare.mjs';
+import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
-} from '../../web/settings.mjs';
+} from '../../web/shared/settings.mjs';
 
 const geometry = ({ width, height, x, y }) => `${width}x${height}+${x}+${y}`;
 
@@ -125,8 +125,8 @@ test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
 
 const site = process.env.TILECAST_WEB_SITE ??
   path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
-const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'disk.mjs')));
-const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'tilecast_disk.wasm')));
+const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
+const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'worker', 'tilecast_disk.wasm')));
 
 test('a photo\'s name on the disk is tilecast-disk\'s, any JPEG ending cut off, accents off', () => {
   const cases = [

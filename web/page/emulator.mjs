@@ -3,7 +3,7 @@
 // given (a program is loaded and RUN; a disk goes into drive 8 and its first
 // file is loaded and RUN) and runs at the machine's own frame rate, paced by
 // the page.
-const kCore = new URL('core/', import.meta.url);
+const kCore = new URL('../core/', import.meta.url);
 
 // A PAL machine shows 985248 / (312 * 63) = 50.12 frames a second.
 const kFrameMs = (312 * 63 * 1000) / 985248;

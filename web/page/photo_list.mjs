@@ -3,7 +3,7 @@
 // view above), the name its program will have on the disk (shown in
 // capitals, as on the machine; edited in place, in lower case), how far it
 // is, its messages, and Remove.
-import { shown_name } from './disk_plan.mjs';
+import { shown_name } from '../shared/disk_plan.mjs';
 import { hold_lower_case } from './name_field.mjs';
 
 const kWidth = 320;

@@ -4,8 +4,8 @@
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
 import { describe as describe_crop, make_cropper } from './cropper.mjs';
-import { prepared_name, recipe } from './recipe.mjs';
-import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from './settings.mjs';
+import { prepared_name, recipe } from '../shared/recipe.mjs';
+import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
 import { make_wipe } from './wipe.mjs';
 

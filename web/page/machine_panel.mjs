@@ -3,7 +3,7 @@
 // while it runs; "Press a key"; and, for a disk, buttons that type LOAD and
 // RUN for each of its pictures (c64_keys.mjs).
 import { type_text, load_lines } from './c64_keys.mjs';
-import { shown_name } from './disk_plan.mjs';
+import { shown_name } from '../shared/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
 
 const $ = (id) => document.getElementById(id);

@@ -1,7 +1,7 @@
 // The tone controls: for brightness, contrast, saturation and gamma a slider
 // with a typed number beside it, both labelled, and one Reset for all. Every
 // move of a slider and every number typed is a change at once.
-import { kTone, kToneNames, neutral_tone, tone_value } from './settings.mjs';
+import { kTone, kToneNames, neutral_tone, tone_value } from '../shared/settings.mjs';
 
 // Builds the controls into `container` (emptied). `on_change(tone)` hears of
 // every change made by the user; set() changes nothing it would hear of.

@@ -8,7 +8,7 @@ import { load_converter } from './converter.mjs';
 import { load_encoder } from './jpeg_encoder.mjs';
 import { decode_photo, kScreenHeight, kScreenWidth, prepare } from './prepare.mjs';
 import { load_viewer } from './preview.mjs';
-import { crop_fits } from './settings.mjs';
+import { crop_fits } from '../shared/settings.mjs';
 
 // Compiled as the worker starts, so that the first photo does not wait.
 const tools = Promise.all([load_converter(), load_viewer()]);

@@ -2,8 +2,8 @@
 // are used and how many blocks are free, its directory as LOAD "$",8 lists
 // it, "Download disk (.d64)" and "Run the disk on a C64". The image is made
 // by the disk writer (disk.mjs), in this thread: a few copies of 22 KB.
-import { DiskError } from './disk.mjs';
-import { disk_file_name } from './disk_plan.mjs';
+import { DiskError } from '../worker/disk.mjs';
+import { disk_file_name } from '../shared/disk_plan.mjs';
 import { hold_lower_case } from './name_field.mjs';
 
 const $ = (id) => document.getElementById(id);

@@ -2,19 +2,19 @@
 // converted in the page's worker, the list of them, the photo in view with
 // its preview and downloads, the disk of their pictures and the emulated
 // machine.
-import { load_disk_writer } from './disk.mjs';
+import { load_disk_writer } from '../worker/disk.mjs';
 import { make_disk_panel } from './disk_panel.mjs';
-import { photo_program_name, plan_disk } from './disk_plan.mjs';
-import { explain } from './explain.mjs';
+import { photo_program_name, plan_disk } from '../shared/disk_plan.mjs';
+import { explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
 import { make_photo_list } from './photo_list.mjs';
 import { make_preparation } from './prepare_controls.mjs';
-import { program_name } from './recipe.mjs';
-import { default_crop } from './settings.mjs';
+import { program_name } from '../shared/recipe.mjs';
+import { default_crop } from '../shared/settings.mjs';
 import { stale, worker_bridge } from './worker_bridge.mjs';
 
 const $ = (id) => document.getElementById(id);
-const worker = worker_bridge(new URL('worker.mjs', import.meta.url));
+const worker = worker_bridge(new URL('../worker/worker.mjs', import.meta.url));
 worker.warm();
 const disk_writer = load_disk_writer();
 
