@@ -78,6 +78,7 @@ TEST(OutputFailure, TheFileGoesToTheSystemInOneWrite) {
   tool_run run;
   run.input = testing::make_jpeg(testing::sized_recipe(640, 480));
   run.args = {"-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, TILECAST_EXECUTABLE};
+  run.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
   const tool_result result = testing::run_tool("/usr/bin/strace", run);
   ASSERT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(result.out.size(), kProgramFileSize);
