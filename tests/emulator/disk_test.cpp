@@ -25,8 +25,8 @@ namespace {
 using testing::bytes;
 
 TEST(Disk, ReadmeRecipeMakesADiskWhoseFirstPictureDrive8Shows) {
-  const std::string commands = testing::block_with("README.md", "tilecast-disk");
-  ASSERT_NE(commands.find("convert-folder.sh"), std::string::npos) << "no disk lines in the README:\n" << commands;
+  const std::string commands = testing::block_with("README.md", "convert-folder.sh");
+  ASSERT_NE(commands.find("tilecast-disk"), std::string::npos) << "no disk lines in the README:\n" << commands;
 
   std::string build_dir = TILECAST_EXECUTABLE;
   build_dir.erase(build_dir.rfind('/'));
