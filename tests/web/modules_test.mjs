@@ -2,8 +2,8 @@
 //   node --test tests/web/modules_test.mjs   (run by tilecast_web_tests)
 // The crop rule, the crop box's geometry, the address's fragment, the
 // command-line recipe, the tone's edge cases, the disk's plan (with the
-// built disk writer from TILECAST_WEB_SITE, build-web/site by default) and
-// the keys typed on the machine.
+// built disk writer from TILECAST_WEB_SITE, build-web/site by default), a
+// picture's kind and the keys typed on the machine.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,6 +12,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
 import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/page/cropper.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
+import { picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/worker/prepare.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
@@ -106,6 +107,46 @@ test('the recipe names what differs from the defaults', () => {
   assert.equal(prepared_name('photo.jpg'), 'photo-prepared.jpg');
   assert.equal(prepared_name('.jpeg'), 'photo-prepared.jpg');
   assert.equal(program_name('IMG_0001.JPG'), 'IMG_0001.prg');
+  // Any picture's ending goes, and only the last one.
+  for (const [file, program, prepared] of [
+    ['screenshot.png', 'screenshot.prg', 'screenshot-prepared.jpg'],
+    ['IMG_0001.HEIC', 'IMG_0001.prg', 'IMG_0001-prepared.jpg'],
+    ['cat.gif.webp', 'cat.gif.prg', 'cat.gif-prepared.jpg'],
+    ['scan.tiff', 'scan.prg', 'scan-prepared.jpg'],
+    ['notes.txt', 'notes.txt.prg', 'notes.txt-prepared.jpg'],
+    ['.png', 'photo.prg', 'photo-prepared.jpg'],
+  ]) {
+    assert.equal(program_name(file), program, file);
+    assert.equal(prepared_name(file), prepared, file);
+  }
+  assert.equal(recipe(defaults, { ...photo, name: 'screenshot.png' }),
+    'examples/prepare.sh screenshot.png | tilecast > screenshot.prg');
+});
+
+test('a picture\'s kind is told by its first bytes, whatever its name', () => {
+  const bytes = (...parts) => Uint8Array.from(parts.flatMap((p) => (typeof p === 'string' ? [...p].map((c) => c.charCodeAt(0)) : p)));
+  // An ISO media file's first box: its size, "ftyp", the major brand, a
+  // version and the compatible brands.
+  const ftyp = (major, ...compatible) => bytes([0, 0, 0, 16 + 4 * compatible.length], 'ftyp', major, [0, 0, 0, 0], ...compatible);
+  const cases = [
+    [bytes([0xff, 0xd8, 0xff, 0xe0]), 'jpeg'],
+    [bytes([0xff, 0xd8, 0xff, 0xe1]), 'jpeg'],
+    [bytes([0x89], 'PNG', [0x0d, 0x0a, 0x1a, 0x0a]), 'png'],
+    [bytes('GIF89a'), 'gif'],
+    [bytes('GIF87a'), 'gif'],
+    [bytes('RIFF', [0x10, 0, 0, 0], 'WEBPVP8 '), 'webp'],
+    [bytes('RIFF', [0x10, 0, 0, 0], 'WAVEfmt '), null],
+    [bytes('BM', [0x36, 0, 0, 0]), 'bmp'],
+    [ftyp('heic', 'mif1', 'heic'), 'heic'],
+    [ftyp('mif1', 'heic'), 'heic'],
+    [ftyp('avif', 'mif1', 'miaf'), 'avif'],
+    [ftyp('mif1', 'avif', 'miaf'), 'avif'],
+    [ftyp('isom', 'mp41'), null],
+    [bytes([0xff, 0xd8]), null],
+    [bytes(), null],
+    [bytes('this is no picture'), null],
+  ];
+  for (const [head, kind] of cases) assert.equal(picture_kind(head), kind, [...head].join(' '));
 });
 
 test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
@@ -128,7 +169,7 @@ const site = process.env.TILECAST_WEB_SITE ??
 const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
 const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'worker', 'tilecast_disk.wasm')));
 
-test('a photo\'s name on the disk is tilecast-disk\'s, any JPEG ending cut off, accents off', () => {
+test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
@@ -141,7 +182,12 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any JPEG ending cut off, 
     ['a.jpeg.jpg', 'a-jpeg'],
     ['.jpeg', '-jpeg'],
     ['.jpg', '-jpg'],
-    ['photo.png', 'photo-png'],
+    ['photo.png', 'photo'],
+    ['screenshot.PNG', 'screenshot'],
+    ['IMG_4500.heic', 'img-4500'],
+    ['holiday.webp', 'holiday'],
+    ['photo.png.txt', 'photo-png-txt'],
+    ['.png', '-png'],
     ['caf\u00e9.jpg', 'cafe'],
     ['cafe\u0301.JPEG', 'cafe'],
     ['Stra\u00dfe.jpg', 'strasse'],

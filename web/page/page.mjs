@@ -5,9 +5,10 @@
 import { load_disk_writer } from '../worker/disk.mjs';
 import { make_disk_panel } from './disk_panel.mjs';
 import { photo_program_name, plan_disk } from '../shared/disk_plan.mjs';
-import { explain } from '../shared/explain.mjs';
+import { cannot_draw, explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
 import { make_photo_list } from './photo_list.mjs';
+import { kKindBytes, picture_kind, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { make_preparation } from './prepare_controls.mjs';
 import { program_name } from '../shared/recipe.mjs';
 import { default_crop } from '../shared/settings.mjs';
@@ -40,7 +41,8 @@ window.tilecast_page = page;
 const preparation = make_preparation(settings_changed);
 const machine = make_machine_panel(page);
 
-// The photos, in the order given: each { id, file, name (its program's on
+// The photos, in the order given: each { id, file, kind (picture_kind's,
+// by its first bytes, once kind_read has read them), name (its program's on
 // the disk, lower case; null until the disk writer has named it),
 // settings ({ crop, tone, as_is }), size (its upright size once drawn, false
 // if the browser cannot draw it, null before), state ('waiting',
@@ -163,15 +165,29 @@ async function show_photo(file, taken) {
   }
 }
 
+// A file's kind (picture_kind's), by its first bytes; null if it cannot
+// be read.
+async function kind_of(file) {
+  try {
+    return picture_kind(new Uint8Array(await file.slice(0, kKindBytes).arrayBuffer()));
+  } catch {
+    return null;
+  }
+}
+
 // Files chosen, dropped or pasted: each joins the list; the first comes
-// into view and the others are converted in turn meanwhile.
+// into view and the others are converted in turn meanwhile. Each file's
+// kind is read meanwhile (kind_read): "As it is" passes on to a JPEG only,
+// and any other picture is prepared.
 function take(files, arrived = performance.now()) {
   const added = [...files].filter(Boolean).map((file) => {
     const { tone, as_is } = preparation.current();
-    return {
-      id: next_id++, file, name: null, settings: { crop: null, tone, as_is }, size: null,
+    const photo = {
+      id: next_id++, file, kind: null, name: null, settings: { crop: null, tone, as_is }, size: null,
       state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
     };
+    photo.kind_read = kind_of(file).then((kind) => { photo.kind = kind; });
+    return photo;
   });
   if (added.length === 0) return;
   photos.push(...added);
@@ -205,7 +221,12 @@ async function show(photo, arrived = performance.now()) {
   list.set_current(photo.id);
   show_in_file_box(photo.file);
   show_photo(photo.file, taken);
-  preparation.closed(photo.file.name, photo.settings);
+  await photo.kind_read;
+  if (taken !== shown_count) {
+    if (photo.request === 0) convert_later(photo);
+    return;
+  }
+  preparation.closed(photo.file.name, photo.settings, photo.kind);
 
   let settings = preparation.current();
   if (!settings.as_is) {
@@ -294,6 +315,9 @@ async function convert_backlog() {
 async function convert_unseen(photo) {
   photo.state = 'converting';
   update_photo(photo);
+  await photo.kind_read;
+  if (photo === current || !photos.includes(photo)) return;
+  if (!readable_as_it_is(photo.kind)) photo.settings = { ...photo.settings, as_is: false };
   let settings = photo.settings;
   if (!settings.as_is) {
     const size = await open_photo(photo);
@@ -335,7 +359,11 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   if (request !== photo.request || !photos.includes(photo)) return;
   if (result.failure) console.warn(result.failure);
   const ok = result.status === 0 && result.problem === '';
-  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+  // A picture other than a JPEG that the browser cannot draw: the converter
+  // could not read it either, and the page says what works instead.
+  const notes = !prepared && !settings.as_is && !readable_as_it_is(photo.kind)
+    ? [cannot_draw(photo.kind)]
+    : explain(result.stderr, result.status, { prepared: Boolean(prepared) });
   photo.state = ok ? 'converted' : 'refused';
   photo.program = ok ? result.stdout : null;
   photo.picture = ok ? result.picture : null;
@@ -351,7 +379,7 @@ function show_result(photo, result, { settings, prepared, notes, ok, choice, arr
   $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
   const shown_notes = [...notes];
   if (prepared) shown_notes.unshift({ kind: 'info', text: preparation.summary() });
-  else if (!settings.as_is) {
+  else if (!settings.as_is && readable_as_it_is(photo.kind)) {
     shown_notes.unshift({ kind: 'info', text: 'The browser cannot draw this file, so it goes to the converter as it is.' });
   }
   show_notes(shown_notes);

@@ -4,6 +4,7 @@
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
 import { describe as describe_crop, make_cropper } from './cropper.mjs';
+import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { prepared_name, recipe } from '../shared/recipe.mjs';
 import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
@@ -20,6 +21,9 @@ export function make_preparation(on_change) {
   let settings = { crop: null, tone: start.tone, as_is: start.as_is };
   let photo = null;  // { name, width, height } once the worker has drawn it
   let photo_name = 'photo.jpg';
+  // The converter reads JPEG only: "As it is" is for a JPEG, and any other
+  // picture is prepared. The kind of the photo in view (picture_kind's).
+  let kind = null;
 
   const as_is = $('as-is');
   as_is.checked = settings.as_is;
@@ -47,6 +51,7 @@ export function make_preparation(on_change) {
 
   function change(part) {
     settings = { ...settings, ...part };
+    if (!readable_as_it_is(kind)) settings.as_is = false;
     show_settings();
     on_change(current());
   }
@@ -57,6 +62,14 @@ export function make_preparation(on_change) {
 
   function show_settings() {
     const off = settings.as_is;
+    as_is.checked = off;
+    const offered = readable_as_it_is(kind);
+    as_is.disabled = !offered;
+    // Said once the page has drawn it: a picture the browser cannot draw
+    // the page cannot prepare either, and its message says what works.
+    $('as-is-why').hidden = offered || !photo;
+    $('as-is-why').textContent = offered ? '' :
+      `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: the page prepares it.`;
     tone.set_disabled(off);
     cropper.set_hidden(off || !photo);
     $('prepare').classList.toggle('as-is', off);
@@ -106,15 +119,18 @@ export function make_preparation(on_change) {
     // A photo `name` not drawn (yet): nothing to crop, show or download. Its
     // own tone and "As it is" apply, if it has them (`own`: a photo shown
     // before, or converted while another was shown); else those shown stay.
-    closed(name, own = null) {
+    // `photo_kind` is its kind; "As it is" is off for a picture that is not
+    // a JPEG.
+    closed(name, own = null, photo_kind = null) {
       photo_name = name;
       photo = null;
+      kind = photo_kind;
       settings = { ...settings, crop: null };
       if (own) {
         settings = { ...settings, tone: { ...own.tone }, as_is: own.as_is };
         tone.set(settings.tone);
-        as_is.checked = settings.as_is;
       }
+      if (!readable_as_it_is(kind)) settings.as_is = false;
       show_settings();
       $('download-prepared').hidden = true;
       $('wipe-section').hidden = true;

@@ -2,13 +2,17 @@
 // of tilecast-disk (a photo's name folded to at most 16 letters, digits and
 // dashes, accents off; seven pictures a disk; no two programs of one name),
 // and what the page says where a photo cannot go on.
+import { picture_stem } from './photo_kind.mjs';
 
 // The name tilecast-disk gives the photo's program: the disk writer's rule
 // (`name_from_photo`, disk.mjs), which cuts off a JPEG's ending (.jpg,
-// .jpeg, .jpe, .jfif, in any case) as it does a program's, so that
-// "café.JPEG" is CAFE on the page as café.prg is on the command line.
+// .jpeg, .jpe, .jfif, in any case) as it does a program's. The page takes
+// any picture, so it cuts off the endings of the others too (.png, .webp,
+// .heic, ...): "screenshot.png" is SCREENSHOT, and "café.JPEG" is CAFE on
+// the page as café.prg is on the command line.
 export function photo_program_name(file_name, name_from_photo) {
-  return name_from_photo(file_name);
+  const stem = picture_stem(file_name);
+  return name_from_photo(stem && stem !== file_name ? `${stem}.jpg` : file_name);
 }
 
 // The machine's keyboard types the unshifted letters as capitals: the names
