@@ -71,6 +71,7 @@ constexpr installed_file kInstalledFiles[] = {
     {"share/doc/tilecast/docs/grace_hopper_c64.png", "docs/grace_hopper_c64.png", false},
     {"share/doc/tilecast/docs/grace_hopper_prepared.png", "docs/grace_hopper_prepared.png", false},
     {"share/doc/tilecast/docs/web_page.png", "docs/web_page.png", false},
+    {"share/doc/tilecast/docs/web_page_phone.png", "docs/web_page_phone.png", false},
     {"share/doc/tilecast/docs/details.md", "docs/details.md", false},
     {"share/doc/tilecast/docs/install.md", "docs/install.md", false},
     {"share/doc/tilecast/docs/machines.md", "docs/machines.md", false},
@@ -112,7 +113,8 @@ TEST_F(Install, TheReadmesPicturesAndPagesAreBesideIt) {
     const fs::path readme = installed(std::string("share/doc/tilecast/") + page);
     const bytes content = read_file(readme);
     const std::string text(content.begin(), content.end());
-    const std::regex link_of(R"(\]\(([^)#:\s]+)(#[^)]*)?\))");
+    // Markdown's links and pictures, and HTML's pictures.
+    const std::regex link_of(R"((?:\]\(|<img src=")([^)"#:\s]+)(#[^)]*)?[)"])");
     for (std::sregex_iterator it(text.begin(), text.end(), link_of), end; it != end; ++it) {
       const std::string link = (*it)[1];
       if (link.ends_with("LICENSE")) continue;

@@ -3,13 +3,14 @@
 //   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC
 // PORTRAIT is chosen and converted with the default preparation, then with
 // the crop moved by the keyboard and the brightness raised; the page is
-// reloaded and the photo chosen again, its tone reset, and it is converted
-// "As it is". With "As it is" still chosen, PICTURE (a PNG) is chosen, and
-// then HEIC (a HEIC file that the browser cannot draw). SIDEWAYS is
-// converted with the defaults. BIG (a photo of 12 megapixels or so) is
-// changed 20 times from the keyboard, each change waited for, and then its
-// crop box dragged with the mouse and a tone slider slid, while a 5 ms timer
-// on the page's main thread measures its longest stall.
+// reloaded and the photo chosen again, its tone reset, toned by numbers
+// typed and reset again, and it is converted "As it is". With "As it is"
+// still chosen, PICTURE (a PNG) is chosen, and then HEIC (a HEIC file that
+// the browser cannot draw). SIDEWAYS is converted with the defaults. BIG (a
+// photo of 12 megapixels or so) is changed 20 times from the keyboard, each
+// change waited for, and then its crop box dragged with the mouse and a tone
+// slider slid, while a 5 ms timer on the page's main thread measures its
+// longest stall.
 //
 // OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
 // (portrait, moved, bright, as-is, reloaded, picture, sideways) the preview canvas at
@@ -87,12 +88,14 @@ try {
     const dir = path.join(outDir, step);
     fs.mkdirSync(dir, { recursive: true });
     const result = await shown();
+    const scale = await page.inputValue('#scale');
     await page.selectOption('#scale', '1');
     await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
     const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
     fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
-    await page.selectOption('#scale', '2');
-    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
+    // Back to the scale chosen before ("to fit", at first).
+    await page.selectOption('#scale', scale);
+    await page.waitForFunction((scale) => String(window.tilecast_page.preview?.scale) === scale, scale);
     if (result.state === 'converted') {
       const [program] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       result.program_name = program.suggestedFilename();
@@ -149,6 +152,18 @@ try {
   await page.click('text=Reset the tone');
   await settled();
   results.reset = await shown();
+
+  // Numbers typed into the tone boxes, off the sliders' steps and beyond the
+  // gamma slider's end, each shown by the page and the box then left; then
+  // the tone reset again.
+  for (const [name, typed] of [['gamma', '2.3'], ['gamma', '1.155'], ['gamma', '4.5'], ['brightness', '12.5']]) {
+    await page.fill(`#tone-${name}-number`, typed);
+    await settled();
+    await page.evaluate(() => document.activeElement.blur());
+    results[`typed ${name} ${typed}`] = await shown();
+  }
+  await page.click('text=Reset the tone');
+  await settled();
 
   // As it is: the file's own bytes.
   await page.check('#as-is');

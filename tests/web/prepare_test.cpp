@@ -599,6 +599,13 @@ TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
   EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
 }
 
+// The address names the photo its settings were made on: its name, its
+// upright size and its file's size.
+std::string example_address(const std::string& settings) {
+  return "#photo=grace_hopper.jpg&size=512x600&bytes=" +
+         std::to_string(std::filesystem::file_size(TILECAST_EXAMPLE_PHOTO)) + "&" + settings;
+}
+
 // Any picture the browser draws is prepared, "As it is" or not (the
 // converter reads JPEG only), and what the page makes of it is named after
 // it without its ending.
@@ -637,7 +644,7 @@ TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
                             "\"crop 502x314 at 5,111\""}) {
     EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
   }
-  EXPECT_NE(moved.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << moved;
   EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
             std::string::npos) << moved;
   EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
@@ -649,10 +656,14 @@ TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
 TEST_F(PreparedPage, SettingsSurviveAReload) {
   const std::string before = step("bright"), reloaded = step("reloaded");
   const std::string after_reload = step("after_reload");
-  const std::string address = "\"address\": \"#crop=502x314+5+111&brightness=40\"";
+  const std::string address = "\"address\": \"" + example_address("crop=502x314+5+111&brightness=40") + "\"";
   EXPECT_NE(before.find(address), std::string::npos) << before;
+  // Reloaded, the settings wait in the address for their photo; chosen
+  // again, it has them.
   EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
-  EXPECT_NE(after_reload.find("\"brightness\": \"40\""), std::string::npos) << after_reload;
+  EXPECT_NE(after_reload.find("\"brightness\": \"0\""), std::string::npos) << after_reload;
+  EXPECT_NE(reloaded.find(address), std::string::npos) << reloaded;
+  EXPECT_NE(reloaded.find("\"brightness\": \"40\""), std::string::npos) << reloaded;
   EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
               testing::read_file(out() / "bright" / "download.prg"));
@@ -660,8 +671,40 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
               testing::read_file(out() / "bright" / "prepared.jpg"));
   // Reset brings the tone back and keeps the crop.
   const std::string reset = step("reset");
-  EXPECT_NE(reset.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << reset;
   EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
+}
+
+// A number typed into a tone box, off the slider's steps or beyond its end,
+// is the number the page uses (its summary of the preparation), shows once
+// the box is left, and writes into the address and the recipe's line.
+TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
+  const struct {
+    const char* step;
+    const char* box;      // the number box, as the page shows it
+    const char* address;  // the fragment's tone, after the crop
+    const char* recipe;   // the recipe's tone, after the crop
+    const char* summary;  // the page's words for what it did
+  } cases[] = {
+      {"typed gamma 2.3", "\"gamma\": \"2.3\"", "&gamma=2.3", "--gamma 2.3", "toned (gamma 2.3)"},
+      {"typed gamma 1.155", "\"gamma\": \"1.155\"", "&gamma=1.155", "--gamma 1.155", "toned (gamma 1.155)"},
+      {"typed gamma 4.5", "\"gamma\": \"4.5\"", "&gamma=4.5", "--gamma 4.5", "toned (gamma 4.5)"},
+      {"typed brightness 12.5", "\"brightness\": \"12.5\"", "&brightness=12.5&gamma=4.5",
+       "--brightness 12.5 --gamma 4.5", "toned (brightness 12.5, gamma 4.5)"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = step(c.step);
+    ASSERT_NE(shown, "") << c.step;
+    EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x314+5+111") + c.address + "\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
+                         " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
+  }
 }
 
 // The numbers of a JSON list called `name`.
