@@ -114,7 +114,7 @@ TEST_F(Install, TheReadmesPicturesAndPagesAreBesideIt) {
     const bytes content = read_file(readme);
     const std::string text(content.begin(), content.end());
     // Markdown's links and pictures, and HTML's pictures.
-    const std::regex link_of(R"((?:\]\(|<img src=")([^)"#:\s]+)(#[^)]*)?[)"])");
+    const std::regex link_of(R"re((?:\]\(|<img src=")([^)"#:\s]+)(#[^)]*)?[)"])re");
     for (std::sregex_iterator it(text.begin(), text.end(), link_of), end; it != end; ++it) {
       const std::string link = (*it)[1];
       if (link.ends_with("LICENSE")) continue;
