@@ -10,9 +10,9 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
-import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/page/cropper.mjs';
+import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
-import { apply_tone } from '../../web/worker/prepare.mjs';
+import { apply_tone } from '../../web/shared/tone.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,

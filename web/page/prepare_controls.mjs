@@ -3,7 +3,8 @@
 // line and the prepared photo's download, all held to one set of settings
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
-import { describe as describe_crop, make_cropper } from './cropper.mjs';
+import { describe as describe_crop } from '../shared/crop_geometry.mjs';
+import { make_cropper } from './cropper.mjs';
 import { prepared_name, recipe } from '../shared/recipe.mjs';
 import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
