@@ -2,9 +2,7 @@
 // converted in the page's worker, the list of them, the photo in view with
 // its preview and downloads, the disk of their pictures and the emulated
 // machine.
-import { load_disk_writer } from '../worker/disk.mjs';
 import { make_disk_panel } from './disk_panel.mjs';
-import { photo_program_name, plan_disk } from '../shared/disk_plan.mjs';
 import { explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
 import { make_photo_list } from './photo_list.mjs';
@@ -16,7 +14,6 @@ import { stale, worker_bridge } from './worker_bridge.mjs';
 const $ = (id) => document.getElementById(id);
 const worker = worker_bridge(new URL('../worker/worker.mjs', import.meta.url));
 worker.warm();
-const disk_writer = load_disk_writer();
 
 // What the page is doing, for anyone who asks (the tests do), about the
 // photo in view: state 'idle', 'converting', 'converted' or 'refused'; photo
@@ -65,12 +62,7 @@ const list = make_photo_list($('photo-list'), $('photos-status'), {
   },
   remove: (id) => remove_photo(id),
 });
-let disk_panel = null;
-const disk_ready = disk_writer.then((writer) => {
-  disk_panel = make_disk_panel(writer, { on_run: run_disk, on_change: refresh_disk });
-  return writer;
-});
-disk_ready.catch((error) => console.warn('the disk writer could not be loaded:', error));
+const disk_panel = make_disk_panel({ on_run: run_disk, on_change: refresh_disk });
 
 function preview_choice() {
   return {
@@ -417,41 +409,38 @@ function update_photo(photo) {
   }));
 }
 
-// The disk of the pictures, made again after every change of a photo, a
-// name or the disk's name.
+// The disk of the pictures, made again in the worker after every change of
+// a photo, a name or the disk's name; only the latest answer is drawn.
 let disk_version = 0;
 async function refresh_disk() {
   const version = ++disk_version;
-  let writer;
-  try {
-    writer = await disk_ready;
-  } catch {
-    return;
-  }
-  if (version !== disk_version) return;
-  for (const photo of photos) photo.name ??= photo_program_name(photo.file.name, writer.name_from_photo);
-  // A photo being converted again keeps its place with the program it had.
-  const plans = plan_disk(photos.map((p) => ({
-    name: p.name, file_name: p.file.name,
-    state: (p.state === 'waiting' || p.state === 'converting') && p.program ? 'converted' : p.state,
-  })),
-    { check_name: writer.check_name, most: writer.programs_most });
-  let place = 0;
-  photos.forEach((photo, i) => {
-    photo.plan = plans[i];
-    photo.place = plans[i].on_disk ? ++place : null;
-    update_photo(photo);
-  });
   if (photos.length === 0) {
     disk_panel.hide();
     page.disk = null;
     return;
   }
-  const on_disk = photos.filter((p) => p.plan.on_disk);
+  const listed = photos.map((p) => ({ name: p.name, file_name: p.file.name, state: p.state, program: p.program }));
+  let made;
+  try {
+    // Short, and ahead of the conversions waiting: the disk follows a name at once.
+    made = await worker.run({ kind: 'disk', photos: listed, disk_name: disk_panel.name() },
+      { let_finish: true, ahead: true });
+  } catch (error) {
+    if (!stale(error)) console.warn('the disk could not be made:', error);
+    return;
+  }
+  if (version !== disk_version) return;
+  let place = 0;
+  photos.forEach((photo, i) => {
+    photo.name ??= made.names[i];
+    photo.plan = made.plans[i];
+    photo.place = made.plans[i].on_disk ? ++place : null;
+    update_photo(photo);
+  });
   const waiting = photos.filter((p) => p.state === 'waiting' || p.state === 'converting').length;
   const left_off = photos.filter((p) => p.state === 'converted' && !p.plan.on_disk).length;
-  const shown = disk_panel.show(on_disk.map((p) => ({ name: p.name, bytes: p.program })), { waiting, left_off });
-  page.disk = shown && { names: shown.names, blocks_free: writer.listing(shown.image).blocks_free };
+  const shown = disk_panel.show(made.disk, { most: made.programs_most, waiting, left_off });
+  page.disk = shown && { names: shown.names, blocks_free: made.disk.listing.blocks_free };
 }
 
 function run_disk(image, names, button) {
