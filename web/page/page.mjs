@@ -27,11 +27,13 @@ worker.warm();
 // shown, and follow_ms lists, for each picture shown after a change, the
 // time from that change to it. photos is the list, each { id, file_name,
 // name, state, on_disk, problem }, and disk what the disk holds: { names,
-// blocks_free } (null while there is none).
+// blocks_free } (null while there is none); disk_drawn is { version,
+// disk_name } of the disk drawn last (made for the disk's name typed),
+// and disk_asked the version of the latest disk asked for.
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
   preview: null, machine: null, machine_content: null, pressing: false, program: null,
-  prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null,
+  prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null, disk_drawn: null, disk_asked: 0,
 };
 window.tilecast_page = page;
 const preparation = make_preparation(settings_changed);
@@ -414,16 +416,19 @@ function update_photo(photo) {
 let disk_version = 0;
 async function refresh_disk() {
   const version = ++disk_version;
+  page.disk_asked = version;
   if (photos.length === 0) {
     disk_panel.hide();
     page.disk = null;
+    page.disk_drawn = { version, disk_name: disk_panel.name() };
     return;
   }
   const listed = photos.map((p) => ({ name: p.name, file_name: p.file.name, state: p.state, program: p.program }));
+  const disk_name = disk_panel.name();
   let made;
   try {
     // Short, and ahead of the conversions waiting: the disk follows a name at once.
-    made = await worker.run({ kind: 'disk', photos: listed, disk_name: disk_panel.name() },
+    made = await worker.run({ kind: 'disk', photos: listed, disk_name },
       { let_finish: true, ahead: true });
   } catch (error) {
     if (!stale(error)) console.warn('the disk could not be made:', error);
@@ -441,6 +446,7 @@ async function refresh_disk() {
   const left_off = photos.filter((p) => p.state === 'converted' && !p.plan.on_disk).length;
   const shown = disk_panel.show(made.disk, { most: made.programs_most, waiting, left_off });
   page.disk = shown && { names: shown.names, blocks_free: made.disk.listing.blocks_free };
+  page.disk_drawn = { version, disk_name };
 }
 
 function run_disk(image, names, button) {
