@@ -25,6 +25,52 @@ const key_event = (type, { code, shift = false }) => new KeyboardEvent(type, {
 const kShiftFrames = 1;
 const kSeenFrames = 2;
 
+// What goes to the machine (`machine()` gives it), in order: each step {
+// frames, at, action, modifier } runs `frames` of the machine's frames
+// after the one before and not before frame `at` (a number, or a function
+// giving it), and a key never in the frame of a change of the modifiers.
+function frame_steps(machine) {
+  const steps = [];
+  let last_frame = -Infinity;
+  let modifier_frame = -Infinity;  // the frame of the last change of a modifier the machine got
+  let timer = null;
+  let pumping = false;  // a step's own event comes back through the page's listener
+  const now = () => machine()?.frames() ?? Infinity;
+  function pump() {
+    if (pumping) return;
+    pumping = true;
+    while (steps.length) {
+      const [next] = steps;
+      const frame = now();
+      const at = typeof next.at === 'function' ? next.at() : next.at;
+      if (frame < Math.max(last_frame + next.frames, at) || (!next.modifier && frame === modifier_frame)) break;
+      steps.shift();
+      next.action();
+      last_frame = frame;
+      if (next.modifier) modifier_frame = frame;
+    }
+    pumping = false;
+    clearInterval(timer);
+    timer = steps.length ? setInterval(pump, 5) : null;
+  }
+  return {
+    now,
+    pump,
+    later(frames, action, modifier = false, at = -Infinity) {
+      steps.push({ frames, action, modifier, at });
+      pump();
+    },
+    empty: () => steps.length === 0,
+    modifier_frame: () => modifier_frame,
+    modifier_changed() { modifier_frame = now(); },
+    // Everything waiting goes at once (the machine is closing).
+    flush() {
+      while (steps.length) steps.shift().action();
+      clearInterval(timer);
+    },
+  };
+}
+
 // Routes the page's keys to the machine on `canvas` (inside `screen`)
 // while `machine()` gives it. Keys typed into the page's own controls stay
 // theirs, and Tab always stays the page's, to move on from the machine's
@@ -56,37 +102,8 @@ export function route_keys(canvas, screen, machine) {
     send(type, { ...init, shiftKey: machine_down.has('ShiftLeft') || machine_down.has('ShiftRight') });
   };
 
-  // What goes to the machine, in order: each step { frames, at, action,
-  // modifier } runs `frames` of the machine's frames after the one before
-  // and not before frame `at`, and a key never in the frame of a change of
-  // the modifiers.
-  const steps = [];
-  let last_frame = -Infinity;
-  let modifier_frame = -Infinity;  // the frame of the last change of a modifier the machine got
-  let timer = null;
-  const now = () => machine()?.frames() ?? Infinity;
-  function later(frames, action, modifier = false, at = -Infinity) {
-    steps.push({ frames, action, modifier, at });
-    pump();
-  }
-  let pumping = false;  // a step's own event comes back through route()
-  function pump() {
-    if (pumping) return;
-    pumping = true;
-    while (steps.length) {
-      const [next] = steps;
-      const frame = now();
-      const at = typeof next.at === 'function' ? next.at() : next.at;
-      if (frame < Math.max(last_frame + next.frames, at) || (!next.modifier && frame === modifier_frame)) break;
-      steps.shift();
-      next.action();
-      last_frame = frame;
-      if (next.modifier) modifier_frame = frame;
-    }
-    pumping = false;
-    clearInterval(timer);
-    timer = steps.length ? setInterval(pump, 5) : null;
-  }
+  const queue = frame_steps(machine);
+  const { later, pump, now } = queue;
 
   // A key in its place: the event itself if nothing waits before it, the
   // core has had a frame since the modifiers changed and, for a key coming
@@ -97,11 +114,11 @@ export function route_keys(canvas, screen, machine) {
     const going_down = event.type === 'keydown';
     const at = going_down ? -Infinity : () => entry.down_frame + kSeenFrames;
     const sent = () => {
-      if (modifier) modifier_frame = now();
+      if (modifier) queue.modifier_changed();
       if (going_down) entry.down_frame = now();
     };
     pump();
-    const in_turn = steps.length === 0 && (modifier || now() !== modifier_frame) && (going_down || now() >= at());
+    const in_turn = queue.empty() && (modifier || now() !== queue.modifier_frame()) && (going_down || now() >= at());
     if (on_screen && in_turn && (!modifier || going_down !== machine_down.has(event.code))) {
       if (modifier) {
         if (going_down) machine_down.add(event.code);
@@ -213,8 +230,7 @@ export function route_keys(canvas, screen, machine) {
     // Every key the machine has down comes up: closed with a key down, it
     // would find it still down on the next Run.
     release_all() {
-      while (steps.length) steps.shift().action();
-      clearInterval(timer);
+      queue.flush();
       for (const [code, was] of held) {
         if (was.kind === 'position' && !kModifiers.has(code)) send('keyup', was.init);
         if (was.kind === 'stroke') send('keyup', { code: was.stroke.code, key: was.stroke.code });

@@ -66,6 +66,56 @@ function list_placed_keys() {
   }));
 }
 
+// "Press a key", for screens without a keyboard: the space bar held for a
+// few of the machine's frames. `page.pressing` says it is held.
+function make_press_key(page) {
+  let timer;
+  const space_event = (type) => new KeyboardEvent(type, {
+    key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true,
+  });
+  function release() {
+    clearInterval(timer);
+    if (page.pressing) $('canvas').dispatchEvent(space_event('keyup'));
+    page.pressing = false;
+  }
+  function press() {
+    if (!page.machine || page.pressing) return;
+    const machine = page.machine;
+    const from = machine.frames();
+    page.pressing = true;
+    $('canvas').dispatchEvent(space_event('keydown'));
+    timer = setInterval(() => {
+      if (machine.frames() - from >= kPressFrames) release();
+    }, 10);
+  }
+  return { press, release };
+}
+
+// Until the machine's screen shows one of `states`, within kReadyFrames
+// of its time; false if it does not, or `wanted()` turns false.
+function until_state(machine, states, wanted) {
+  const from = machine.frames();
+  return new Promise((resolve) => {
+    const timer = setInterval(() => {
+      const seen = machine_state(machine.memory());
+      const done = states.includes(seen) || !wanted() || machine.frames() - from > kReadyFrames;
+      if (!done) return;
+      clearInterval(timer);
+      resolve(states.includes(seen) && wanted());
+    }, 10);
+  });
+}
+
+// The machine back at READY on a fresh line: a key ends a picture,
+// RUN/STOP a tape's wait; a load is waited for.
+async function back_to_ready(machine, wanted) {
+  const seen = machine_state(machine.memory());
+  if (seen === 'picture') await type_strokes(machine, $('canvas'), [kSpace], wanted);
+  if (seen === 'tape') await type_strokes(machine, $('canvas'), [kRunStop], wanted);
+  if (!(await until_state(machine, ['ready', 'not_found'], wanted))) return false;
+  return type_strokes(machine, $('canvas'), [kNewLine], wanted);
+}
+
 // `page` is the page's state for anyone who asks (page.mjs): its `machine`
 // (the running machine, or null), `pressing` ("Press a key" holds its key
 // down), `machine_content`, what runs ({ kind: 'program' } or { kind:
@@ -82,6 +132,7 @@ export function make_machine_panel(page) {
   page.machine_steps = [];
   page.typed = 0;
   const keys = route_keys($('canvas'), $('screen'), () => page.machine);
+  const press = make_press_key(page);
   const status = (text) => {
     if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
   };
@@ -165,31 +216,6 @@ export function make_machine_panel(page) {
     }));
   }
 
-  // Until the machine's screen shows one of `states`, within kReadyFrames
-  // of its time; false if it does not, or `wanted()` turns false.
-  function until_state(machine, states, wanted) {
-    const from = machine.frames();
-    return new Promise((resolve) => {
-      const timer = setInterval(() => {
-        const seen = machine_state(machine.memory());
-        const done = states.includes(seen) || !wanted() || machine.frames() - from > kReadyFrames;
-        if (!done) return;
-        clearInterval(timer);
-        resolve(states.includes(seen) && wanted());
-      }, 10);
-    });
-  }
-
-  // The machine back at READY on a fresh line: a key ends a picture,
-  // RUN/STOP a tape's wait; a load is waited for.
-  async function back_to_ready(machine, wanted) {
-    const seen = machine_state(machine.memory());
-    if (seen === 'picture') await type_strokes(machine, $('canvas'), [kSpace], wanted);
-    if (seen === 'tape') await type_strokes(machine, $('canvas'), [kRunStop], wanted);
-    if (!(await until_state(machine, ['ready', 'not_found'], wanted))) return false;
-    return type_strokes(machine, $('canvas'), [kNewLine], wanted);
-  }
-
   async function type_load(name) {
     const machine = page.machine;
     if (!machine) return;
@@ -212,7 +238,10 @@ export function make_machine_panel(page) {
 
   // `refocus`: Close was pressed, and focus goes back to the button that ran it.
   function close(refocus = false) {
-    if (page.machine) release_keys();
+    if (page.machine) {
+      press.release();
+      keys.release_all();
+    }
     typing += 1;
     typing_now = false;
     clearInterval(watch);
@@ -224,37 +253,8 @@ export function make_machine_panel(page) {
     if (refocus) opener?.focus();
   }
 
-  // "Press a key", for screens without a keyboard.
-  let press_timer;
-
-  const space_event = (type) => new KeyboardEvent(type, {
-    key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true,
-  });
-
-  function release_key() {
-    clearInterval(press_timer);
-    if (page.pressing) $('canvas').dispatchEvent(space_event('keyup'));
-    page.pressing = false;
-  }
-
-  function release_keys() {
-    release_key();
-    keys.release_all();
-  }
-
-  function press_key() {
-    if (!page.machine || page.pressing) return;
-    const machine = page.machine;
-    const from = machine.frames();
-    page.pressing = true;
-    $('canvas').dispatchEvent(space_event('keydown'));
-    press_timer = setInterval(() => {
-      if (machine.frames() - from >= kPressFrames) release_key();
-    }, 10);
-  }
-
   $('close').addEventListener('click', () => close(true));
-  $('press-key').addEventListener('click', press_key);
+  $('press-key').addEventListener('click', press.press);
 
   return { run, close };
 }
