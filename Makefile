@@ -6,7 +6,11 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc imagemagick cc1541
+# prepare.sh's: ImageMagick, with the sRGB profile (icc-profiles-free) and a
+# standard CMYK one (Ghostscript's, libgs-common) it converts photos through;
+# its tests make photos in other colour spaces with colord-data's profiles.
+PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
@@ -54,7 +58,7 @@ deb:
 # The example photo prepared (upright, cut to the screen's shape, shrunk to
 # 320 by 200), converted and drawn beside the plain one.
 prepare: build
-	./scripts/install-deps.sh imagemagick
+	./scripts/install-deps.sh $(PREPARE_PACKAGES)
 	examples/prepare.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_prepared.jpg
 	$(BUILD)/tilecast < $(BUILD)/grace_hopper_prepared.jpg > $(BUILD)/grace_hopper_prepared.prg
 	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png

@@ -48,7 +48,10 @@ while [ $# -gt 0 ]; do
         "  --brightness B    -100 to 100, as ImageMagick's -brightness-contrast BxC (0)" \
         '  --contrast C      -100 to 100, the C of -brightness-contrast BxC (0)' \
         '  --saturation S    0 to 200 percent, as -modulate 100,S (100)' \
-        '  --gamma G         0.1 to 10, as -gamma G (1)'
+        '  --gamma G         0.1 to 10, as -gamma G (1)' \
+        'PHOTO is any picture ImageMagick reads (JPEG, PNG, WebP, AVIF, HEIC, GIF, TIFF, BMP...;' \
+        'of an animation or a multi-page file, its first frame), brought into sRGB through' \
+        'its colour profile, transparent parts on black.'
       exit 0 ;;
     --crop | --brightness | --contrast | --saturation | --gamma)
       [ $# -ge 2 ] || refuse "$1 needs a value"
@@ -77,13 +80,19 @@ for tool in identify convert; do
   command -v "$tool" > /dev/null || refuse "$tool not found: install ImageMagick"
 done
 
+# The first frame of an animation or a multi-page file; of any other picture,
+# all of it.
+picture="${photo}[0]"
+
 # identify gives the size as stored; the orientations that turn the photo a
-# quarter (EXIF 5 to 8) swap it.
-if ! size=$(identify -ping -format '%w %h %[orientation]\n' "$photo") || [ -z "$size" ]; then
+# quarter (EXIF 5 to 8) swap it. The colour space, the profiles and the alpha
+# channel say how the photo comes into sRGB.
+if ! size=$(identify -quiet -ping -format '%w %h %[orientation] %[colorspace] %A %[profiles]\n' "$picture") ||
+  [ -z "$size" ]; then
   echo "prepare.sh: cannot read the size of $1" >&2
   exit 1
 fi
-read -r width height orientation << EOF
+read -r width height orientation colorspace alpha profiles << EOF
 $size
 EOF
 case $orientation in
@@ -133,10 +142,44 @@ fi
 filter=Lanczos
 [ "$crop_width" -ge 320 ] || filter=Mitchell
 
+# The converter takes a JPEG's numbers as sRGB. A photo with a colour profile
+# (a phone's Display P3, a camera's Adobe RGB) is converted into sRGB through
+# it, by lcms, as a colour-managed viewer shows it: relative colorimetric,
+# with black point compensation, so that the darkest shadow stays black. A
+# CMYK (or YCCK) JPEG without a profile goes through a standard one for
+# printing; its inks read as red, green and blue would give a negative. Any
+# other photo without a profile is sRGB already, as the web takes it; a
+# greyscale one stays grey. All before the crop and the tone, which then act
+# on what the eye saw.
+srgb_profile=/usr/share/color/icc/sRGB.icc
+cmyk_profile=/usr/share/color/icc/ghostscript/default_cmyk.icc
+need_profile() {
+  [ -r "$1" ] || refuse "$1 not found: install $2"
+}
+# ImageMagick hands some pictures over in another colour space (a HEIC or an
+# AVIF as YCbCr, a linear PNG as RGB): their numbers are made sRGB's first.
+into_srgb=''
+case $colorspace in sRGB | Gray | CMYK) ;; *) into_srgb='-colorspace sRGB' ;; esac
+case $colorspace:$profiles in
+  *icc* | *icm*) through="-profile $srgb_profile" ;;
+  CMYK:*)
+    need_profile "$cmyk_profile" libgs-common
+    through="-profile $cmyk_profile -profile $srgb_profile" ;;
+  *) through='' ;;
+esac
+if [ -n "$through" ]; then
+  need_profile "$srgb_profile" icc-profiles-free
+  into_srgb="$into_srgb -intent relative -black-point-compensation $through"
+fi
+# The picture sits on the machine's screen, which is black where it is not.
+flatten=''
+[ "$alpha" = False ] || flatten='-background black -alpha remove -alpha off'
+
 # ImageMagick 6 leaves a mirrored quarter turn (EXIF 7) with its page moved,
 # which -crop would count from: +repage first. 4:4:4 at quality 95 keeps the
 # colour detail that the converter's colours are chosen from.
-exec convert "$photo" -auto-orient +repage \
+# shellcheck disable=SC2086  # each holds whole words: the profiles' paths have no spaces
+exec convert "$picture" $into_srgb $flatten -auto-orient +repage \
   -crop "${crop_width}x${crop_height}+${left}+${top}" +repage \
   -filter "$filter" -resize '320x200!' \
   -brightness-contrast "${brightness}x${contrast}" -modulate "100,$saturation" -gamma "$gamma" \

@@ -60,6 +60,8 @@ TEST(PhotoName, SameAsTheReadmeRecipe) {
       {"0123456789.jpg", "0123456789"},
       {"a b\nc d.jpg", "a-b\nc-d"},  // cut counts each line from its start
       {"ends in a newline\n", "ends-in-a-newlin"},
+      {"two newlines\n\n", "two-newlines"},  // $(...) drops every newline at the end
+      {"dos line\r\n", "dos-line-"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(name_from_photo(c.photo), c.name) << c.photo;

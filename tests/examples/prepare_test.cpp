@@ -1,16 +1,21 @@
-// The preparing script: the photo turned upright, cut to the screen's shape,
-// brought to 320 by 200 with a filter that averages, toned, and written as a
-// 4:4:4 JPEG without metadata; its options checked before any work.
+// The preparing script: the photo brought into sRGB, turned upright, cut to
+// the screen's shape, brought to 320 by 200 with a filter that averages,
+// toned, and written as a 4:4:4 JPEG without metadata; its options checked
+// before any work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/colour_difference.h"
+#include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
@@ -488,6 +493,131 @@ TEST(Prepare, ReadsANameThatStartsWithADash) {
                          folder.path().string(), TILECAST_PREPARE_SCRIPT});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(dashed.out, by_path.out);
+}
+
+// The prepared photo's pixels, 320 by 200; empty (and the test failed) if
+// the script refused it.
+bytes prepared_file(const fs::path& path) {
+  const tool_result result = prepare(path);
+  EXPECT_EQ(result.status, 0) << path << ": " << result.err;
+  EXPECT_EQ(result.err, "") << path;
+  if (result.status != 0 || result.out.empty()) return {};
+  int width = 0, height = 0;
+  bytes pixels = testing::decode_rgb(result.out, &width, &height);
+  EXPECT_EQ(width, kFrameWidth) << path;
+  EXPECT_EQ(height, kFrameHeight) << path;
+  return pixels;
+}
+
+// The same photo in other colour spaces, each carrying its profile, must
+// come out as the eye sees it: as the photo in sRGB does. Taken as sRGB
+// numbers, a wide gamut photo comes out dull and a CMYK one as a negative.
+TEST(Prepare, BringsAPhotoIntoSrgbThroughItsProfile) {
+  testing::temp_folder folder;
+  const bytes original = prepared_file(TILECAST_EXAMPLE_PHOTO);
+  ASSERT_FALSE(original.empty());
+  std::vector<testing::profiled_photo> photos = testing::profiled_photos(TILECAST_EXAMPLE_PHOTO, folder.path());
+  // A CMYK file for print without a profile: the script's standard one,
+  // Ghostscript's, is the one printers are assumed to take it in.
+  const fs::path bare_cmyk = folder.path() / "bare-cmyk.jpg";
+  ASSERT_EQ(testing::magick({TILECAST_EXAMPLE_PHOTO, "-profile", testing::kSrgbProfile, "-intent", "relative",
+                             "-black-point-compensation", "-profile", testing::kPrintCmykProfile, "-strip",
+                             "-quality", "95", bare_cmyk.string()}),
+            "");
+  photos.push_back({"CMYK without a profile", bare_cmyk});
+  const std::pair<std::string, double> kMost[] = {{"Adobe RGB", 4},  {"Display P3", 4}, {"ProPhoto RGB", 4.5},
+                                                  {"CMYK", 12},      {"CMYK without a profile", 12}};
+  for (const testing::profiled_photo& photo : photos) {
+    const double most = std::find_if(std::begin(kMost), std::end(kMost),
+                                     [&](const auto& m) { return m.first == photo.space; })->second;
+    const double difference = testing::mean_delta_e(prepared_file(photo.path), original);
+    std::printf("prepare.sh, %-22s mean colour difference to the sRGB photo's: %.2f\n", photo.space.c_str(),
+                difference);
+    EXPECT_GE(difference, 0) << photo.space;
+    EXPECT_LT(difference, most) << photo.space;
+  }
+}
+
+TEST(Prepare, KeepsAGreyPhotoGrey) {
+  testing::temp_folder folder;
+  jpeg_recipe grey = gradient(640, 400);
+  grey.kind = testing::jpeg_kind::greyscale;
+  const fs::path plain = folder.path() / "grey.jpg", profiled = folder.path() / "grey-profiled.jpg";
+  testing::write_file(plain, testing::make_jpeg(grey));
+  ASSERT_EQ(testing::magick({plain.string(), "-profile", "/usr/share/color/icc/ghostscript/sgray.icc", "-quality",
+                             "95", profiled.string()}),
+            "");
+  for (const fs::path& photo : {plain, profiled}) {
+    const bytes pixels = prepared_file(photo);
+    ASSERT_FALSE(pixels.empty()) << photo;
+    int coloured = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+      coloured += std::max({pixels[i], pixels[i + 1], pixels[i + 2]}) -
+                      std::min({pixels[i], pixels[i + 1], pixels[i + 2]}) > 1;
+    }
+    EXPECT_EQ(coloured, 0) << photo;
+    // Red rises from left to right; the grey photo keeps that in its light.
+    EXPECT_GT(channel_mean(pixels, 1, 280, 0, 320, 200), channel_mean(pixels, 1, 0, 0, 40, 200) + 150) << photo;
+  }
+}
+
+// ImageMagick's own readers: the same photo in another format comes out as
+// its twin, a JPEG of the same pixels, does.
+TEST(Prepare, TakesEveryFormatImageMagickReads) {
+  testing::temp_folder folder;
+  struct format_case {
+    const char* format;
+    std::vector<std::string> options;
+  };
+  const format_case kFormats[] = {
+      {"png", {}},  {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}, {"tiff", {}},
+      {"bmp", {}},  {"heic", {}},                                {"avif", {}},
+  };
+  for (const format_case& c : kFormats) {
+    const fs::path photo = folder.path() / (std::string("photo.") + c.format);
+    const fs::path twin = folder.path() / (std::string(c.format) + "-twin.jpg");
+    std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(photo.string());
+    ASSERT_EQ(testing::magick(args), "") << c.format;
+    ASSERT_EQ(testing::magick({photo.string(), "-sampling-factor", "1x1", "-quality", "95", twin.string()}), "")
+        << c.format;
+    const double difference = testing::mean_delta_e(prepared_file(photo), prepared_file(twin));
+    EXPECT_GE(difference, 0) << c.format;
+    EXPECT_LT(difference, 2) << c.format;
+  }
+
+  // An animation's first frame: a second one, black, changes nothing.
+  const fs::path one = folder.path() / "one.gif", two = folder.path() / "two.gif";
+  ASSERT_EQ(testing::magick({TILECAST_EXAMPLE_PHOTO, one.string()}), "");
+  ASSERT_EQ(testing::magick({one.string(), "(", "+clone", "-fill", "black", "-colorize", "100", ")", two.string()}),
+            "");
+  const tool_result first = prepare(one), both = prepare(two);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(both.out == first.out);
+}
+
+// The screen is black around the picture: a transparent part is too, and a
+// translucent one lies on black.
+TEST(Prepare, PutsTransparentPartsOnBlack) {
+  testing::temp_folder folder;
+  const fs::path photo = folder.path() / "framed.png";
+  // Light blue in a transparent frame: opaque on the left, a quarter opaque
+  // on the right.
+  ASSERT_EQ(testing::magick({"-size", "640x400", "xc:#3080c0", "(", "-size", "640x400", "xc:black", "-fill", "white",
+                             "-draw", "rectangle 80,50 319,349", "-fill", "gray(25%)", "-draw",
+                             "rectangle 320,50 559,349", ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite",
+                             photo.string()}),
+            "");
+  const bytes pixels = prepared_file(photo);
+  ASSERT_FALSE(pixels.empty());
+  for (int channel = 0; channel < 3; ++channel) {
+    EXPECT_LT(channel_mean(pixels, channel, 0, 0, 30, 20), 4) << channel;
+    EXPECT_LT(channel_mean(pixels, channel, 290, 180, 320, 200), 4) << channel;
+  }
+  EXPECT_NEAR(channel_mean(pixels, 2, 60, 40, 140, 160), 0xc0, 4);
+  EXPECT_NEAR(channel_mean(pixels, 2, 180, 40, 260, 160), 0xc0 / 4, 6);
 }
 
 // The README spells out the command that the script runs for the example;

@@ -1,16 +1,19 @@
 // Drives the built page's photo preparation in headless Chromium as a person
 // would, and writes down what it showed:
-//   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG
+//   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC
 // PORTRAIT is chosen and converted with the default preparation, then with
 // the crop moved by the keyboard and the brightness raised; the page is
-// reloaded and the photo chosen again, its tone reset, and it is converted
-// "As it is". SIDEWAYS is converted with the defaults. BIG (a photo of 12 megapixels or so) is
-// changed 20 times from the keyboard, each change waited for, and then its
-// crop box dragged with the mouse and a tone slider slid, while a 5 ms timer
-// on the page's main thread measures its longest stall.
+// reloaded and the photo chosen again, its tone reset, toned by numbers
+// typed and reset again, and it is converted "As it is". With "As it is"
+// still chosen, PICTURE (a PNG) is chosen, and then HEIC (a HEIC file that
+// the browser cannot draw). SIDEWAYS is converted with the defaults. BIG (a
+// photo of 12 megapixels or so) is changed 20 times from the keyboard, each
+// change waited for, and then its crop box dragged with the mouse and a tone
+// slider slid, while a 5 ms timer on the page's main thread measures its
+// longest stall.
 //
 // OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
-// (portrait, moved, bright, as-is, reloaded, sideways) the preview canvas at
+// (portrait, moved, bright, as-is, reloaded, picture, sideways) the preview canvas at
 // scale 1 (mix.png), the downloaded program (download.prg) and, where the
 // page offered it, the prepared photo (prepared.jpg). OUTDIR/page.png is a
 // screenshot of the page with the portrait's crop moved and brightened.
@@ -28,9 +31,9 @@ const require_web = createRequire(new URL('../../web/package.json', import.meta.
 const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, portrait, sideways, big] = process.argv.slice(2);
-if (!site || !outDir || !portrait || !sideways || !big) {
-  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG');
+const [site, outDir, portrait, sideways, big, picture, heic] = process.argv.slice(2);
+if (!site || !outDir || !portrait || !sideways || !big || !picture || !heic) {
+  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC');
   process.exit(2);
 }
 const kChanges = 20;
@@ -72,6 +75,9 @@ try {
       tone: Object.fromEntries(['brightness', 'contrast', 'saturation', 'gamma'].map((name) =>
         [name, document.getElementById(`tone-${name}-number`).value])),
       as_is: document.getElementById('as-is').checked,
+      as_is_offered: !document.getElementById('as-is').disabled,
+      as_is_why: document.getElementById('as-is-why').hidden ? '' : document.getElementById('as-is-why').textContent,
+      names: p.photos.map((photo) => photo.name),
       prepared_offered: !document.getElementById('download-prepared').closest('[hidden]'),
       wipe_shown: !document.getElementById('wipe-section').closest('[hidden]'),
       notes: [...document.querySelectorAll('#notes p')].map((p) => `${p.className}: ${p.textContent}`),
@@ -82,14 +88,17 @@ try {
     const dir = path.join(outDir, step);
     fs.mkdirSync(dir, { recursive: true });
     const result = await shown();
+    const scale = await page.inputValue('#scale');
     await page.selectOption('#scale', '1');
     await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
     const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
     fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
-    await page.selectOption('#scale', '2');
-    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
+    // Back to the scale chosen before ("to fit", at first).
+    await page.selectOption('#scale', scale);
+    await page.waitForFunction((scale) => String(window.tilecast_page.preview?.scale) === scale, scale);
     if (result.state === 'converted') {
       const [program] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+      result.program_name = program.suggestedFilename();
       await program.saveAs(path.join(dir, 'download.prg'));
     }
     if (result.prepared_offered) {
@@ -144,12 +153,30 @@ try {
   await settled();
   results.reset = await shown();
 
+  // Numbers typed into the tone boxes, off the sliders' steps and beyond the
+  // gamma slider's end, each shown by the page and the box then left; then
+  // the tone reset again.
+  for (const [name, typed] of [['gamma', '2.3'], ['gamma', '1.155'], ['gamma', '4.5'], ['brightness', '12.5']]) {
+    await page.fill(`#tone-${name}-number`, typed);
+    await settled();
+    await page.evaluate(() => document.activeElement.blur());
+    results[`typed ${name} ${typed}`] = await shown();
+  }
+  await page.click('text=Reset the tone');
+  await settled();
+
   // As it is: the file's own bytes.
   await page.check('#as-is');
   await settled();
   await save('as-is');
-  await page.uncheck('#as-is');
-  await settled();
+
+  // Still "As it is": a PNG is prepared all the same, and named without its
+  // ending; a HEIC the browser cannot draw is told what works.
+  results.accept = await page.getAttribute('#photo-input', 'accept');
+  await choose(picture);
+  await save('picture');
+  await choose(heic);
+  results.heic = await shown();
 
   // A fresh address: the defaults again.
   await page.goto(address);

@@ -3,23 +3,57 @@
 // The crop rule, the crop box's geometry, the address's fragment, the
 // command-line recipe, the tone's edge cases, the disk's plan (with the
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
-// keys typed on the machine and what its screen says.
+// page's words for the converter's lines (with the built converter), a
+// picture's kind, its Exif orientation, the name field, the keys typed on
+// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
+// crop and numbers, the README's naming line), the script itself is run on
+// the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { hold_lower_case } from '../../web/page/name_field.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
 import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
+import { explain } from '../../web/shared/explain.mjs';
+import { exif_orientation } from '../../web/shared/exif.mjs';
+import { picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
-  crop_fits, default_crop, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
+  crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/shared/settings.mjs';
 
 const geometry = ({ width, height, x, y }) => `${width}x${height}+${x}+${y}`;
+
+const source = path.join(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tilecast-modules-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// Runs `program` with `args`; its status, standard output and error.
+function run(program, args, options = {}) {
+  const result = spawnSync(program, args, { maxBuffer: 1 << 26, ...options });
+  assert.equal(result.error, undefined, `${program}: ${result.error}`);
+  return result;
+}
+
+// A photo made by ImageMagick into the scratch folder: `args` are convert's.
+function made_photo(name, ...args) {
+  const file = path.join(scratch, name);
+  const made = run('convert', [...args, file]);
+  assert.equal(made.status, 0, String(made.stderr));
+  return file;
+}
+
+// A 900 by 600 photo, the one examples/prepare.sh is run on; the recipe's
+// line names it photo.jpg, beside a link to the examples.
+const photo_file = made_photo('photo.jpg', '-size', '900x600', 'gradient:#c04020-#2040c0');
+fs.symlinkSync(path.join(source, 'examples'), path.join(scratch, 'examples'));
 
 test('the default crop is the largest 8:5 part, placed as fill-frame.sh places it', () => {
   const cases = [
@@ -69,16 +103,54 @@ test('the crop box stays inside the photo and keeps 8:5', () => {
   assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
 });
 
+// A crop is 8:5 while |8H - 5W| is under 8: the page takes from its address
+// exactly the crops that prepare.sh takes, run here on a 900 by 600 photo.
+test('the page and prepare.sh take the same crops, at the edge of 8:5 and of the photo', () => {
+  const cases = [
+    ['800x500+0+0', 'taken'],           // 8H - 5W = 0
+    ['805x504+0+0', 'taken'],           // +7
+    ['803x501+0+0', 'taken'],           // -7
+    ['800x501+0+0', 'not 8:5'],         // +8
+    ['800x499+0+0', 'not 8:5'],         // -8
+    ['805x505+0+0', 'not 8:5'],         // +15
+    ['803x500+0+0', 'not 8:5'],         // -15
+    ['8x6+0+0', 'not 8:5'],
+    ['8x4+0+0', 'not 8:5'],
+    ['1x1+0+0', 'taken'],               // +3
+    ['1x2+0+0', 'not 8:5'],             // +11
+    ['3x2+897+598', 'taken'],           // in the corner
+    ['3x2+898+598', 'not inside'],
+    ['805x504+95+96', 'taken'],         // to the right and bottom edges
+    ['805x504+96+96', 'not inside'],
+    ['805x504+95+97', 'not inside'],
+    ['0x0+0+0', 'empty'],
+  ];
+  for (const [crop, answer] of cases) {
+    const asked = read_fragment(`#crop=${crop}`).crop;
+    assert.notEqual(asked, null, crop);
+    assert.equal(crop_fits(asked, 900, 600), answer === 'taken', `the page, ${crop}`);
+    const script = run('sh', [path.join(source, 'examples/prepare.sh'), '--crop', crop, photo_file]);
+    const err = String(script.stderr);
+    if (answer === 'taken') {
+      assert.equal(script.status, 0, `prepare.sh --crop ${crop}: ${err}`);
+    } else {
+      assert.equal(script.status, 2, `prepare.sh --crop ${crop}`);
+      assert.ok(err.startsWith(`prepare.sh: --crop ${crop} is ${answer}`), `prepare.sh --crop ${crop}: ${err}`);
+    }
+  }
+});
+
 test('the settings go into the address and come back', () => {
   const crop = { x: 40, y: 300, width: 1200, height: 750 };
   const tone = { brightness: 10, contrast: -5, saturation: 120, gamma: 1.2 };
   const fragment = write_fragment({ crop, tone, as_is: false });
   assert.equal(fragment, '#crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2');
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo: null });
   // The defaults are left out, the photo's default crop too.
   assert.equal(write_fragment({ crop, tone: neutral_tone(), as_is: false }, crop), '');
   assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true }), '#as-is');
-  assert.deepEqual(read_fragment('#as-is&gamma=0.5'), { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true });
+  assert.deepEqual(read_fragment('#as-is&gamma=0.5'),
+    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, photo: null });
   // Wrong or strange values: ignored or brought into range.
   assert.deepEqual(read_fragment('#crop=12x&brightness=abc&contrast=500&gamma=&saturation=%zz&x=1').tone,
     { ...neutral_tone(), contrast: 100 });
@@ -90,6 +162,73 @@ test('the settings go into the address and come back', () => {
   assert.equal(tone_value('gamma', '12'), 10);
   assert.equal(tone_value('brightness', '-'), null);
   assert.equal(tone_value('brightness', ' 7 '), 7);
+});
+
+test('the address names the photo its settings were made on', () => {
+  const crop = { x: 0, y: 38, width: 640, height: 400 };
+  const tone = { ...neutral_tone(), brightness: 40 };
+  const photo = { name: "Tom's beach & sea.jpg", bytes: 142351, width: 640, height: 480 };
+  const fragment = write_fragment({ crop, tone, as_is: false }, default_crop(640, 480), photo);
+  assert.equal(fragment,
+    "#photo=Tom's%20beach%20%26%20sea.jpg&size=640x480&bytes=142351&crop=640x400+0+38&brightness=40");
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo });
+  // Nothing to hold, nothing named; a photo not drawn is named without its size.
+  assert.equal(write_fragment({ crop: default_crop(640, 480), tone: neutral_tone(), as_is: true }, default_crop(640, 480), photo),
+    '#as-is');
+  const undrawn = { name: 'a.jpg', bytes: 9, width: null, height: null };
+  assert.equal(write_fragment({ crop: null, tone, as_is: true }, null, undrawn), '#as-is&photo=a.jpg&bytes=9&brightness=40');
+  assert.deepEqual(read_fragment('#as-is&photo=a.jpg&bytes=9&brightness=40').photo, undrawn);
+  // Without its name or file size the photo is not named at all.
+  for (const hash of ['#photo=a.jpg&crop=8x5+0+0', '#bytes=12&size=8x5&crop=8x5+0+0', '#photo=&bytes=12',
+    '#photo=a.jpg&bytes=-1', '#photo=a.jpg&bytes=1e3']) {
+    assert.equal(read_fragment(hash).photo, null, hash);
+  }
+  // The photo the settings were made on, and none other of its size.
+  const cases = [
+    [{ ...photo }, true],
+    [{ ...photo, name: 'other.jpg' }, false],
+    [{ ...photo, bytes: 142352 }, false],
+    [{ ...photo, width: 480, height: 640 }, false],
+    [{ ...photo, width: null, height: null }, true],  // not drawn (yet)
+  ];
+  for (const [candidate, expected] of cases) {
+    assert.equal(made_on_photo(photo, candidate), expected, JSON.stringify(candidate));
+  }
+  assert.ok(made_on_photo(undrawn, { name: 'a.jpg', bytes: 9, width: 300, height: 200 }));
+});
+
+// A number typed into a tone box is the number used, written in the address
+// and in the recipe's line, whatever the slider's steps; the line, run by the
+// shell, is one that prepare.sh takes.
+test('a typed tone value is kept, in the address and in a recipe prepare.sh takes', () => {
+  const photo = { name: 'photo.jpg', width: 900, height: 600 };
+  const cases = [
+    // setting, typed, the value used, as the address and the recipe write it
+    ['gamma', '2.3', '2.3'],
+    ['gamma', '1.15', '1.15'],
+    ['gamma', '1.155', '1.155'],
+    ['gamma', '4.5', '4.5'],            // beyond the slider, within the box
+    ['gamma', '2.30', '2.3'],
+    ['gamma', '0.0000001', '0.1'],      // the least gamma
+    ['brightness', '12.5', '12.5'],
+    ['brightness', '1e1', '10'],
+    ['brightness', '-0.0000001', null], // neutral: not written
+    ['contrast', '-33.25', '-33.25'],
+    ['saturation', '99.5', '99.5'],
+  ];
+  for (const [name, typed, written] of cases) {
+    const value = tone_value(name, typed);
+    assert.equal(String(value), written ?? String(neutral_tone()[name]), `${name} ${typed}`);
+    const settings = { crop: default_crop(900, 600), tone: { ...neutral_tone(), [name]: value }, as_is: false };
+    const fragment = write_fragment(settings, settings.crop);
+    assert.equal(fragment, written === null ? '' : `#${name}=${written}`, `${name} ${typed}`);
+    assert.deepEqual(read_fragment(fragment).tone, settings.tone, `${name} ${typed}`);
+    const line = recipe(settings, photo);
+    const words = written === null ? '' : ` --${name} ${written}`;
+    assert.equal(line, `examples/prepare.sh${words} photo.jpg | tilecast > photo.prg`, `${name} ${typed}`);
+    const prepared = run('sh', ['-c', line.split(' | ')[0]], { cwd: scratch });
+    assert.equal(prepared.status, 0, `${line}: ${prepared.stderr}`);
+  }
 });
 
 test('the recipe names what differs from the defaults', () => {
@@ -107,6 +246,46 @@ test('the recipe names what differs from the defaults', () => {
   assert.equal(prepared_name('photo.jpg'), 'photo-prepared.jpg');
   assert.equal(prepared_name('.jpeg'), 'photo-prepared.jpg');
   assert.equal(program_name('IMG_0001.JPG'), 'IMG_0001.prg');
+  // Any picture's ending goes, and only the last one.
+  for (const [file, program, prepared] of [
+    ['screenshot.png', 'screenshot.prg', 'screenshot-prepared.jpg'],
+    ['IMG_0001.HEIC', 'IMG_0001.prg', 'IMG_0001-prepared.jpg'],
+    ['cat.gif.webp', 'cat.gif.prg', 'cat.gif-prepared.jpg'],
+    ['scan.tiff', 'scan.prg', 'scan-prepared.jpg'],
+    ['notes.txt', 'notes.txt.prg', 'notes.txt-prepared.jpg'],
+    ['.png', 'photo.prg', 'photo-prepared.jpg'],
+  ]) {
+    assert.equal(program_name(file), program, file);
+    assert.equal(prepared_name(file), prepared, file);
+  }
+  assert.equal(recipe(defaults, { ...photo, name: 'screenshot.png' }),
+    'examples/prepare.sh screenshot.png | tilecast > screenshot.prg');
+});
+
+test('a picture\'s kind is told by its first bytes, whatever its name', () => {
+  const bytes = (...parts) => Uint8Array.from(parts.flatMap((p) => (typeof p === 'string' ? [...p].map((c) => c.charCodeAt(0)) : p)));
+  // An ISO media file's first box: its size, "ftyp", the major brand, a
+  // version and the compatible brands.
+  const ftyp = (major, ...compatible) => bytes([0, 0, 0, 16 + 4 * compatible.length], 'ftyp', major, [0, 0, 0, 0], ...compatible);
+  const cases = [
+    [bytes([0xff, 0xd8, 0xff, 0xe0]), 'jpeg'],
+    [bytes([0xff, 0xd8, 0xff, 0xe1]), 'jpeg'],
+    [bytes([0x89], 'PNG', [0x0d, 0x0a, 0x1a, 0x0a]), 'png'],
+    [bytes('GIF89a'), 'gif'],
+    [bytes('GIF87a'), 'gif'],
+    [bytes('RIFF', [0x10, 0, 0, 0], 'WEBPVP8 '), 'webp'],
+    [bytes('RIFF', [0x10, 0, 0, 0], 'WAVEfmt '), null],
+    [bytes('BM', [0x36, 0, 0, 0]), 'bmp'],
+    [ftyp('heic', 'mif1', 'heic'), 'heic'],
+    [ftyp('mif1', 'heic'), 'heic'],
+    [ftyp('avif', 'mif1', 'miaf'), 'avif'],
+    [ftyp('mif1', 'avif', 'miaf'), 'avif'],
+    [ftyp('isom', 'mp41'), null],
+    [bytes([0xff, 0xd8]), null],
+    [bytes(), null],
+    [bytes('this is no picture'), null],
+  ];
+  for (const [head, kind] of cases) assert.equal(picture_kind(head), kind, [...head].join(' '));
 });
 
 test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
@@ -124,12 +303,95 @@ test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
   assert.deepEqual([...colour], [100, 100, 100, 255]);
 });
 
+// A JPEG's first segments, by hand: SOI, a JFIF APP0, then `segments`.
+function jpeg_head(...segments) {
+  const app0 = [0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00];
+  return Uint8Array.from([0xFF, 0xD8, ...app0, ...segments.flat(), 0xFF, 0xDA, 0x00, 0x02]);
+}
+
+// An APP1 Exif segment whose first directory holds `entries`, each [tag,
+// type, value], in the byte order `order` ('II' or 'MM').
+function exif_segment(order, entries) {
+  const little = order === 'II';
+  const u16 = (v) => (little ? [v & 0xFF, v >> 8] : [v >> 8, v & 0xFF]);
+  const u32 = (v) => (little ? [...u16(v & 0xFFFF), ...u16(v >>> 16)] : [...u16(v >>> 16), ...u16(v & 0xFFFF)]);
+  const tiff = [...order].map((c) => c.charCodeAt(0)).concat(u16(42), u32(8), u16(entries.length));
+  for (const [tag, type, value] of entries) tiff.push(...u16(tag), ...u16(type), ...u32(1), ...u16(value), 0, 0);
+  tiff.push(...u32(0));
+  const body = [0x45, 0x78, 0x69, 0x66, 0, 0, ...tiff];
+  // The segment's length is big-endian whatever the TIFF's order.
+  return [0xFF, 0xE1, (body.length + 2) >> 8, (body.length + 2) & 0xFF, ...body];
+}
+
+test('a JPEG\'s Exif orientation, from its first bytes', () => {
+  const xmp = [0xFF, 0xE1, 0x00, 0x0A, ...'http:/'.split('').map((c) => c.charCodeAt(0)), 0, 0];
+  const cases = [
+    ['no Exif', jpeg_head(), 1],
+    ['big-endian, turned', jpeg_head(exif_segment('MM', [[0x0112, 3, 6]])), 6],
+    ['little-endian, after another entry', jpeg_head(exif_segment('II', [[0x010F, 3, 1], [0x0112, 3, 8]])), 8],
+    ['after an XMP block', jpeg_head(xmp, exif_segment('MM', [[0x0112, 3, 3]])), 3],
+    ['upright', jpeg_head(exif_segment('II', [[0x0112, 3, 1]])), 1],
+    ['out of range', jpeg_head(exif_segment('MM', [[0x0112, 3, 9]])), 1],
+    ['of the wrong type', jpeg_head(exif_segment('MM', [[0x0112, 4, 6]])), 1],
+    ['cut inside the block', jpeg_head(exif_segment('MM', [[0x0112, 3, 6]])).subarray(0, 40), 1],
+  ];
+  for (const [name, head, orientation] of cases) {
+    assert.equal(picture_kind(head), 'jpeg', name);
+    assert.equal(exif_orientation(head), orientation, name);
+  }
+  for (const head of [new Uint8Array(0), Uint8Array.from([0xFF, 0xD8]), new TextEncoder().encode('a note\n'),
+    Uint8Array.from([0x89, 0x50, 0x4E, 0x47])]) {
+    assert.equal(exif_orientation(head), 1);
+  }
+});
+
 const site = process.env.TILECAST_WEB_SITE ??
   path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
 const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
 const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'worker', 'tilecast_disk.wasm')));
 
-test('a photo\'s name on the disk is the recipe\'s, any JPEG ending cut off', () => {
+const { load_converter } = await import(pathToFileURL(path.join(site, 'worker', 'converter.mjs')));
+const converter = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+
+// `jpeg` with its frame header claiming `width` by `height` pixels.
+function with_claimed_size(jpeg, width, height) {
+  const claimed = Uint8Array.from(jpeg);
+  for (let i = 2; i + 9 < claimed.length; i += 2 + ((claimed[i + 2] << 8) | claimed[i + 3])) {
+    assert.equal(claimed[i], 0xFF, 'a marker');
+    if (claimed[i + 1] >= 0xC0 && claimed[i + 1] <= 0xC2) {
+      claimed.set([height >> 8, height & 0xFF, width >> 8, width & 0xFF], i + 5);
+      return claimed;
+    }
+  }
+  assert.fail('no frame header');
+}
+
+// What the page says of a photo, from the converter's own lines about it.
+test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
+  const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');
+  const grey = made_photo('grey.jpg', '-size', '400x300', 'gradient:white-black', '-colorspace', 'Gray');
+  // A few hundred bytes of progressive 4:2:0 JPEG that claim 65500 by 65500
+  // pixels: every coefficient kept, (8188 * 8188 + 2 * 4094 * 4094) * 128
+  // bytes, 12.9 GB (12.0 GiB).
+  const small = made_photo('small.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2', '-interlace', 'JPEG');
+  const claimed = with_claimed_size(fs.readFileSync(small), 65500, 65500);
+  const said = async (bytes) => {
+    const { stderr, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
+    return explain(stderr, status);
+  };
+  assert.deepEqual((await said(fs.readFileSync(colour)))[0],
+    { kind: 'info', text: 'The photo is 640 by 480 pixels, in colour.' });
+  assert.deepEqual((await said(fs.readFileSync(grey)))[0],
+    { kind: 'info', text: 'The photo is 400 by 300 pixels, in shades of grey.' });
+  assert.deepEqual(await said(claimed), [{
+    kind: 'error',
+    text: 'The photo claims to be far larger than it is, or is too large to convert here: decoding it would ' +
+      'take 12.9 GB of memory, more than the converter allows (about 1 GB), so nothing was converted. If it ' +
+      'is a real photo, make it smaller, or save it as an ordinary (not progressive) JPEG, first.',
+  }]);
+});
+
+test('a photo\'s name on the disk is the recipe\'s, any picture\'s ending cut off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
@@ -142,13 +404,53 @@ test('a photo\'s name on the disk is the recipe\'s, any JPEG ending cut off', ()
     ['a.jpeg.jpg', 'a-jpeg'],
     ['.jpeg', '-jpeg'],
     ['.jpg', '-jpg'],
-    ['photo.png', 'photo-png'],
+    ['photo.png', 'photo'],
+    ['screenshot.PNG', 'screenshot'],
+    ['IMG_4500.heic', 'img-4500'],
+    ['holiday.webp', 'holiday'],
+    ['photo.png.txt', 'photo-png-txt'],
+    ['.png', '-png'],
     ['caf\u00e9.jpg', 'caf--'],
   ];
   for (const [file, name] of cases) assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
   // What the recipe takes (*.jpg), the page names as the recipe does.
   for (const file of ['Grace Hopper.jpg', 'x.jpeg.jpg', 'A.B.C.jpg', '-dash.jpg']) {
     assert.equal(photo_program_name(file, writer.name_from_photo), writer.name_from_photo(file), file);
+  }
+});
+
+// The README's line that names a photo's program on its disk, "name=$(...)",
+// and what the shell makes of `photo` with it.
+const naming_line = (() => {
+  const readme = fs.readFileSync(path.join(source, 'README.md'), 'utf8');
+  const section = readme.slice(readme.indexOf('\n## On a disk\n'));
+  return /name=\$\(.*\)$/m.exec(section.slice(0, section.indexOf('\n## ', 1)))?.[0];
+})();
+const shell_name = (photo) => {
+  const shell = run('/bin/sh', ['-c', `photo=$1; ${naming_line} && printf %s "$name"`, 'recipe', photo]);
+  assert.equal(shell.status, 0, String(shell.stderr));
+  return String(shell.stdout);
+};
+
+test('a photo\'s name with newlines and control characters is cut as the README\'s shell cuts it', () => {
+  assert.ok(naming_line, 'no name=$(...) line in the README\'s disk recipe');
+  const cases = [
+    'two newlines\n\n',
+    'three\n\n\n',
+    'photo.jpg\n\n',
+    'dos line\r\n',
+    'mid\nline.jpg',
+    'a b c d e f g h i j k\nshort.jpg',     // cut counts each line on its own
+    '\n\nleading.jpg',
+    'tab\tand bell\x07.jpg',
+    'escape\x1b[1mbold.jpg',
+    'delete\x7f.jpg',
+    'carriage\rreturn.jpg',
+    'ends in a newline.jpg\n',
+    '\n\n',
+  ];
+  for (const file of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), shell_name(file), JSON.stringify(file));
   }
 });
 
@@ -190,6 +492,75 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   assert.equal(taken[1].problem.suggestion, 'a-3');
 });
 
+test('of two photos of one name, the one that had it first keeps it', () => {
+  const plan = (photos) => plan_disk(photos.map(([name, named]) => ({ name, named, state: 'converted', file_name: `${name}-${named}.jpg` })),
+    { check_name: writer.check_name, most: writer.programs_most });
+  // The first photo renamed to the fourth's name: the fourth keeps its place.
+  const renamed = plan([['d', 5], ['b', 2], ['c', 3], ['d', 4]]);
+  assert.deepEqual(renamed.map((p) => p.on_disk), [false, true, true, true]);
+  assert.equal(renamed[0].problem.kind, 'duplicate');
+  assert.match(renamed[0].problem.text, /^d-4\.jpg has the name D on the disk already/);
+  assert.equal(renamed[3].problem, null);
+  // Named at once (or never counted): the list's order decides.
+  assert.deepEqual(plan([['a', 1], ['a', 1]]).map((p) => p.on_disk), [true, false]);
+  assert.deepEqual(plan([['a', undefined], ['a', undefined]]).map((p) => p.on_disk), [true, false]);
+  // A name the disk refuses holds nothing: the later photo of that name is
+  // not its duplicate.
+  const refused = plan_disk([
+    { name: 'a*b', named: 1, state: 'converted', file_name: 'x.jpg' },
+    { name: 'a*b', named: 2, state: 'converted', file_name: 'y.jpg' },
+  ], { check_name: writer.check_name, most: writer.programs_most });
+  assert.deepEqual(refused.map((p) => p.problem.kind), ['name', 'name']);
+});
+
+// The characters a refusal says a name may hold: "the letters a-z, digits,
+// spaces and ! % ..." as a set, each phrase or mark read on its own.
+function listed_characters(text) {
+  const m = /may hold only (.+)\.$/.exec(text);
+  assert.ok(m, text);
+  const phrases = { 'the letters a-z': 'abcdefghijklmnopqrstuvwxyz', digits: '0123456789', spaces: ' ' };
+  const listed = new Set();
+  for (const part of m[1].split(/, | and /)) {
+    for (const word of part in phrases ? [phrases[part]] : part.split(' ')) {
+      assert.ok(part in phrases || word.length === 1, `"${word}" in ${text}`);
+      for (const c of word) listed.add(c);
+    }
+  }
+  return listed;
+}
+
+test('a refused name\'s words list exactly the characters the writer takes', () => {
+  const refusal = (make) => {
+    try {
+      make();
+      return '';
+    } catch (error) {
+      return error.message;
+    }
+  };
+  const fields = [
+    ['a program\'s name', (c) => writer.check_name(`a${c}`)],
+    ['the disk\'s name', (c) => refusal(() => writer.make_disk([], `a${c}`))],
+    ['the disk\'s ID', (c) => refusal(() => writer.make_disk([], 'pictures', `0${c}`))],
+  ];
+  for (const [field, refused] of fields) {
+    const taken = new Set();
+    let words = null;
+    for (let code = 0x20; code <= 0x7E; code++) {
+      const c = String.fromCharCode(code);
+      const text = refused(c);
+      if (text === '') {
+        taken.add(c);
+      } else {
+        assert.ok(words === null || text === words, `${field}: one refusal for every character`);
+        words = text;
+      }
+    }
+    assert.ok(words, field);
+    assert.deepEqual([...listed_characters(words)].sort(), [...taken].sort(), `${field}: ${words}`);
+  }
+});
+
 test('a disk is offered under its name', () => {
   assert.equal(disk_file_name('pictures'), 'pictures.d64');
   assert.equal(disk_file_name(''), 'pictures.d64');
@@ -197,6 +568,52 @@ test('a disk is offered under its name', () => {
   assert.equal(disk_file_name('my photos (2)'), 'my photos (2).d64');
   assert.equal(disk_file_name('a/b<c>'), 'a-b-c-.d64');
   assert.equal(disk_file_name('..'), 'pictures.d64');
+});
+
+// A text field as the browser keeps one: a value set by a program puts the
+// caret at its end; typing replaces the selection and leaves the caret after
+// what was typed, then tells the field's listeners.
+function text_field(text) {
+  let value = text;
+  let start = text.length;
+  let end = text.length;
+  const listeners = [];
+  return {
+    get value() { return value; },
+    set value(next) { value = String(next); start = end = value.length; },
+    get selectionStart() { return start; },
+    get selectionEnd() { return end; },
+    setSelectionRange(from, to) { start = Math.min(from, value.length); end = Math.min(to, value.length); },
+    setAttribute() {},
+    addEventListener(type, listener) { if (type === 'input') listeners.push(listener); },
+    type(typed) {
+      value = value.slice(0, start) + typed + value.slice(end);
+      start = end = start + typed.length;
+      for (const listener of listeners) listener();
+    },
+  };
+}
+
+test('a capital typed into a name is lower case, the caret where it was', () => {
+  const cases = [
+    // the name, the selection typed over, typed; the name and caret after
+    ['gracehopper', [5, 5], 'X', 'gracexhopper', 6],
+    ['gracehopper', [0, 0], 'A', 'agracehopper', 1],
+    ['grace-hopper', [0, 5], 'ADA', 'ada-hopper', 3],   // over a selection
+    ['grace hopper', [6, 6], 'Rear ', 'grace rear hopper', 11],  // pasted
+    ['gracehopper', [5, 5], 'x', 'gracexhopper', 6],    // lower case: nothing to change
+    ['ab', [1, 1], '\u0130', 'ai\u0307b', 3],             // the Turkish capital I is two characters in lower case
+  ];
+  for (const [name, [from, to], typed, expected, caret] of cases) {
+    const field = text_field(name);
+    const heard = [];
+    hold_lower_case(field, (value) => heard.push(value));
+    field.setSelectionRange(from, to);
+    field.type(typed);
+    assert.equal(field.value, expected, typed);
+    assert.deepEqual([field.selectionStart, field.selectionEnd], [caret, caret], `${typed} into ${name}`);
+    assert.deepEqual(heard, [expected], typed);
+  }
 });
 
 test('a key typed on the machine types the character it makes, on any layout', () => {

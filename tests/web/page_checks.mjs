@@ -1,10 +1,26 @@
 // What every page driver measures the same way: the main thread's longest
 // stall, axe-core's violations in both colour schemes, and the results as
 // JSON for the C++ tests to read.
-//   import { heartbeat, readability, write_json } from './page_checks.mjs';
+//   import { heartbeat, readability, write_json, write_flat_json } from './page_checks.mjs';
 import fs from 'node:fs';
 
 export const write_json = (file, value) => fs.writeFileSync(file, JSON.stringify(value, null, 2) + '\n');
+
+// `value` as one JSON object of its leaves, one a line, each named by its
+// path ("phone.picture.width", "phone.hints.0"), so that a test finds a
+// value by its name alone.
+export function write_flat_json(file, value) {
+  const lines = [];
+  const walk = (prefix, v) => {
+    if (v !== null && typeof v === 'object') {
+      for (const [key, inner] of Object.entries(v)) walk(prefix ? `${prefix}.${key}` : key, inner);
+    } else {
+      lines.push(`  ${JSON.stringify(prefix)}: ${JSON.stringify(v ?? null)}`);
+    }
+  };
+  walk('', value);
+  fs.writeFileSync(file, `{\n${lines.join(',\n')}\n}\n`);
+}
 
 // Runs in the page, before its own scripts (page.addInitScript(heartbeat)): a
 // 5 ms timer on the main thread, whose late tick is a stall, and

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/colour_difference.h"
+#include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/png_reader.h"
 #include "support/jpeg_maker.h"
@@ -60,6 +63,8 @@ rgb colour_field(int x, int y) {
   if (y < 20) return {level(x * 255.0 / 319), level(x * 255.0 / 319), level(x * 255.0 / 319)};
   return {level(x * 255.0 / 319), level((y - 20) * 255.0 / 179), level(255 - (x + y) * 255.0 / 519)};
 }
+
+rgb colour_field_640(int x, int y) { return colour_field(x / 2, y / 2); }
 
 rgb checkerboard(int x, int y) {
   const std::uint8_t v = (x + y) % 2 ? 255 : 0;
@@ -138,14 +143,30 @@ const recipe_case kRecipeCases[] = {
     {"crop=160x100+200+250&saturation=40", {"--crop", "160x100+200+250", "--saturation", "40"}},
 };
 
-enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe };
+// The example photo in other colour spaces, each with its profile, and its
+// thresholds: the browser's colour management uses the profile of an RGB
+// photo, not that of a CMYK JPEG.
+const std::pair<std::string, double> kProfiledMost[] = {
+    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 36}};
+
+// Pictures in other formats, each beside its twin: a JPEG of the same pixels.
+struct format_case {
+  const char* format;
+  std::vector<std::string> options;  // ImageMagick's, for writing it
+};
+
+const format_case kFormats[] = {
+    {"png", {}}, {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}};
+
+enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe, kProfiled, kFormatted = kProfiled + 4,
+                  kTransparent = kFormatted + 2 * std::size(kFormats), kJobCount };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new testing::temp_folder();
-    std::vector<job> jobs(5);
+    std::vector<job> jobs(kJobCount);
     jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {""}};
     for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(c.fragment);
     jobs[kSideways] = {"sideways.jpg", sideways_photo(), {""}};
@@ -153,6 +174,32 @@ class Preparation : public ::testing::Test {
     jobs[kEnlarged] = {"small.png", png_of(40, 25, left_black), {""}};
     jobs[kRecipe] = {"example.jpg", testing::read_file(TILECAST_EXAMPLE_PHOTO), {}};
     for (const recipe_case& c : kRecipeCases) jobs[kRecipe].fragments.push_back(c.fragment);
+    const std::vector<testing::profiled_photo> profiled =
+        testing::profiled_photos(TILECAST_EXAMPLE_PHOTO, folder_->path());
+    for (std::size_t i = 0; i < profiled.size(); ++i) {
+      jobs[kProfiled + i] = {"profiled-" + std::to_string(i) + ".jpg", testing::read_file(profiled[i].path), {""}};
+    }
+    for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+      const format_case& c = kFormats[i];
+      const std::filesystem::path photo = folder_->path() / (std::string("format.") + c.format);
+      const std::filesystem::path twin = folder_->path() / (std::string(c.format) + "-twin.jpg");
+      std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back(photo.string());
+      EXPECT_EQ(testing::magick(args), "") << c.format;
+      EXPECT_EQ(testing::magick({photo.string(), "-sampling-factor", "1x1", "-quality", "95", twin.string()}), "");
+      jobs[kFormatted + 2 * i] = {photo.filename().string(), testing::read_file(photo), {""}};
+      jobs[kFormatted + 2 * i + 1] = {twin.filename().string(), testing::read_file(twin), {""}};
+    }
+    // Light blue in a transparent frame: opaque on the left, a quarter
+    // opaque on the right.
+    const std::filesystem::path framed = folder_->path() / "framed-source.png";
+    EXPECT_EQ(testing::magick({"-size", "640x400", "xc:#3080c0", "(", "-size", "640x400", "xc:black", "-fill",
+                               "white", "-draw", "rectangle 80,50 319,349", "-fill", "gray(25%)", "-draw",
+                               "rectangle 320,50 559,349", ")", "-alpha", "off", "-compose", "CopyOpacity",
+                               "-composite", framed.string()}),
+              "");
+    jobs[kTransparent] = {"framed.png", testing::read_file(framed), {""}};
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
@@ -338,6 +385,47 @@ TEST_F(Preparation, EnlargesSmoothly) {
   EXPECT_GE(greys, 3);
 }
 
+// The browser's colour management brings a photo into sRGB through its
+// profile: it comes out as the same photo in sRGB does.
+TEST_F(Preparation, BringsAPhotoIntoSrgbThroughItsProfile) {
+  const bytes original = prepared(kRecipe, 0);  // the example photo, sRGB, with the defaults
+  for (std::size_t i = 0; i < std::size(kProfiledMost); ++i) {
+    const auto& [space, most] = kProfiledMost[i];
+    const double difference = testing::mean_delta_e(prepared(kProfiled + static_cast<int>(i), 0), original);
+    std::printf("the page, %-12s mean colour difference to the sRGB photo's: %.2f\n", space.c_str(), difference);
+    EXPECT_GE(difference, 0) << space;
+    EXPECT_LT(difference, most) << space;
+  }
+}
+
+TEST_F(Preparation, TakesEveryPictureTheBrowserDraws) {
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    const int photo = kFormatted + 2 * static_cast<int>(i);
+    const double difference = testing::mean_delta_e(prepared(photo, 0), prepared(photo + 1, 0));
+    EXPECT_GE(difference, 0) << kFormats[i].format;
+    EXPECT_LT(difference, 2) << kFormats[i].format;
+  }
+}
+
+// The screen is black around the picture: a transparent part is too, and a
+// translucent one lies on black.
+TEST_F(Preparation, PutsTransparentPartsOnBlack) {
+  const bytes pixels = prepared(kTransparent, 0);
+  ASSERT_FALSE(pixels.empty());
+  const auto mean = [&](int channel, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3 + channel];
+    return sum / ((x1 - x0) * (y1 - y0));
+  };
+  for (int channel = 0; channel < 3; ++channel) {
+    EXPECT_LT(mean(channel, 0, 0, 30, 20), 4) << channel;
+    EXPECT_LT(mean(channel, 290, 180, 320, 200), 4) << channel;
+  }
+  EXPECT_NEAR(mean(2, 60, 40, 140, 160), 0xc0, 4);
+  EXPECT_NEAR(mean(2, 180, 40, 260, 160), 0xc0 / 4, 6);
+}
+
 // The same numbers give the same look: the page's prepared photo and the
 // recipe's differ only as their resizing filters (the browser's against
 // Lanczos) and JPEG's rounding make them, far less than the settings do.
@@ -384,10 +472,17 @@ class PreparedPage : public ::testing::Test {
                  static_cast<std::uint8_t>((x ^ y) & 0xFF)};
     };
     testing::write_file(folder_->path() / "big.jpg", testing::make_jpeg(big));
+    // A screenshot, as a PNG; and the start of a HEIC file, as an iPhone
+    // writes them, which no browser can draw.
+    testing::write_file(folder_->path() / "screenshot.png", png_of(640, 400, colour_field_640));
+    bytes heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    heic.resize(4096, 0x5a);
+    testing::write_file(folder_->path() / "IMG_0001.HEIC", heic);
     testing::tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", testing::web_site(), (folder_->path() / "out").string(),
                   TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
-                  (folder_->path() / "big.jpg").string()};
+                  (folder_->path() / "big.jpg").string(), (folder_->path() / "screenshot.png").string(),
+                  (folder_->path() / "IMG_0001.HEIC").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
     // The page's picture for the README (docs/web_page.png).
     if (const char* screenshot = std::getenv("TILECAST_WEB_PREPARED_SCREENSHOT")) {
@@ -489,7 +584,7 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
 }
 
 TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
-  for (const char* name : {"portrait", "moved", "bright", "reloaded", "sideways"}) {
+  for (const char* name : {"portrait", "moved", "bright", "reloaded", "picture", "sideways"}) {
     const bytes jpeg = testing::read_file(out() / name / "prepared.jpg");
     ASSERT_FALSE(jpeg.empty()) << name;
     int width = 0, height = 0;
@@ -504,13 +599,52 @@ TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
   EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
 }
 
+// The address names the photo its settings were made on: its name, its
+// upright size and its file's size.
+std::string example_address(const std::string& settings) {
+  return "#photo=grace_hopper.jpg&size=512x600&bytes=" +
+         std::to_string(std::filesystem::file_size(TILECAST_EXAMPLE_PHOTO)) + "&" + settings;
+}
+
+// Any picture the browser draws is prepared, "As it is" or not (the
+// converter reads JPEG only), and what the page makes of it is named after
+// it without its ending.
+TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
+  const std::string shown = step("picture");
+  for (const char* expected :
+       {"\"state\": \"converted\"", "\"as_is\": false", "\"as_is_offered\": false", "\"prepared_offered\": true",
+        "\"as_is_why\": \"This is a PNG picture, not a JPEG,", "\"program_name\": \"screenshot.prg\"",
+        "\"prepared_name\": \"screenshot-prepared.jpg\"",
+        "\"recipe\": \"examples/prepare.sh screenshot.png | tilecast > screenshot.prg\"",
+        "\"names\": [\n      \"grace-hopper\",\n      \"screenshot\"\n    ]"}) {
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
+  }
+  // The file box offers them.
+  const std::string all = text(out() / "result.json");
+  for (const char* type : {"image/jpeg", "image/png", "image/webp", "image/avif", "image/gif", "image/bmp"}) {
+    EXPECT_NE(all.find(type), std::string::npos) << type;
+  }
+}
+
+TEST_F(PreparedPage, AHeicTheBrowserCannotDrawSaysWhatWorks) {
+  const std::string shown = step("heic");
+  EXPECT_NE(shown.find("\"state\": \"refused\""), std::string::npos) << shown;
+  // Not drawn, it is not prepared either: the page does not say it is.
+  EXPECT_NE(shown.find("\"as_is_why\": \"\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("error: This is a HEIC photo, as iPhones store them, and this browser cannot draw it."),
+            std::string::npos) << shown;
+  for (const char* remedy : {"as a JPEG", "examples/prepare.sh, which reads HEIC"}) {
+    EXPECT_NE(shown.find(remedy), std::string::npos) << remedy << " in " << shown;
+  }
+}
+
 TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
   const std::string moved = step("moved");
   for (const char* shown : {"\"crop 512x320 at 0,98\"", "\"crop 512x320 at 0,103\"", "\"crop 512x320 at 0,108\"",
                             "\"crop 502x314 at 5,111\""}) {
     EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
   }
-  EXPECT_NE(moved.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << moved;
   EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
             std::string::npos) << moved;
   EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
@@ -522,10 +656,14 @@ TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
 TEST_F(PreparedPage, SettingsSurviveAReload) {
   const std::string before = step("bright"), reloaded = step("reloaded");
   const std::string after_reload = step("after_reload");
-  const std::string address = "\"address\": \"#crop=502x314+5+111&brightness=40\"";
+  const std::string address = "\"address\": \"" + example_address("crop=502x314+5+111&brightness=40") + "\"";
   EXPECT_NE(before.find(address), std::string::npos) << before;
+  // Reloaded, the settings wait in the address for their photo; chosen
+  // again, it has them.
   EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
-  EXPECT_NE(after_reload.find("\"brightness\": \"40\""), std::string::npos) << after_reload;
+  EXPECT_NE(after_reload.find("\"brightness\": \"0\""), std::string::npos) << after_reload;
+  EXPECT_NE(reloaded.find(address), std::string::npos) << reloaded;
+  EXPECT_NE(reloaded.find("\"brightness\": \"40\""), std::string::npos) << reloaded;
   EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
               testing::read_file(out() / "bright" / "download.prg"));
@@ -533,8 +671,40 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
               testing::read_file(out() / "bright" / "prepared.jpg"));
   // Reset brings the tone back and keeps the crop.
   const std::string reset = step("reset");
-  EXPECT_NE(reset.find("\"address\": \"#crop=502x314+5+111\""), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << reset;
   EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
+}
+
+// A number typed into a tone box, off the slider's steps or beyond its end,
+// is the number the page uses (its summary of the preparation), shows once
+// the box is left, and writes into the address and the recipe's line.
+TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
+  const struct {
+    const char* step;
+    const char* box;      // the number box, as the page shows it
+    const char* address;  // the fragment's tone, after the crop
+    const char* recipe;   // the recipe's tone, after the crop
+    const char* summary;  // the page's words for what it did
+  } cases[] = {
+      {"typed gamma 2.3", "\"gamma\": \"2.3\"", "&gamma=2.3", "--gamma 2.3", "toned (gamma 2.3)"},
+      {"typed gamma 1.155", "\"gamma\": \"1.155\"", "&gamma=1.155", "--gamma 1.155", "toned (gamma 1.155)"},
+      {"typed gamma 4.5", "\"gamma\": \"4.5\"", "&gamma=4.5", "--gamma 4.5", "toned (gamma 4.5)"},
+      {"typed brightness 12.5", "\"brightness\": \"12.5\"", "&brightness=12.5&gamma=4.5",
+       "--brightness 12.5 --gamma 4.5", "toned (brightness 12.5, gamma 4.5)"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = step(c.step);
+    ASSERT_NE(shown, "") << c.step;
+    EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x314+5+111") + c.address + "\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
+                         " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
+  }
 }
 
 // The numbers of a JSON list called `name`.

@@ -5,11 +5,14 @@ export function hold_lower_case(field, on_input) {
   field.spellcheck = false;
   field.setAttribute('autocapitalize', 'none');
   field.addEventListener('input', () => {
-    const lower = field.value.toLowerCase();
-    if (lower !== field.value) {
-      const { selectionStart, selectionEnd } = field;
+    const { value, selectionStart, selectionEnd } = field;
+    const lower = value.toLowerCase();
+    if (lower !== value) {
+      // Measured in the lower case: a few capitals (the Turkish İ) become
+      // two characters.
+      const at = (end) => value.slice(0, end).toLowerCase().length;
       field.value = lower;
-      field.setSelectionRange(selectionStart, selectionEnd);
+      field.setSelectionRange(at(selectionStart), at(selectionEnd));
     }
     on_input(field.value);
   });

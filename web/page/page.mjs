@@ -3,9 +3,11 @@
 // its preview and downloads, the disk of their pictures and the emulated
 // machine.
 import { make_disk_panel } from './disk_panel.mjs';
-import { explain } from '../shared/explain.mjs';
+import { exif_orientation } from '../shared/exif.mjs';
+import { cannot_draw, explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
 import { make_photo_list } from './photo_list.mjs';
+import { kKindBytes, picture_kind, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { make_preparation } from './prepare_controls.mjs';
 import { program_name } from '../shared/recipe.mjs';
 import { default_crop } from '../shared/settings.mjs';
@@ -20,7 +22,8 @@ worker.warm();
 // 'none', 'opening', 'shown' (the browser can draw it) or 'missing' (it
 // cannot); chosen_at and previewed_at, the times (performance.now()) of the
 // photo's arrival and of its preview drawn, and preview_ms between them; the
-// frame and scale the preview shows; the running machine, what it runs and
+// frame and scale the preview shows ({ frame, scale: 'fit' or 1 to 4,
+// drawn_scale }); the running machine, what it runs and
 // whether "Press a key" holds its key down. prepared is the JPEG the
 // converter got (null for the photo as it is); change counts the changes of
 // the preparation's settings, shown_change is the one whose picture is
@@ -36,11 +39,14 @@ const page = {
   prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null, disk_drawn: null, disk_asked: 0,
 };
 window.tilecast_page = page;
-const preparation = make_preparation(settings_changed);
+const preparation = make_preparation(settings_changed, address_for_photo);
 const machine = make_machine_panel(page);
 
-// The photos, in the order given: each { id, file, name (its program's on
-// the disk, lower case; null until the disk writer has named it),
+// The photos, in the order given: each { id, file, kind (picture_kind's,
+// by its first bytes, and orientation, its Exif orientation, once kind_read
+// has read them), name (its program's on the disk, lower case; null until
+// the disk writer has named it), named (when it was given its name: of two
+// photos of one name, the first keeps it),
 // settings ({ crop, tone, as_is }), size (its upright size once drawn, false
 // if the browser cannot draw it, null before), state ('waiting',
 // 'converting', 'converted' or 'refused'), request (counts its
@@ -50,6 +56,7 @@ const photos = [];
 let next_id = 1;
 let current = null;  // the photo in view
 let shown_count = 0; // counts the photos brought into view; a late answer for an earlier one is dropped
+let names_given = 0; // counts the names given, by the page or typed: photo.named
 
 const list = make_photo_list($('photo-list'), $('photos-status'), {
   pick: (id) => {
@@ -60,17 +67,23 @@ const list = make_photo_list($('photo-list'), $('photos-status'), {
     const photo = photos.find((p) => p.id === id);
     if (!photo) return;
     photo.name = name;
+    photo.named = ++names_given;
     refresh_disk();
   },
   remove: (id) => remove_photo(id),
 });
 const disk_panel = make_disk_panel({ on_run: run_disk, on_change: refresh_disk });
 
+// The frame and scale the preview is drawn at. "To fit" (the first choice,
+// so that a phone shows the whole picture) is drawn at the smallest scale
+// whose pixels are no fewer than the screen's across the box, and shown as
+// wide as the box; 1x to 4x are shown at their own pixels.
 function preview_choice() {
-  return {
-    frame: document.querySelector('input[name="frame"]:checked').value,
-    scale: Number($('scale').value),
-  };
+  const frame = document.querySelector('input[name="frame"]:checked').value;
+  const chosen = $('scale').value;
+  if (chosen !== 'fit') return { frame, scale: Number(chosen), fit: false };
+  const across = ($('preview-box').clientWidth || 640) * (window.devicePixelRatio || 1);
+  return { frame, scale: Math.min(4, Math.max(1, Math.ceil(across / 320))), fit: true };
 }
 
 function draw_preview({ width, height, pixels }, choice) {
@@ -78,7 +91,8 @@ function draw_preview({ width, height, pixels }, choice) {
   canvas.width = width;
   canvas.height = height;
   canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-  page.preview = choice;
+  $('preview-box').classList.toggle('fit', choice.fit);
+  page.preview = { frame: choice.frame, scale: choice.fit ? 'fit' : choice.scale, drawn_scale: choice.scale };
 }
 
 async function redraw_preview() {
@@ -120,9 +134,10 @@ function show_in_file_box(file) {
 let photo_url;
 
 // The photo beside its picture, shown once the browser has read it as a
-// picture; until then, or if it cannot, a plain box in its place. (Its load
-// event rather than decode(): that would hold the whole photo decoded, 96 MB
-// for 24 megapixels, where the page draws it at a tenth of that.)
+// picture; until then, or if it cannot, a plain box in its place: true
+// once shown, false if it cannot be, nothing if another came meanwhile. (Its
+// load event rather than decode(): that would hold the whole photo decoded,
+// 96 MB for 24 megapixels, where the page draws it at a tenth of that.)
 async function show_photo(file, taken) {
   const img = $('photo');
   const placeholder = $('photo-placeholder');
@@ -136,7 +151,7 @@ async function show_photo(file, taken) {
   if (file.size === 0) {
     placeholder.textContent = 'An empty file: nothing to show.';
     page.photo = 'missing';
-    return;
+    return false;
   }
   photo_url = URL.createObjectURL(file);
   img.src = photo_url;
@@ -149,23 +164,47 @@ async function show_photo(file, taken) {
     img.hidden = false;
     placeholder.hidden = true;
     page.photo = 'shown';
+    return true;
   } catch {
     if (taken !== shown_count) return;
     img.removeAttribute('src');
     placeholder.textContent = 'The browser cannot show this file as a picture.';
     page.photo = 'missing';
+    return false;
   }
 }
 
+// What a file's first bytes say: its kind (picture_kind's, null if it
+// cannot be read) and its Exif orientation. The segments before a photo's
+// picture data are within its first 256 KB (Exif allows 64 KB, and a
+// camera's thumbnail sits in it); the kind needs kKindBytes of them.
+async function read_head(file) {
+  try {
+    const head = new Uint8Array(await file.slice(0, Math.max(kKindBytes, 256 * 1024)).arrayBuffer());
+    return { kind: picture_kind(head), orientation: exif_orientation(head) };
+  } catch {
+    return { kind: null, orientation: 1 };
+  }
+}
+
+// What the worker's decode and the file say of a drawn photo, as the
+// address names the photo its settings were made on.
+const drawn = (photo) => ({ name: photo.file.name, bytes: photo.file.size, ...photo.size });
+
 // Files chosen, dropped or pasted: each joins the list; the first comes
-// into view and the others are converted in turn meanwhile.
+// into view and the others are converted in turn meanwhile. Each file's
+// kind is read meanwhile (kind_read): "As it is" passes on to a JPEG only,
+// and any other picture is prepared.
 function take(files, arrived = performance.now()) {
   const added = [...files].filter(Boolean).map((file) => {
     const { tone, as_is } = preparation.current();
-    return {
-      id: next_id++, file, name: null, settings: { crop: null, tone, as_is }, size: null,
+    const photo = {
+      id: next_id++, file, kind: null, orientation: 1, name: null, named: null,
+      settings: { crop: null, tone, as_is }, size: null,
       state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
     };
+    photo.kind_read = read_head(file).then(({ kind, orientation }) => Object.assign(photo, { kind, orientation }));
+    return photo;
   });
   if (added.length === 0) return;
   photos.push(...added);
@@ -189,7 +228,11 @@ async function show(photo, arrived = performance.now()) {
   page.program = page.preview = page.prepared = null;
   page.chosen_at = arrived;
   page.previewed_at = page.preview_ms = null;
+  // The first photo brings the pictures, Download and Run into the window:
+  // below the list, they would start beyond it.
+  const appearing = $('result').hidden;
   $('result').hidden = false;
+  if (appearing) $('result').scrollIntoView({ block: 'start' });
   $('download').hidden = true;
   $('run').hidden = true;
   $('converted').hidden = true;
@@ -198,8 +241,17 @@ async function show(photo, arrived = performance.now()) {
   $('photo-name').textContent = photo.file.name;
   list.set_current(photo.id);
   show_in_file_box(photo.file);
-  show_photo(photo.file, taken);
-  preparation.closed(photo.file.name, photo.settings);
+  show_photo(photo.file, taken).then((shown) => {
+    if (shown === false && taken === shown_count) mark_undrawable(photo, taken);
+  });
+  await photo.kind_read;
+  if (taken !== shown_count) {
+    if (photo.request === 0) convert_later(photo);
+    return;
+  }
+  preparation.closed({ name: photo.file.name, bytes: photo.file.size, orientation: photo.orientation },
+    photo.settings, photo.kind);
+  if (photo.size === false || page.photo === 'missing') preparation.undrawable();
 
   let settings = preparation.current();
   if (!settings.as_is) {
@@ -209,10 +261,31 @@ async function show(photo, arrived = performance.now()) {
       if (photo.request === 0) convert_later(photo);
       return;
     }
-    if (size) settings = preparation.opened(photo.file.name, size.width, size.height, photo.settings.crop);
+    if (size) {
+      photo.settings = preparation.claim(drawn(photo), photo.settings);
+      settings = preparation.opened(drawn(photo), photo.settings);
+    } else {
+      preparation.undrawable();
+    }
   }
   photo.settings = settings;
   await convert(photo, settings, { arrived, ahead: true });
+}
+
+// The photo in view is one the browser cannot draw: no crop, no tone and
+// no command line; "As it is" for a JPEG.
+async function mark_undrawable(photo, taken) {
+  await photo.kind_read;
+  if (taken === shown_count) preparation.undrawable();
+}
+
+// An address whose settings were made on a photo in the list, not the one
+// in view: that photo comes into view, and takes them.
+function address_for_photo(made_on) {
+  const photo = photos.find((p) => p.file.name === made_on.name && p.file.size === made_on.bytes);
+  if (!photo) return;
+  if (photo.size) photo.settings = preparation.claim(drawn(photo), photo.settings);
+  show(photo);
 }
 
 // `photo` decoded in the worker; its size, or null if the browser cannot
@@ -255,7 +328,11 @@ async function settings_changed(settings) {
       convert_later(photo);
       return;
     }
-    if (size) settings = photo.settings = preparation.opened(photo.file.name, size.width, size.height);
+    if (size) {
+      settings = photo.settings = preparation.opened(drawn(photo), preparation.claim(drawn(photo), photo.settings));
+    } else {
+      preparation.undrawable();
+    }
   }
   await convert(photo, settings, { change, ahead: true });
 }
@@ -288,11 +365,17 @@ async function convert_backlog() {
 async function convert_unseen(photo) {
   photo.state = 'converting';
   update_photo(photo);
+  await photo.kind_read;
+  if (photo === current || !photos.includes(photo)) return;
+  if (!readable_as_it_is(photo.kind)) photo.settings = { ...photo.settings, as_is: false };
   let settings = photo.settings;
   if (!settings.as_is) {
     const size = await open_photo(photo);
     if (size === undefined || photo === current || !photos.includes(photo)) return;
-    if (size) settings = photo.settings = { ...settings, crop: settings.crop ?? default_crop(size.width, size.height) };
+    if (size) {
+      settings = preparation.claim(drawn(photo), settings);
+      settings = photo.settings = { ...settings, crop: settings.crop ?? default_crop(size.width, size.height) };
+    }
   }
   await convert(photo, settings, { change: null });
 }
@@ -329,7 +412,11 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   if (request !== photo.request || !photos.includes(photo)) return;
   if (result.failure) console.warn(result.failure);
   const ok = result.status === 0 && result.problem === '';
-  const notes = explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+  // A picture other than a JPEG that the browser cannot draw: the converter
+  // could not read it either, and the page says what works instead.
+  const notes = !prepared && !settings.as_is && !readable_as_it_is(photo.kind)
+    ? [cannot_draw(photo.kind)]
+    : explain(result.stderr, result.status, { prepared: Boolean(prepared) });
   photo.state = ok ? 'converted' : 'refused';
   photo.program = ok ? result.stdout : null;
   photo.picture = ok ? result.picture : null;
@@ -343,11 +430,10 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
 // The photo in view's answer: the messages, the preview and the downloads.
 function show_result(photo, result, { settings, prepared, notes, ok, choice, arrived, change }) {
   $('log').textContent = result.stderr.replaceAll('\r', '') + `(exit status ${result.status})`;
+  // A photo the browser cannot draw has only the converter's words; "As
+  // it is" says why beside it.
   const shown_notes = [...notes];
   if (prepared) shown_notes.unshift({ kind: 'info', text: preparation.summary() });
-  else if (!settings.as_is) {
-    shown_notes.unshift({ kind: 'info', text: 'The browser cannot draw this file, so it goes to the converter as it is.' });
-  }
   show_notes(shown_notes);
   page.prepared = prepared && ok ? result.jpeg : null;
   preparation.prepared(page.prepared && { pixels: result.pixels, jpeg: result.jpeg, picture: result.picture.pixels });
@@ -382,6 +468,11 @@ function remove_photo(id) {
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
   list.remove(id);
+  publish_photos();
+  // The file box forgets it, so that choosing the same file again is a
+  // change, and brings it back.
+  const box = $('photo-input');
+  if ([...(box.files ?? [])].includes(photo.file)) box.value = '';
   const next = photos[at] ?? photos[at - 1];
   if (photo === current) {
     if (next) {
@@ -390,7 +481,7 @@ function remove_photo(id) {
       current = null;
       shown_count += 1;
       machine.close();
-      preparation.closed('photo.jpg');
+      preparation.closed({ name: 'photo.jpg' });
       $('result').hidden = true;
       $('photos').hidden = true;
       page.state = 'idle';
@@ -404,6 +495,11 @@ function remove_photo(id) {
 
 function update_photo(photo) {
   list.update(photo);
+  publish_photos();
+}
+
+// The list as the page's state tells it (page.photos), and its summary.
+function publish_photos() {
   list.summarize(photos);
   page.photos = photos.map((p) => ({
     id: p.id, file_name: p.file.name, name: p.name, state: p.state,
@@ -423,12 +519,14 @@ async function refresh_disk() {
     page.disk_drawn = { version, disk_name: disk_panel.name() };
     return;
   }
-  const listed = photos.map((p) => ({ name: p.name, file_name: p.file.name, state: p.state, program: p.program }));
+  const listed = photos.map((p) => ({
+    name: p.name, named: p.named, file_name: p.file.name, state: p.state, program: p.program,
+  }));
   const disk_name = disk_panel.name();
   let made;
   try {
     // Short, and ahead of the conversions waiting: the disk follows a name at once.
-    made = await worker.run({ kind: 'disk', photos: listed, disk_name },
+    made = await worker.run({ kind: 'disk', photos: listed, disk_name, names_given },
       { let_finish: true, ahead: true });
   } catch (error) {
     if (!stale(error)) console.warn('the disk could not be made:', error);
@@ -436,8 +534,12 @@ async function refresh_disk() {
   }
   if (version !== disk_version) return;
   let place = 0;
+  names_given = Math.max(names_given, made.names_given);
   photos.forEach((photo, i) => {
-    photo.name ??= made.names[i];
+    if (photo.name === null) {
+      photo.name = made.names[i];
+      photo.named = made.named[i];
+    }
     photo.plan = made.plans[i];
     photo.place = made.plans[i].on_disk ? ++place : null;
     update_photo(photo);

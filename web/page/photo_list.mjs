@@ -157,7 +157,9 @@ export function make_photo_list(list, status, actions) {
     if (parts.name.value !== (photo.name ?? '') && document.activeElement !== parts.name) {
       parts.name.value = photo.name ?? '';
     }
-    parts.name.setAttribute('aria-invalid', String(photo.plan?.problem?.kind === 'name'));
+    // A name the disk cannot hold, or one another photo had first.
+    const kind = photo.plan?.problem?.kind;
+    parts.name.setAttribute('aria-invalid', String(kind === 'name' || kind === 'duplicate'));
     parts.state.textContent = state_words(photo, photo.plan, photo.place);
     parts.item.dataset.state = photo.state;
     parts.item.classList.toggle('off-disk', photo.state !== 'waiting' && photo.state !== 'converting' &&

@@ -5,22 +5,37 @@
 // to the worker and the results back here.
 import { describe as describe_crop } from '../shared/crop_geometry.mjs';
 import { make_cropper } from './cropper.mjs';
+import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { prepared_name, recipe } from '../shared/recipe.mjs';
-import { crop_fits, default_crop, neutral_tone, read_fragment, write_fragment } from '../shared/settings.mjs';
+import {
+  crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, write_fragment,
+} from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
 import { make_wipe } from './wipe.mjs';
 
 const $ = (id) => document.getElementById(id);
 
 // `on_change(settings)` hears of every change the user makes:
-// { crop, tone, as_is }. The page's elements are found by their ids.
-export function make_preparation(on_change) {
-  // The address's settings: its crop waits for the first photo it fits.
+// { crop, tone, as_is }; `on_address(photo)` of an address, edited or
+// followed within the page, whose settings were made on another photo than
+// the one shown (photo is { name, bytes, width, height }, see settings.mjs).
+// The page's elements are found by their ids.
+export function make_preparation(on_change, on_address = () => {}) {
+  // The address's settings wait for the photo they fit: the one they were
+  // made on, or, for an address that names none, the tone is every new
+  // photo's and the crop the first one's that it fits. Until that photo
+  // comes, or the user changes a setting, the address keeps them.
   const start = read_fragment(location.hash);
-  let waiting_crop = start.crop;
-  let settings = { crop: null, tone: start.tone, as_is: start.as_is };
-  let photo = null;  // { name, width, height } once the worker has drawn it
-  let photo_name = 'photo.jpg';
+  let waiting = start.photo || start.crop ? start : null;
+  let holding = waiting !== null;
+  let settings = { crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is };
+  let file = { name: 'photo.jpg', bytes: null };  // the photo in view's file
+  let photo = null;  // { name, bytes, width, height } once the worker has drawn it
+  let undrawn = false;  // true for a photo the browser cannot draw
+  let orientation = 1;  // the photo's Exif orientation
+  // The converter reads JPEG only: "As it is" is for a JPEG, and any other
+  // picture is prepared. The kind of the photo in view (picture_kind's).
+  let kind = null;
 
   const as_is = $('as-is');
   as_is.checked = settings.as_is;
@@ -31,9 +46,16 @@ export function make_preparation(on_change) {
   as_is.addEventListener('change', () => change({ as_is: as_is.checked }));
   $('recipe-copy').addEventListener('click', copy_recipe);
   // An address edited or followed within the page: its settings apply to
-  // the photo shown (its crop where it fits), or wait for the next one.
+  // the photo shown (its crop where it fits), or, made on another photo,
+  // wait for that one.
   window.addEventListener('hashchange', () => {
     const next = read_fragment(location.hash);
+    if (next.photo && !(photo && made_on_photo(next.photo, photo))) {
+      waiting = next;
+      holding = true;
+      on_address({ ...next.photo });
+      return;
+    }
     tone.set(next.tone);
     as_is.checked = next.as_is;
     let crop = settings.crop;
@@ -41,13 +63,15 @@ export function make_preparation(on_change) {
       crop = next.crop && crop_fits(next.crop, photo.width, photo.height) ? next.crop : default_crop(photo.width, photo.height);
       cropper.set_crop(crop);
     } else {
-      waiting_crop = next.crop;
+      waiting = next.crop ? next : null;
     }
     change({ crop, tone: next.tone, as_is: next.as_is });
   });
 
   function change(part) {
     settings = { ...settings, ...part };
+    holding = false;
+    if (!readable_as_it_is(kind)) settings.as_is = false;
     show_settings();
     on_change(current());
   }
@@ -56,16 +80,53 @@ export function make_preparation(on_change) {
     return { crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is };
   }
 
+  // What "As it is" says beside it: why it is the only way for a JPEG the
+  // browser cannot draw; why it is not offered for another picture (said
+  // once the page has drawn it: a picture the browser cannot draw the page
+  // cannot prepare either, and its message says what works); and, for a
+  // photo stored turned, that the converter takes it so.
+  function as_is_words(offered) {
+    if (!offered) {
+      return photo ? `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: ` +
+        'the page prepares it.' : '';
+    }
+    if (undrawn) {
+      return 'The browser cannot draw this photo, so it cannot be cropped or toned here: the converter gets ' +
+        'the file as it is.';
+    }
+    if (orientation !== 1) {
+      return 'This photo is stored turned or mirrored, with a note that says how to show it upright, as this ' +
+        'page shows it. As it is, the converter takes the photo as stored, without turning it upright.';
+    }
+    return '';
+  }
+
   function show_settings() {
-    const off = settings.as_is;
+    const offered = readable_as_it_is(kind);
+    const off = settings.as_is || undrawn;
     tone.set_disabled(off);
     cropper.set_hidden(off || !photo);
     $('prepare').classList.toggle('as-is', off);
+    $('prepare').classList.toggle('undrawn', undrawn);
+    as_is.checked = off;
+    as_is.disabled = !offered || undrawn;
+    // A file the browser cannot draw that is no JPEG has not even this.
+    $('as-is-choice').hidden = undrawn && kind !== 'jpeg';
+    const words = as_is_words(offered);
+    $('as-is-why').hidden = words === '';
+    if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    $('recipe').textContent = photo || off ? recipe(settings, photo || { name: photo_name }) : '';
-    $('recipe-copy').hidden = !(photo || off);
+    const line = !undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '';
+    $('recipe').textContent = line;
+    $('recipe-line').hidden = line === '';
+    // The prepared photo's line runs ImageMagick (in examples/prepare.sh);
+    // the photo as it is goes to tilecast alone.
+    $('recipe-words').textContent = settings.as_is ? 'The same on the command line:'
+      : 'The same look on the command line, with ImageMagick:';
+    if (holding) return;
     // Replaced, not pushed: the back button leaves the page, as before.
-    const fragment = write_fragment(settings, photo && default_crop(photo.width, photo.height));
+    const made_on = photo || (file.bytes === null ? null : { ...file, width: null, height: null });
+    const fragment = write_fragment(settings, photo && default_crop(photo.width, photo.height), made_on);
     if (fragment !== location.hash && !(fragment === '' && location.hash === '')) {
       history.replaceState(null, '', fragment || `${location.pathname}${location.search}`);
     }
@@ -79,7 +140,8 @@ export function make_preparation(on_change) {
     } catch {
       // No clipboard here (an insecure page, or refused): select it instead.
       getSelection().selectAllChildren($('recipe'));
-      $('recipe-copied').textContent = 'Selected: copy it with Ctrl+C.';
+      $('recipe-copied').textContent = matchMedia('(pointer: coarse), (hover: none)').matches
+        ? 'Selected: copy it from the menu.' : 'Selected: copy it with Ctrl+C.';
     }
   }
 
@@ -87,38 +149,69 @@ export function make_preparation(on_change) {
 
   return {
     current,
-    // A photo, drawn by the worker at `width` by `height` upright, and its
-    // own crop if it has one. The address's crop applies to the first photo
-    // without one that it fits; every other photo starts with its own
-    // default crop.
-    opened(name, width, height, own_crop = null) {
-      photo_name = name;
-      photo = { name, width, height };
-      let crop = own_crop && crop_fits(own_crop, width, height) ? own_crop : null;
-      if (!crop) {
-        crop = waiting_crop && crop_fits(waiting_crop, width, height) ? waiting_crop : default_crop(width, height);
-        waiting_crop = null;
+    // The settings a photo `file` ({ name, bytes, width, height }, drawn by
+    // the worker) starts with, given its own (`own`, { crop, tone, as_is }):
+    // the address's, where they are this photo's (then they leave the
+    // address's waiting), else its own.
+    claim(drawn, own) {
+      if (!waiting) return own;
+      if (waiting.photo) {
+        if (!made_on_photo(waiting.photo, drawn)) return own;
+        const taken = waiting;
+        waiting = null;
+        holding = false;
+        return { ...own, crop: taken.crop && crop_fits(taken.crop, drawn.width, drawn.height) ? taken.crop : null,
+          tone: { ...taken.tone } };
       }
-      settings = { ...settings, crop };
+      if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height)) return own;
+      const { crop } = waiting;
+      waiting = null;
+      holding = false;
+      return { ...own, crop };
+    },
+    // A photo, drawn by the worker (`drawn`: { name, bytes, width, height },
+    // upright), with its own crop and tone (`own`): its crop if it has one
+    // that fits, else its default crop. "As it is" stays as closed() left it.
+    opened(drawn, own) {
+      file = { name: drawn.name, bytes: drawn.bytes };
+      photo = { ...drawn };
+      undrawn = false;
+      const crop = own.crop && crop_fits(own.crop, drawn.width, drawn.height) ? own.crop : default_crop(drawn.width, drawn.height);
+      settings = { ...settings, crop, tone: { ...own.tone } };
+      tone.set(settings.tone);
       cropper.set_photo(photo, crop);
       show_settings();
       return current();
     },
-    // A photo `name` not drawn (yet): nothing to crop, show or download. Its
-    // own tone and "As it is" apply, if it has them (`own`: a photo shown
-    // before, or converted while another was shown); else those shown stay.
-    closed(name, own = null) {
-      photo_name = name;
+    // A photo `shown` ({ name, bytes, orientation: its Exif orientation })
+    // not drawn (yet): nothing to crop, show or download. Its own tone and
+    // "As it is" apply, if it has them (`own`: a photo shown before, or
+    // converted while another was shown); else those shown stay.
+    // `photo_kind` is its kind; "As it is" is off for a picture that is not
+    // a JPEG.
+    closed(shown, own = null, photo_kind = null) {
+      file = { name: shown.name, bytes: shown.bytes ?? null };
       photo = null;
+      undrawn = false;
+      orientation = shown.orientation ?? 1;
+      kind = photo_kind;
       settings = { ...settings, crop: null };
       if (own) {
         settings = { ...settings, tone: { ...own.tone }, as_is: own.as_is };
         tone.set(settings.tone);
-        as_is.checked = settings.as_is;
       }
+      if (!readable_as_it_is(kind)) settings.as_is = false;
       show_settings();
       $('download-prepared').hidden = true;
       $('wipe-section').hidden = true;
+    },
+    // The photo in view cannot be drawn by the browser: only "As it is" is
+    // left, for a JPEG, and nothing for another file.
+    undrawable() {
+      undrawn = true;
+      photo = null;
+      cropper.set_hidden(true);
+      show_settings();
     },
     // What the preparation did, in words.
     summary() {
@@ -140,7 +233,7 @@ export function make_preparation(on_change) {
       if (!result) return;
       download_url = URL.createObjectURL(new Blob([result.jpeg], { type: 'image/jpeg' }));
       link.href = download_url;
-      link.download = prepared_name(photo?.name || 'photo.jpg');
+      link.download = prepared_name(photo?.name || file.name);
       wipe.show(result.pixels, result.picture);
     },
   };

@@ -2,15 +2,18 @@
 // of the README's recipe (a photo's name folded to at most 16 letters,
 // digits and dashes; seven pictures a disk; no two programs of one name),
 // and what the page says where a photo cannot go on.
+import { picture_stem } from './photo_kind.mjs';
 
 // The name the recipe's rule gives a photo. The recipe takes *.jpg and cuts
-// off ".jpg"; the page takes any JPEG, so it cuts off the other endings a
-// JPEG goes by too (.jpeg, .jpe, .jfif, in any case): "photo.JPEG" is
-// PHOTO, not PHOTO-JPEG. For every photo the recipe takes, the name is the
-// recipe's. `name_from_photo` is the disk writer's (disk.mjs).
+// off ".jpg"; the page takes any picture, so it cuts off the other endings a
+// JPEG goes by and those of other pictures too (.jpeg, .jfif, .png, .webp,
+// .heic, ..., in any case): "photo.JPEG" and "screenshot.png" are PHOTO and
+// SCREENSHOT, not PHOTO-JPEG and SCREENSHOT-PNG. For every photo the recipe
+// takes, the name is the recipe's. `name_from_photo` is the disk writer's
+// (disk.mjs).
 export function photo_program_name(file_name, name_from_photo) {
-  const m = /^(.+)\.(jpe?g|jpe|jfif)$/is.exec(file_name);
-  return name_from_photo(m ? `${m[1]}.jpg` : file_name);
+  const stem = picture_stem(file_name);
+  return name_from_photo(stem && stem !== file_name ? `${stem}.jpg` : file_name);
 }
 
 // The machine's keyboard types the unshifted letters as capitals: the names
@@ -31,29 +34,40 @@ export function suggest_name(name, taken, check_name) {
   return null;
 }
 
-// The disk's plan for `photos` ([{ name, state, file_name }], in the page's
-// order; state 'waiting', 'converting', 'converted' or 'refused'): for each
-// photo { on_disk, problem }, problem null or { kind, text, suggestion }.
-// The photos claim names and places in their order, those still converting
-// too, so that a photo's place does not move when an earlier one is done; a
-// refused photo claims nothing and has no problem of its own here (its
-// messages say why). `most` is the places a disk has (seven).
+// The disk's plan for `photos` ([{ name, state, file_name, named }], in the
+// page's order; state 'waiting', 'converting', 'converted' or 'refused';
+// named counts when the name was given, by the page or by the user): for
+// each photo { on_disk, problem }, problem null or { kind, text, suggestion }.
+// Of photos that share a name, the one that had it first keeps it, so that
+// a name typed into one photo's field never takes another photo off the
+// disk: the photo just renamed is the one told of the clash (the list's
+// order decides between names given at once). The photos take places in
+// their order, those still converting too, so that a photo's place does not
+// move when an earlier one is done; a refused photo claims nothing and has
+// no problem of its own here (its messages say why). `most` is the places a
+// disk has (seven).
 export function plan_disk(photos, { check_name, most }) {
-  const holders = new Map();  // name -> the photo that holds it
   const all_names = new Set(photos.map((p) => p.name));
+  const named = (i) => photos[i].named ?? 0;
+  const holders = new Map();  // name -> the index of the photo that holds it
+  photos.forEach((photo, i) => {
+    if (photo.state === 'refused' || check_name(photo.name) !== '') return;
+    const holder = holders.get(photo.name);
+    if (holder === undefined || named(i) < named(holder)) holders.set(photo.name, i);
+  });
   let places = 0;
-  return photos.map((photo) => {
+  return photos.map((photo, i) => {
     if (photo.state === 'refused') return { on_disk: false, problem: null };
     const wrong = check_name(photo.name);
     if (wrong !== '') return { on_disk: false, problem: { kind: 'name', text: wrong } };
     const holder = holders.get(photo.name);
-    if (holder) {
+    if (holder !== i) {
       const suggestion = suggest_name(photo.name, all_names, check_name);
       return {
         on_disk: false,
         problem: {
           kind: 'duplicate',
-          text: `${holder.file_name} has the name ${shown_name(photo.name)} on the disk already, and a disk ` +
+          text: `${photos[holder].file_name} has the name ${shown_name(photo.name)} on the disk already, and a disk ` +
             `holds one program of a name: this photo stays off the disk until it has a name of its own` +
             (suggestion ? `, such as ${shown_name(suggestion)}.` : '.'),
           suggestion,
@@ -70,7 +84,6 @@ export function plan_disk(photos, { check_name, most }) {
         },
       };
     }
-    holders.set(photo.name, photo);
     places += 1;
     return { on_disk: photo.state === 'converted', problem: null };
   });

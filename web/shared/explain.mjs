@@ -1,5 +1,6 @@
 // What the converter's lines mean, in words for someone who has never seen a
 // JPEG library's message. The converter's own texts are matched exactly.
+import { kind_name } from './photo_kind.mjs';
 
 // The machine's 16 colours, by colour code.
 const kColourNames = [
@@ -72,4 +73,25 @@ export function explain(stderr, status, { prepared = false } = {}) {
     notes.push({ kind: 'error', text: kUnknownFailure });
   }
   return notes;
+}
+
+// What the page says of a picture of `kind` (picture_kind's; not a JPEG)
+// that this browser cannot draw, so that the page cannot prepare it and the
+// converter, which reads JPEG only, cannot take it either: what works
+// instead. An iPhone's HEIC is the common one.
+export function cannot_draw(kind) {
+  if (kind === 'heic') {
+    return {
+      kind: 'error',
+      text: 'This is a HEIC photo, as iPhones store them, and this browser cannot draw it. ' +
+        'Share or export it from the phone as a JPEG (an iPhone hands a page a JPEG when you choose ' +
+        'the photo from its library), or prepare it with examples/prepare.sh, which reads HEIC.',
+    };
+  }
+  return {
+    kind: 'error',
+    text: `This is a ${kind_name(kind)} picture that this browser cannot draw (it may be damaged), ` +
+      'and the converter reads JPEG only. Save it as a JPEG, or prepare it with examples/prepare.sh, ' +
+      'which reads every format ImageMagick does.',
+  };
 }

@@ -1,6 +1,7 @@
 // The command line that gives, with ImageMagick, the look of the page's
 // current settings: examples/prepare.sh with the same numbers, its output
 // piped into tilecast. "As it is" is the converter on the photo itself.
+import { picture_stem } from './photo_kind.mjs';
 import { crop_geometry, default_crop, kTone, kToneNames, same_crop } from './settings.mjs';
 
 // `photo` { name, width, height }: the file's name and the upright size.
@@ -19,7 +20,8 @@ export function recipe({ crop, tone, as_is }, photo) {
   return `${words.join(' ')} | tilecast > ${program}`;
 }
 
-// photo.jpg becomes photo.prg, as the page's download is named.
+// photo.jpg becomes photo.prg, as the page's download is named, and so does
+// photo.png.
 export function program_name(photo_name) {
   return `${base_name(photo_name)}.prg`;
 }
@@ -30,7 +32,7 @@ export function prepared_name(photo_name) {
 }
 
 function base_name(photo_name) {
-  return photo_name.replace(/\.(jpe?g|jfif|jpe)$/i, '') || 'photo';
+  return picture_stem(photo_name) || 'photo';
 }
 
 // `text` as one word for a POSIX shell: bare where that is safe, otherwise

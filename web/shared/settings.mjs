@@ -1,7 +1,10 @@
 // The preparation's settings: the crop (in the upright photo's pixels) and
 // the tone, their ranges, and their place in the page's address:
-//   #crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2
+//   #photo=beach.jpg&size=4000x3000&bytes=2817133&crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2
 // Only what differs from the default is written; "as it is" is `as-is`.
+// The crop and tone name the photo they were made on: its file's name, its
+// upright size and its file's size (the size left out for a photo not
+// drawn). An address without a photo (written by hand) holds for any.
 
 // Each tone setting with the meaning ImageMagick gives the same number:
 // -brightness-contrast BxC, -modulate 100,S, -gamma G.
@@ -24,15 +27,16 @@ export function is_neutral(tone) {
   return kToneNames.every((name) => tone[name] === kTone[name].neutral);
 }
 
-// `value` within the setting's range, on its steps; null if it is no number.
+// `value` within the setting's range, as typed: the slider's steps are for
+// the hand, and a typed 1.155 is what prepare.sh takes too. Six decimals
+// are kept, so that 0.1 + 0.2 is written 0.3 and no number is written in
+// the exponent form (1e-7) that prepare.sh refuses; null if it is no number.
 export function tone_value(name, value) {
-  const { min, max, step } = kTone[name];
+  const { min, max } = kTone[name];
   const number = typeof value === 'number' ? value : Number(String(value).trim());
   if (String(value).trim() === '' || !Number.isFinite(number)) return null;
-  const stepped = Math.round(number / step) * step;
-  // Rounded to the step's decimals, so that 0.1 + 0.2 is written 0.3.
-  const decimals = Math.max(0, -Math.floor(Math.log10(step)));
-  return Number(Math.min(max, Math.max(min, stepped)).toFixed(decimals));
+  // + 0 turns the -0 of a small negative number into 0.
+  return Number(Math.min(max, Math.max(min, number)).toFixed(6)) + 0;
 }
 
 // The largest 8:5 part of a `width` by `height` photo: the middle of a wide
@@ -71,10 +75,21 @@ export function parse_geometry(text) {
   return m ? { width: Number(m[1]), height: Number(m[2]), x: Number(m[3]), y: Number(m[4]) } : null;
 }
 
-// What an address's fragment says: { crop, tone, as_is }, crop null where
-// it gives none; a setting it gives wrongly is left at its default.
+// The photo an address's settings were made on, as the page knows a file:
+// { name, bytes, width, height } (width and height null if not drawn).
+// True if `photo` is the one `made_on` names.
+export function made_on_photo(made_on, photo) {
+  if (made_on.name !== photo.name || made_on.bytes !== photo.bytes) return false;
+  if (made_on.width == null || photo.width == null) return true;
+  return made_on.width === photo.width && made_on.height === photo.height;
+}
+
+// What an address's fragment says: { crop, tone, as_is, photo }, crop null
+// where it gives none, photo null where it names none (or names it without
+// its name or file size); a setting it gives wrongly is left at its default.
 export function read_fragment(hash) {
-  const settings = { crop: null, tone: neutral_tone(), as_is: false };
+  const settings = { crop: null, tone: neutral_tone(), as_is: false, photo: null };
+  const photo = { name: null, bytes: null, width: null, height: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
     const key = at < 0 ? part : part.slice(0, at);
@@ -86,6 +101,12 @@ export function read_fragment(hash) {
     }
     if (key === 'crop') {
       settings.crop = parse_geometry(value);
+    } else if (key === 'photo') {
+      photo.name = value;
+    } else if (key === 'bytes' && /^\d{1,15}$/.test(value)) {
+      photo.bytes = Number(value);
+    } else if (key === 'size' && /^\d{1,6}x\d{1,6}$/.test(value)) {
+      [photo.width, photo.height] = value.split('x').map(Number);
     } else if (key === 'as-is') {
       settings.as_is = true;
     } else if (kToneNames.includes(key)) {
@@ -93,18 +114,24 @@ export function read_fragment(hash) {
       if (number !== null) settings.tone[key] = number;
     }
   }
+  if (photo.name !== null && photo.name !== '' && photo.bytes !== null) settings.photo = photo;
   return settings;
 }
 
-// The fragment for `settings`; `default_crop_of_photo` is left out.
-export function write_fragment({ crop, tone, as_is }, default_crop_of_photo = null) {
+// The fragment for `settings`; `default_crop_of_photo` is left out. A crop
+// or tone written names `photo` ({ name, bytes, width, height }), if given.
+export function write_fragment({ crop, tone, as_is }, default_crop_of_photo = null, photo = null) {
   const parts = [];
-  if (as_is) parts.push('as-is');
   if (crop && !(default_crop_of_photo && same_crop(crop, default_crop_of_photo))) {
     parts.push(`crop=${crop_geometry(crop)}`);
   }
   for (const name of kToneNames) {
     if (tone[name] !== kTone[name].neutral) parts.push(`${name}=${tone[name]}`);
   }
+  if (parts.length && photo) {
+    const size = photo.width == null ? [] : [`size=${photo.width}x${photo.height}`];
+    parts.unshift(`photo=${encodeURIComponent(photo.name)}`, ...size, `bytes=${photo.bytes}`);
+  }
+  if (as_is) parts.unshift('as-is');
   return parts.length ? `#${parts.join('&')}` : '';
 }

@@ -3,33 +3,40 @@
 // brought to the screen's 320 by 200 by the browser's high-quality resize
 // (averaging when it shrinks, smooth when it enlarges), toned as ImageMagick
 // tones, and encoded by libjpeg-turbo. The steps and numbers are those of
-// examples/prepare.sh.
+// examples/prepare.sh, the photo taken into sRGB first as there.
 import { apply_tone } from '../shared/tone.mjs';
 
 export const kScreenWidth = 320;
 export const kScreenHeight = 200;
 
 // The photo, decoded with its EXIF orientation applied; its width and
-// height are the upright photo's. Its samples are taken as stored, without
-// its colour profile or gamma, as ImageMagick and the converter take them,
-// so that the same numbers give the recipe's look. Throws if the browser
-// cannot draw it.
+// height are the upright photo's. The browser's own colour management
+// brings it into sRGB through its colour profile (Display P3, Adobe RGB, a
+// camera's), as the browser shows it; a photo without one is sRGB already.
+// The converter takes its JPEG's numbers as sRGB, and the tone then acts on
+// what the eye saw. Alpha stays apart from the colour, so that the shrink
+// can lay the photo on black. Throws if the browser cannot draw it.
 export function decode_photo(blob) {
-  return createImageBitmap(blob, { imageOrientation: 'from-image', colorSpaceConversion: 'none' });
+  return createImageBitmap(blob, {
+    imageOrientation: 'from-image', colorSpaceConversion: 'default', premultiplyAlpha: 'none',
+  });
 }
 
-// The part `crop` of `photo` (an ImageBitmap), brought to 320 by 200: RGBA
-// as ImageData holds them. A canvas drawing with high-quality smoothing
-// averages when it shrinks (Chromium keeps mipmaps of the photo for the
-// next change); createImageBitmap's own resize, even at 'high', picks from
-// the photo and aliases fine detail.
+// The part `crop` of `photo` (an ImageBitmap), brought to 320 by 200 on
+// black, the machine's screen around the picture, in sRGB: RGBA as
+// ImageData holds them, all opaque. A canvas drawing with high-quality
+// smoothing averages when it shrinks (Chromium keeps mipmaps of the photo
+// for the next change); createImageBitmap's own resize, even at 'high',
+// picks from the photo and aliases fine detail.
 export function shrink(photo, crop) {
   const canvas = new OffscreenCanvas(kScreenWidth, kScreenHeight);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
+  const context = canvas.getContext('2d', { willReadFrequently: true, colorSpace: 'srgb' });
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, kScreenWidth, kScreenHeight);
   context.imageSmoothingEnabled = true;
   context.imageSmoothingQuality = 'high';
   context.drawImage(photo, crop.x, crop.y, crop.width, crop.height, 0, 0, kScreenWidth, kScreenHeight);
-  return context.getImageData(0, 0, kScreenWidth, kScreenHeight).data;
+  return context.getImageData(0, 0, kScreenWidth, kScreenHeight, { colorSpace: 'srgb' }).data;
 }
 
 // The prepared photo: the 320 by 200 RGBA samples that were encoded, and

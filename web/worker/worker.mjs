@@ -91,9 +91,10 @@ const kJobs = {
     };
   },
 
-  // { photos, disk_name }: the disk of the list's pictures (disk_job.mjs).
-  async disk({ photos, disk_name }) {
-    const answer = await make_disk_of(photos, disk_name);
+  // { photos, disk_name, names_given }: the disk of the list's pictures
+  // (disk_job.mjs).
+  async disk({ photos, disk_name, names_given }) {
+    const answer = await make_disk_of(photos, disk_name, names_given);
     return { answer, transfer: answer.disk.image ? [answer.disk.image.buffer] : [] };
   },
 

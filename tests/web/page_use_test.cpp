@@ -1,0 +1,377 @@
+// The page as people use it beyond the first photo on a desktop: on a
+// phone (the picture whole at its default scale, targets a finger can hit,
+// hints of what a phone has, the crop dragged by a finger), laid out for
+// the first screen of a desktop, and the second round of use (a photo
+// chosen again, a file the browser cannot draw, a clash of names, the
+// address's settings for the photo they were made on, the page opened from
+// its file). `make web-test` builds the page and runs these.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/jpeg_maker.h"
+#include "support/run_tool.h"
+#include "web/web_site.h"
+
+namespace tilecast {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes;
+
+// A driver's result.json, written one value a line under its path's name
+// (page_checks.mjs write_flat_json): strings without their quotes, the rest
+// as written.
+std::map<std::string, std::string> read_flat_json(const fs::path& file) {
+  const bytes content = testing::read_file(file);
+  const std::string text(content.begin(), content.end());
+  std::map<std::string, std::string> values;
+  std::size_t at = 0;
+  while ((at = text.find("\n  \"", at)) != std::string::npos) {
+    const std::size_t key_end = text.find("\": ", at + 4);
+    const std::size_t line_end = text.find('\n', key_end);
+    if (key_end == std::string::npos || line_end == std::string::npos) break;
+    std::string value = text.substr(key_end + 3, line_end - key_end - 3);
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    if (value.size() >= 2 && value.front() == '"') {
+      std::string plain;
+      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size()) ++i;
+        plain += value[i];
+      }
+      value = plain;
+    }
+    values[text.substr(at + 4, key_end - at - 4)] = value;
+    at = line_end;
+  }
+  return values;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string text_of(const fs::path& file) {
+  const bytes content = testing::read_file(file);
+  return std::string(content.begin(), content.end());
+}
+
+// axe-core's reports as the drivers write them: as many clean as checked.
+void expect_readable(const fs::path& axe) {
+  const std::string reports = text_of(axe);
+  EXPECT_FALSE(reports.empty());
+  EXPECT_EQ(reports.find("\"id\""), std::string::npos) << reports;
+}
+
+// A driver run once for a suite, on files written into its folder.
+class DrivenPage : public ::testing::Test {
+ protected:
+  static testing::tool_result drive(const char* driver, const std::vector<std::string>& args) {
+    testing::tool_run run;
+    run.args = {"node", std::string(TILECAST_WEB_TESTS) + "/" + driver, testing::web_site()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    return testing::run_tool("/usr/bin/env", run);
+  }
+};
+
+// The phone and the desktop, driven once (drive_phone_page.mjs).
+class PhonePage : public DrivenPage {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    const fs::path& dir = folder_->path();
+    testing::write_file(dir / "other.jpg", testing::make_jpeg(testing::sized_recipe(800, 600)));
+    drive_ = new testing::tool_result(drive("drive_phone_page.mjs", {(dir / "out").string(), TILECAST_EXAMPLE_PHOTO,
+                                                                     (dir / "other.jpg").string()}));
+    // The README's pictures of the page (docs/web_page.png, docs/web_page_phone.png).
+    if (const char* docs = std::getenv("TILECAST_WEB_PAGE_SCREENSHOTS")) {
+      testing::write_file(fs::path(docs) / "web_page.png", testing::read_file(dir / "out" / "desktop.png"));
+      testing::write_file(fs::path(docs) / "web_page_phone.png", testing::read_file(dir / "out" / "phone.png"));
+    }
+    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
+  }
+
+  static void TearDownTestSuite() {
+    delete shown_;
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static const std::string& value(const std::string& key) { return (*shown_)[key]; }
+  static double number(const std::string& key) {
+    const std::string& text = value(key);
+    return text.empty() ? -1 : std::strtod(text.c_str(), nullptr);
+  }
+  // The hints as the reader sees them, run together.
+  static std::string hints(const std::string& prefix) {
+    std::string all;
+    for (const auto& [key, text] : *shown_) {
+      if (key.rfind(prefix + ".", 0) == 0) all += text + "\n";
+    }
+    return all;
+  }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+  static std::map<std::string, std::string>* shown_;
+};
+
+testing::temp_folder* PhonePage::folder_ = nullptr;
+testing::tool_result* PhonePage::drive_ = nullptr;
+std::map<std::string, std::string>* PhonePage::shown_ = nullptr;
+
+// At its default scale the picture is as wide as its box, and that box
+// within the window: the whole picture in view, nothing to scroll sideways.
+// Enlarged to 2x, the picture keeps its own pixels and scrolls in its box,
+// never the page, and the next photo keeps the scale chosen.
+TEST_F(PhonePage, PictureFitsThePhonesWidthUntilEnlarged) {
+  EXPECT_EQ(value("phone.scale"), "fit");
+  EXPECT_EQ(number("phone.picture.width"), number("phone.picture_box.width"));
+  EXPECT_GT(number("phone.picture.width"), 300);
+  EXPECT_GE(number("phone.picture.left"), 0);
+  EXPECT_LE(number("phone.picture.right"), number("phone.window.width"));
+  EXPECT_EQ(number("phone.window.page_width"), number("phone.window.width"));
+  // The screen's 8:5 shape, within a pixel.
+  EXPECT_NEAR(number("phone.picture.height") * 8 / 5, number("phone.picture.width"), 1.6);
+
+  EXPECT_EQ(value("phone.other.name"), "other.jpg");
+  EXPECT_EQ(value("phone.other.scale"), "2");
+  EXPECT_EQ(number("phone.other.picture.width"), 640);
+  EXPECT_EQ(value("phone.other.box_scrolls"), "true");
+  EXPECT_EQ(number("phone.other.page_width"), number("phone.window.width"));
+}
+
+// Every control with the photo converted (crop corners, the wipe's handle,
+// Scale, the list's buttons, the disk's) is at least 44 by 44 CSS pixels,
+// and so are the four tone sliders' thumbs.
+TEST_F(PhonePage, EveryTouchTargetIsAtLeast44Pixels) {
+  EXPECT_GE(number("phone.targets.count"), 20) << "the page's controls were not found";
+  std::string small;
+  for (const auto& [key, text] : *shown_) {
+    if (key.rfind("phone.targets.small.", 0) == 0) small += text + "\n";
+  }
+  EXPECT_EQ(small, "");
+  int thumbs = 0;
+  for (int n = 0; !value("phone.thumbs." + std::to_string(n) + ".0").empty(); ++n, ++thumbs) {
+    EXPECT_GE(number("phone.thumbs." + std::to_string(n) + ".0"), 44) << "thumb " << n;
+    EXPECT_GE(number("phone.thumbs." + std::to_string(n) + ".1"), 44) << "thumb " << n;
+  }
+  EXPECT_EQ(thumbs, 4);
+}
+
+// The hints name what a phone has, and nothing it lacks: no pasting with
+// Ctrl+V, no dropping, no arrow keys.
+TEST_F(PhonePage, HintsSpeakOfWhatAPhoneHas) {
+  for (const char* when : {"phone.hints_before", "phone.hints"}) {
+    const std::string shown = hints(when);
+    EXPECT_TRUE(has(shown, "photo library")) << when << ":\n" << shown;
+    EXPECT_TRUE(has(shown, "Tap")) << when << ":\n" << shown;
+    for (const char* absent : {"Ctrl", "drop", "arrow", "paste"}) {
+      EXPECT_FALSE(has(shown, absent)) << absent << " in " << when << ":\n" << shown;
+    }
+  }
+  EXPECT_TRUE(has(hints("phone.hints"), "with a finger"));
+}
+
+// A finger moves the crop box, and resizes it by its corner; the picture
+// follows each change.
+TEST_F(PhonePage, AFingerDragsTheCrop) {
+  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x320 at 0,93");
+  const std::string moved = value("phone.touch.moved.crop");
+  EXPECT_TRUE(has(moved, "crop 512x320 at 0,")) << moved;
+  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 93) << "dragged up, it did not move up: " << moved;
+  EXPECT_GT(number("phone.touch.moved.change"), number("phone.touch.before.change"));
+  const std::string resized = value("phone.touch.resized.crop");
+  EXPECT_FALSE(has(resized, "crop 512x320")) << resized;
+  EXPECT_GT(number("phone.touch.resized.change"), number("phone.touch.moved.change"));
+}
+
+// At 1280 by 900, the photo chosen: the photo with its crop box and the
+// picture side by side, and Download and Run, all in the first screen.
+TEST_F(PhonePage, DesktopShowsPhotoAndPictureSideBySide) {
+  const double height = number("desktop.window.height");
+  for (const char* part : {"photo", "crop_box", "picture", "download", "run"}) {
+    const std::string at = std::string("desktop.") + part;
+    EXPECT_GE(number(at + ".top"), 0) << part;
+    EXPECT_LE(number(at + ".bottom"), height) << part;
+    EXPECT_GT(number(at + ".height"), 0) << part;
+  }
+  EXPECT_GE(number("desktop.picture.left"), number("desktop.photo.right"));
+  EXPECT_LT(number("desktop.picture.top"), number("desktop.photo.bottom"));
+  EXPECT_LT(number("desktop.photo.top"), number("desktop.picture.bottom"));
+}
+
+TEST_F(PhonePage, ReadableByEveryone) {
+  expect_readable(folder_->path() / "out" / "axe.json");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
+// The second round of use, driven once (drive_second_round.mjs).
+class SecondRound : public DrivenPage {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    const fs::path& dir = folder_->path();
+    // Two photos of one size that look apart, two smaller ones.
+    testing::jpeg_recipe a = testing::sized_recipe(640, 480);
+    testing::jpeg_recipe b = a;
+    b.pixel = [](int x, int y) {
+      return testing::rgb{static_cast<std::uint8_t>(255 - x / 3), static_cast<std::uint8_t>(x ^ y),
+                          static_cast<std::uint8_t>(y / 2)};
+    };
+    testing::write_file(dir / "a.jpg", testing::make_jpeg(a));
+    testing::write_file(dir / "b.jpg", testing::make_jpeg(b));
+    testing::write_file(dir / "c.jpg", testing::make_jpeg(testing::sized_recipe(200, 150)));
+    testing::write_file(dir / "d.jpg", testing::make_jpeg(testing::sized_recipe(240, 150)));
+    const bytes whole = testing::make_jpeg(testing::sized_recipe(640, 480));
+    testing::write_file(dir / "cut.jpg", bytes(whole.begin(), whole.begin() + 100));
+    testing::write_file(dir / "notes.txt", {'a', ' ', 'n', 'o', 't', 'e', '\n'});
+    // Stored 200 wide and 320 high, to be shown turned a quarter clockwise.
+    testing::jpeg_recipe turned = testing::sized_recipe(200, 320);
+    turned.orientation = 6;
+    testing::write_file(dir / "turned.jpg", testing::make_jpeg(turned));
+    const auto file = [&dir](const char* name) {
+      std::string quoted(1, '"');
+      quoted += (dir / name).string();
+      return quoted += '"';
+    };
+    const std::string inputs = "{\"same_size\": [" + file("a.jpg") + ", " + file("b.jpg") + "], \"cut\": " +
+                               file("cut.jpg") + ", \"text\": " + file("notes.txt") + ", \"turned\": " +
+                               file("turned.jpg") + ", \"four\": [" + file("a.jpg") + ", " + file("b.jpg") + ", " +
+                               file("c.jpg") + ", " + file("d.jpg") + "]}";
+    testing::write_file(dir / "inputs.json", bytes(inputs.begin(), inputs.end()));
+    drive_ = new testing::tool_result(
+        drive("drive_second_round.mjs", {(dir / "out").string(), (dir / "inputs.json").string()}));
+    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
+  }
+
+  static void TearDownTestSuite() {
+    delete shown_;
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  static const std::string& value(const std::string& key) { return (*shown_)[key]; }
+  static std::string bytes_of(const char* name) {
+    return std::to_string(fs::file_size(folder_->path() / name));
+  }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+  static std::map<std::string, std::string>* shown_;
+};
+
+testing::temp_folder* SecondRound::folder_ = nullptr;
+testing::tool_result* SecondRound::drive_ = nullptr;
+std::map<std::string, std::string>* SecondRound::shown_ = nullptr;
+
+TEST_F(SecondRound, TheSameFileChosenAgainAfterItsRemovalComesBack) {
+  EXPECT_EQ(value("again.count_at_once"), "1");
+  EXPECT_EQ(value("again.shown.name"), "a.jpg");
+  EXPECT_EQ(value("again.shown.state"), "converted");
+}
+
+// A file the browser cannot draw offers no crop box, hint, tone or command
+// line: a JPEG offers "As it is", checked and fixed, saying why; a file
+// that is no picture not even that. Only the converter's words are shown.
+// The photo after them has all of its controls back.
+TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
+  struct undrawn_case {
+    const char* step;
+    bool as_is_offered;
+    const char* words;  // part of the converter's words, as the page gives them
+  };
+  const undrawn_case cases[] = {
+      {"undrawn.cut", true, "The file holds no picture."},
+      {"undrawn.text", false, "This file is not a JPEG photo."},
+  };
+  for (const undrawn_case& c : cases) {
+    const std::string at = c.step;
+    EXPECT_EQ(value(at + ".state"), "refused") << at;
+    for (const char* part : {".crop_box", ".crop_hint", ".tone"}) EXPECT_EQ(value(at + part), "false") << at << part;
+    EXPECT_EQ(value(at + ".recipe"), "null") << at;
+    EXPECT_TRUE(has(value(at + ".notes"), c.words)) << at << ": " << value(at + ".notes");
+    EXPECT_FALSE(has(value(at + ".notes"), "info:")) << at << ": " << value(at + ".notes");
+    if (c.as_is_offered) {
+      EXPECT_EQ(value(at + ".as_is.checked"), "true") << at;
+      EXPECT_EQ(value(at + ".as_is.disabled"), "true") << at;
+      EXPECT_TRUE(has(value(at + ".as_is_words"), "cannot draw")) << at << ": " << value(at + ".as_is_words");
+    } else {
+      EXPECT_EQ(value(at + ".as_is"), "null") << at;
+    }
+  }
+  EXPECT_EQ(value("undrawn.after.state"), "converted");
+  for (const char* part : {".crop_box", ".crop_hint", ".tone"}) EXPECT_EQ(value(std::string("undrawn.after") + part), "true") << part;
+  EXPECT_EQ(value("undrawn.after.as_is.disabled"), "false");
+  EXPECT_EQ(value("undrawn.after.as_is_words"), "null");
+  EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg | tilecast > a.prg"));
+}
+
+// A photo stored turned: "As it is" says that the converter then takes it
+// as stored, not upright; and the command line for the photo as it is is
+// not said to use ImageMagick.
+TEST_F(SecondRound, AsItIsSaysAPhotoStoredTurnedStaysSo) {
+  EXPECT_TRUE(has(value("turned.as_is.as_is_words"), "without turning it upright")) << value("turned.as_is.as_is_words");
+  EXPECT_EQ(value("turned.as_is.recipe"), "The same on the command line: tilecast < turned.jpg > turned.prg Copy");
+  EXPECT_EQ(value("turned.back.recipe"),
+            "The same look on the command line, with ImageMagick: examples/prepare.sh turned.jpg | tilecast > turned.prg Copy");
+  EXPECT_EQ(value("undrawn.after.as_is_words"), "null") << "a photo stored upright has nothing to be told";
+}
+
+// The first photo renamed to the fourth's name: the fourth keeps its name
+// and its place on the disk; the first's field is marked, with the words.
+TEST_F(SecondRound, AClashOfNamesMarksTheFieldEdited) {
+  EXPECT_EQ(value("clash.names.0"), value("clash.names.3"));
+  EXPECT_EQ(value("clash.on_disk.0"), "false");
+  for (const char* n : {"1", "2", "3"}) EXPECT_EQ(value(std::string("clash.on_disk.") + n), "true") << n;
+  EXPECT_EQ(value("clash.disk.2"), value("clash.names.3"));
+  EXPECT_EQ(value("clash.first_invalid"), "true");
+  EXPECT_TRUE(has(value("clash.first_words"), "d.jpg has the name D on the disk already")) << value("clash.first_words");
+  EXPECT_EQ(value("clash.fourth_invalid"), "false");
+  EXPECT_EQ(value("clash.fourth_words"), "");
+}
+
+// The crop and tone made on B (of A's size) are written with B's name,
+// size and file size; at that address A, alone or first, keeps its
+// defaults and leaves them in the address, and B takes them, in view or
+// converted beside A.
+TEST_F(SecondRound, TheAddressSettingsGoToThePhotoTheyWereMadeOn) {
+  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x400+0+38&brightness=40";
+  EXPECT_EQ(value("address.made.address"), address);
+  for (const char* step : {"address.a_alone", "address.a_with_b"}) {
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,26") << step;
+    EXPECT_EQ(value(std::string(step) + ".brightness"), "0") << step;
+  }
+  EXPECT_EQ(value("address.a_alone.address"), address);
+  for (const char* step : {"address.b_after", "address.b_picked"}) {
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,38") << step;
+    EXPECT_EQ(value(std::string(step) + ".brightness"), "40") << step;
+    EXPECT_EQ(value(std::string(step) + ".address"), address) << step;
+  }
+}
+
+// Opened from its file, the page says at once that it must be served and
+// how; served, it says nothing of it.
+TEST_F(SecondRound, OpenedFromAFileThePageSaysItMustBeServed) {
+  EXPECT_EQ(value("file.shown"), "true");
+  EXPECT_TRUE(has(value("file.words"), "make web-serve")) << value("file.words");
+  EXPECT_TRUE(has(value("file.words"), "any static web server")) << value("file.words");
+  EXPECT_EQ(value("file.file_box_disabled"), "true");
+  EXPECT_EQ(value("file.served_notice_shown"), "false");
+}
+
+TEST_F(SecondRound, ReadableByEveryone) {
+  expect_readable(folder_->path() / "out" / "axe.json");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
+}  // namespace
+}  // namespace tilecast
