@@ -1,8 +1,9 @@
 #!/bin/sh
 # The page's figures: the size of what it loads (raw and gzip), the time from
 # a photo's drop to its preview in headless Chromium and the longest stall of
-# the page's main thread meanwhile, the renderer's memory over ten rounds of
-# Run and Close on the emulator, the page's peak memory, for a
+# the page's main thread meanwhile, the emulator's start (the longest stall
+# of the main thread from Run to its tenth frame), the renderer's memory
+# over ten rounds of Run and Close on the emulator, the page's peak memory, for a
 # 12-megapixel photo how soon the preview follows a change of its
 # preparation and the main thread's longest stall while the user drags, and
 # for three such photos chosen at once the time until their disk is made.
@@ -35,7 +36,7 @@ cp examples/grace_hopper.jpg "$work/example.jpg"
 set --
 i=0
 while [ "$i" -lt "$runs" ]; do set -- "$@" "$work/example.jpg" "$work/6000x4000.jpg"; i=$((i + 1)); done
-node tests/web/drive_page.mjs "$site" "$work/out" --rounds 10 "$@" > /dev/null
+node tests/web/drive_page.mjs "$site" "$work/out" --c64 0 --rounds 10 "$@" > /dev/null
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -50,6 +51,7 @@ echo
 echo "drop to preview, median of $runs: example photo (512x600) $(median < "$work/times-0") ms, 6000x4000 photo $(median < "$work/times-1") ms"
 echo "longest main-thread stall meanwhile, median: example photo $(median < "$work/stalls-0") ms, 6000x4000 photo $(median < "$work/stalls-1") ms"
 echo "renderer after each of 10 rounds of Run and Close: $(node -p "require('$work/out/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
+echo "the emulator's start: longest main-thread stall from Run to its tenth frame $(node -p "Math.round(require('$work/out/c64/machine.json').start_stall_ms)") ms (steps shown: $(node -p "require('$work/out/c64/machine.json').start_steps.join(', ')"))"
 echo "peak memory of the page's renderer process: $(node -p "Math.round(require('$work/out/memory.json').renderer_peak_bytes / 1048576)") MB"
 
 # The preparation, live: 20 changes of the crop, each waited for, then drags.

@@ -15,7 +15,8 @@
 // still-NNN.png 10 frames after ArrowDown typed into the page's Scale box,
 // key-NNN.png the 50 frames after a key typed on the machine's screen (as the
 // emulator test captures them), machine.json where its controls were and
-// where focus went on Close. --rounds K then runs the last photo that
+// where focus went on Close, the steps of its start the page showed and
+// the main thread's longest stall from Run to its tenth frame. --rounds K then runs the last photo that
 // converted K times, Run then Close, and writes the renderer's resident size
 // after each round into OUTDIR/memory.json (with the peak of the whole run);
 // the last two rounds are captured as c64-idle/ (the key typed while nothing
@@ -250,7 +251,14 @@ try {
     write_json(path.join(dir, 'result.json'), result);
 
     if (n === c64 && result.state === 'converted') {
+      const run_at = await page.evaluate(() => performance.now());
       await run_machine(page);
+      // The machine's start: the steps the page showed, and the main
+      // thread's longest stall from Run to the machine's tenth frame.
+      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10, null, { timeout: 60000 });
+      const start = await page.evaluate((from) => ({
+        start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
+      }), run_at);
       const where = await page.evaluate(() => {
         const in_view = (id) => {
           const box = document.getElementById(id).getBoundingClientRect();
@@ -274,7 +282,7 @@ try {
       await capture.frames('key', kKeyFrames);
       await page.click('#close');
       where.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
-      write_json(path.join(outDir, 'c64', 'machine.json'), where);
+      write_json(path.join(outDir, 'c64', 'machine.json'), { ...where, ...start });
       await page.selectOption('#scale', '2');
     }
   }
