@@ -1,13 +1,14 @@
 #!/bin/sh
 # The page's figures, each the median of RUNS runs (default 5) with its range,
 # in headless Chromium: the size of what it loads (raw and gzip), the time
-# from a photo's choice to its preview, the emulator's start, the renderer's
-# memory over ten rounds of Run and Close, for a 12-megapixel photo how soon
-# the preview follows a change of its preparation, for three such photos
-# chosen at once the time until their disk is made, and throughout the main
-# thread's longest stall (the page's tests check which thread does the
-# work; how long the main thread waits depends on the machine, so it is
-# measured here and printed with the machine it was measured on).
+# from a photo's choice to its preview, the emulator's start (the steps it
+# shows, and to its tenth frame), the renderer's memory over ten rounds of
+# Run and Close, for a 12-megapixel photo how soon the preview follows a
+# change of its preparation, for three such photos chosen at once the time
+# until their disk is made, and throughout the main thread's longest stall
+# (the page's tests check which thread does the work; how long the main
+# thread waits depends on the machine, so it is measured here and printed
+# with the machine it was measured on).
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -64,7 +65,7 @@ machine="$(nproc) cores of $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuin
 # machine; the preparation, live; three photos to their disk.
 i=0
 while [ "$i" -lt "$runs" ]; do
-  node tests/web/drive_page.mjs "$site" "$work/page-$i" --rounds 10 "$work/example.jpg" "$work/6000x4000.jpg" > /dev/null
+  node tests/web/drive_page.mjs "$site" "$work/page-$i" --c64 0 --rounds 10 "$work/example.jpg" "$work/6000x4000.jpg" > /dev/null
   node tests/web/drive_prepared_page.mjs "$site" "$work/live-$i" \
     "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" "$work/picture.png" "$work/photo.heic" > /dev/null
   node tests/web/drive_disk_page.mjs --three "$site" "$work/disk-$i" "$work/disk.json" > /dev/null
@@ -78,11 +79,12 @@ for photo in 0:"example photo (512x600)" 1:"6000x4000 photo"; do
   echo "${photo#*:}, choice to preview: $(figures preview_ms "$work"/page-*/"$n"/result.json | summary);" \
     "longest main-thread stall meanwhile $(figures max_stall_ms "$work"/page-*/"$n"/result.json | summary)"
 done
-echo "emulator, Run to a running machine: first $(figures 'starts[0].ms' "$work"/page-*/memory.json | summary);" \
-  "longest stall $(figures 'starts[0].max_stall_ms' "$work"/page-*/memory.json | summary)"
-echo "emulator, Run again (rounds 2 to 10):" \
-  "$(figures "starts.slice(1).map((s) => s.ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds);" \
-  "longest stall $(figures "starts.slice(1).map((s) => s.max_stall_ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds)"
+echo "the emulator's first start: Run to a running machine $(figures start_ms "$work"/page-*/c64/machine.json | summary);" \
+  "longest main-thread stall from Run to its tenth frame $(figures start_stall_ms "$work"/page-*/c64/machine.json | summary)" \
+  "(steps shown: $(node -p "require('$work/page-0/c64/machine.json').start_steps.join(', ')"))"
+echo "the emulator again, Run to a running machine:" \
+  "$(figures "starts.map((s) => s.ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds);" \
+  "longest stall $(figures "starts.map((s) => s.max_stall_ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds)"
 echo "renderer after each of 10 rounds of Run and Close, first run:" \
   "$(node -p "require('$work/page-0/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
 echo "peak memory of the page's renderer process: $(figures 'renderer_peak_bytes / 1048576' "$work"/page-*/memory.json | summary MB)"

@@ -355,8 +355,10 @@ TEST_F(DiskPage, AnEighthPictureIsRefused) {
 }
 
 // The disk on the page's emulated C64: the first picture loads from drive
-// 8 by itself; LOAD "NAME",8 and RUN, typed on the machine's keyboard or by
-// the page's button (for the name of punctuation), bring the others; each
+// 8 by itself; LOAD "NAME",8 and RUN bring the others, typed on the
+// machine's screen as on a German keyboard (the name of punctuation, in a
+// line with every character a LOAD line needs: each key is taken by the
+// character it makes) or by the page's button, from a tape's wait; each
 // shows its frames as the file says, and a key ends it. The same machine
 // then runs another disk, a program, and that disk again.
 TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
@@ -365,7 +367,7 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
   const struct {
     const char* capture;
     std::size_t program;
-  } runs[] = {{"c64-first", 0}, {"c64-typed", 1}, {"c64-button", 2}};
+  } runs[] = {{"c64-first", 0}, {"c64-typed", 2}, {"c64-button", 1}};
   for (const auto& run : runs) {
     const testing::display_check check =
         testing::check_display(files[run.program].data, testing::kModels[0], captured(run.capture));
@@ -386,15 +388,44 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
       testing::check_display(changed[0].data, testing::kModels[0], captured("c64-again"));
   EXPECT_EQ(again.fault, "") << "the disk after a program: " << again.sequence;
   const std::string machine = step("machine");
-  std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames; the button typed in %.0f\n",
+  std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
               std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),
               std::strtod(machine.c_str() + machine.find("\"typed_frames\": ") + 16, nullptr),
-              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr),
-              std::strtod(machine.c_str() + machine.find("\"typing_frames\": ") + 17, nullptr));
-  EXPECT_TRUE(has(machine, "\"button_state\": \"Typed LOAD")) << machine;
+              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr));
   EXPECT_TRUE(has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
   EXPECT_TRUE(has(machine, "Type LOAD \\\"P!%'( )+-./;<>[]\\\",8 and RUN")) << machine;
   EXPECT_TRUE(has(machine, "\"focus_after_close\": \"run-disk\"")) << machine;
+}
+
+// The status says what the machine's screen shows: each picture up, READY
+// after it, a tape's wait (with RUN/STOP's key), READY after Escape, FILE
+// NOT FOUND (with the disk's names); the keys that keep their places are
+// listed beside the screen.
+TEST_F(DiskPage, StatusSaysWhatTheMachineShows) {
+  const std::string machine = step("machine");
+  struct seen_case {
+    const char* step;   // in the driver's results
+    const char* state;  // what the page saw
+    const char* words;  // part of what it said
+  };
+  const seen_case cases[] = {
+      {"\"c64-first\": {", "picture", "The picture is up."},
+      {"\"c64-typed\": {", "picture", "The picture is up."},
+      {"\"c64-button\": {", "picture", "The picture is up."},
+      {"\"after_picture\": {", "ready", "The machine is at READY"},
+      {"\"tape\": {", "tape", "PRESS PLAY ON TAPE (a LOAD without ,8): press Escape on its screen for RUN/STOP."},
+      {"\"stopped\": {", "ready", "The machine is at READY"},
+      {"\"not_found\": {", "not_found", "FILE NOT FOUND: the disk holds GRACE-HOPPER, "},
+  };
+  for (const seen_case& c : cases) {
+    const std::size_t at = machine.find(c.step);
+    ASSERT_NE(at, std::string::npos) << c.step << " in " << machine;
+    const std::string part = machine.substr(at, machine.find('}', at) - at);
+    EXPECT_TRUE(has(part, std::string("\"seen\": \"") + c.state + "\"")) << part;
+    EXPECT_TRUE(has(part, c.words)) << part;
+  }
+  EXPECT_TRUE(has(machine, "\"button_state\": \"Typed LOAD \\\"")) << machine;
+  EXPECT_TRUE(has(machine, "\"RUN/STOP: Esc\"")) << machine;
 }
 
 TEST_F(DiskPage, ReadableByEveryone) {

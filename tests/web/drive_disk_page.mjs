@@ -21,9 +21,11 @@
 //   machine: "Run the disk on a C64": OUTDIR/c64-first/ the first
 //     picture's frames (frame-NNN.png, 10 frames once it is up, then
 //     key-NNN.png, the 50 frames from a key on, as the page's other driver
-//     takes them); LOAD "NAME",8 and RUN typed on the machine's screen for
-//     the second picture (OUTDIR/c64-typed/), and the button that types
-//     them for the third (OUTDIR/c64-button/); closed, the first photo
+//     takes them); for the third picture (the name of punctuation)
+//     A$="*=":LOAD "NAME",8 and RUN typed on the machine's screen as on a
+//     German keyboard, in capitals (OUTDIR/c64-typed/); LOAD "CAT typed, Escape at PRESS PLAY ON TAPE,
+//     and the button that types the lines for the second picture
+//     (OUTDIR/c64-button/); closed, the first photo
 //     removed and that disk run (OUTDIR/changed.d64, OUTDIR/c64-changed/);
 //     the photo in view run (OUTDIR/c64-program/, its program
 //     OUTDIR/c64-program.prg); that disk again (OUTDIR/c64-again/); all on
@@ -41,7 +43,6 @@
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { heartbeat, readability, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
@@ -59,13 +60,34 @@ if (!site || !outDir || !inputs_file) {
 }
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
 const kPunctuatedName = "p!%'( )+-./;<>[]";
+// Where a German keyboard has each character a LOAD line needs: the key's
+// code, and Shift or AltGr (which comes as Ctrl with Alt) held with it.
+const kGermanKeys = new Map([
+  [' ', ['Space']], ['"', ['Digit2', 'shift']], ['$', ['Digit4', 'shift']], [',', ['Comma']],
+  [':', ['Period', 'shift']], ['*', ['BracketRight', 'shift']], ['-', ['Slash']], ['.', ['Period']],
+  ['/', ['Digit7', 'shift']], ['!', ['Digit1', 'shift']], ['%', ['Digit5', 'shift']], ["'", ['Backslash', 'shift']],
+  ['(', ['Digit8', 'shift']], [')', ['Digit9', 'shift']], ['+', ['BracketRight']], [';', ['Comma', 'shift']],
+  ['<', ['IntlBackslash']], ['>', ['IntlBackslash', 'shift']], ['=', ['Digit0', 'shift']],
+  ['[', ['Digit8', 'altgr']], [']', ['Digit9', 'altgr']], ['\n', ['Enter']],
+]);
+for (let d = 0; d <= 9; d++) kGermanKeys.set(String(d), [`Digit${d}`]);
+for (let c = 0; c < 26; c++) {
+  const letter = String.fromCharCode(65 + c);
+  // QWERTZ: Y and Z change places.
+  const code = `Key${letter === 'Y' ? 'Z' : letter === 'Z' ? 'Y' : letter}`;
+  kGermanKeys.set(letter, [code, 'shift']);
+  kGermanKeys.set(letter.toLowerCase(), [code]);
+}
 const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
-// Typing LOAD and RUN takes a few hundred frames; ten minutes of machine
-// time is a hang.
-const kTypingLimit = 50 * 600;
+// The page reads the machine's screen and types on it paced by its frames,
+// polling them on its own timers: the quicker the driver steps frames, the
+// more pass between two of the page's looks, so the driver steps until the
+// page shows the state it waits for, up to ten minutes of machine time,
+// which only a hang reaches.
+const kMachineStateLimit = 50 * 600;
 // Ends the run after its first step (--three).
 const kThreeDone = Symbol('the three photos are on their disk');
 
@@ -94,10 +116,10 @@ try {
   const entry = (n) => `#photo-list li:nth-child(${n})`;
 
   // Until the list holds `count` photos, each converted or refused, and the
-  // disk `programs` of them.
+  // disk (made in the page's worker, the latest asked for) `programs` of them.
   const all_done = (count, programs) => page.waitForFunction(({ count, programs }) => {
     const p = window.tilecast_page;
-    return p.photos.length === count &&
+    return p.photos.length === count && p.disk_drawn?.version === p.disk_asked &&
       p.photos.every((photo) => photo.state === 'converted' || photo.state === 'refused') &&
       (p.disk?.names.length ?? 0) === programs;
   }, { count, programs });
@@ -241,6 +263,8 @@ try {
   const disk_name = async (text) => {
     await page.fill('#disk-name', '');
     await page.type('#disk-name', text);
+    // The disk is made in the page's worker: until it is drawn for this name.
+    await page.waitForFunction((name) => window.tilecast_page.disk_drawn?.disk_name === name, text.toLowerCase());
     return {
       value: await page.inputValue('#disk-name'),
       problem: await page.textContent('#disk-name-problem'),
@@ -321,11 +345,21 @@ try {
     await page.keyboard.up(code);
     await step(2);
   };
-  // The frames of a picture: 10 once it is up, then 50 from a key typed on its screen.
+  // What the page's status says the machine shows, once it says `state`
+  // (or after 600 frames).
+  const seen = () => page.evaluate(() => window.tilecast_page.machine_seen);
+  const until_seen = async (state) => {
+    for (let i = 0; i < kMachineStateLimit && (await seen()) !== state; i++) await step(1);
+    return { seen: await seen(), text: await page.textContent('#machine-state') };
+  };
+  const statuses = {};
+  // The frames of a picture: 10 once it is up, then 50 from a key typed on
+  // its screen; what the status said with the picture up goes in `statuses`.
   const capture = async (name) => {
     const dir = path.join(outDir, name);
     fs.mkdirSync(dir, { recursive: true });
     const start = await until_picture();
+    statuses[name] = await until_seen('picture');
     await step(3);
     const save = async (file) => fs.writeFileSync(path.join(dir, file), Buffer.from(await screenshot(), 'base64'));
     for (let i = 0; i < kFrames; i++) await save(`frame-${String(i).padStart(3, '0')}.png`);
@@ -341,36 +375,69 @@ try {
   results.machine = { state: await page.textContent('#machine-state') };
   await check_readability('the disk on the machine');
   results.machine.first_frames = await capture('c64-first');
-  // The second picture: LOAD and RUN typed on the machine's own keyboard.
+  // The third picture: its name of punctuation typed on the machine's
+  // screen as on a German keyboard, in a line that holds every character
+  // a LOAD line may need.
   await step(25);
   await page.focus('#canvas');
-  const second_name = results.removed.disk_names[1];
-  for (const { code, shift } of key_strokes(load_lines(second_name))) {
-    if (shift) {
-      await page.keyboard.down('Shift');
-      await step(1);
-    }
-    await press(code);
-    if (shift) {
-      await page.keyboard.up('Shift');
-      await step(1);
-    }
-  }
-  results.machine.typed_frames = await capture('c64-typed');
-  // The third: the page's button types them.
-  // The page types paced by the machine's frames, which it polls every 10 ms:
-  // the quicker the driver steps, the more frames pass between two polls, so
-  // frames are stepped until the page says it typed them, up to a bound
-  // that only a hang reaches.
-  await page.click('#disk-programs li:nth-child(3) button');
-  results.machine.typing_frames = 0;
-  while (results.machine.typing_frames < kTypingLimit &&
-         !(await page.textContent('#machine-state')).startsWith('Typed')) {
+  const cdp = await context.newCDPSession(page);
+  const kShift = 8;
+  const kCtrlAlt = 3;
+  const key_event = (type, key, code, modifiers, text) => cdp.send('Input.dispatchKeyEvent', {
+    type, key, code, modifiers, ...(text ? { text, unmodifiedText: text } : {}),
+  });
+  const held_modifier = async (type, key, code, modifiers) => {
+    await key_event(type, key, code, modifiers);
     await step(1);
-    results.machine.typing_frames += 1;
+  };
+  const type_german = async (text) => {
+    for (const c of text) {
+      const [code, with_key] = kGermanKeys.get(c);
+      const modifiers = with_key === 'shift' ? kShift : with_key === 'altgr' ? kCtrlAlt : 0;
+      if (with_key === 'shift') await held_modifier('keyDown', 'Shift', 'ShiftLeft', kShift);
+      if (with_key === 'altgr') {
+        await held_modifier('keyDown', 'Control', 'ControlLeft', 2);
+        await held_modifier('keyDown', 'Alt', 'AltRight', kCtrlAlt);
+      }
+      const key = c === '\n' ? 'Enter' : c;
+      await key_event('keyDown', key, code, modifiers, c === '\n' ? '\r' : c);
+      await step(3);
+      await key_event('keyUp', key, code, modifiers);
+      await step(2);
+      if (with_key === 'shift') await held_modifier('keyUp', 'Shift', 'ShiftLeft', 0);
+      if (with_key === 'altgr') {
+        await held_modifier('keyUp', 'Alt', 'AltRight', 2);
+        await held_modifier('keyUp', 'Control', 'ControlLeft', 0);
+      }
+    }
+  };
+  const punctuated = results.removed.disk_names[2];
+  await type_german(`A$="*=":LOAD "${punctuated.slice(0, 1).toUpperCase()}${punctuated.slice(1)}",8\nRUN\n`);
+  results.machine.typed_frames = await capture('c64-typed');
+  // A LOAD without ,8 waits for a tape; the page says so, and Escape is RUN/STOP.
+  await step(25);
+  results.machine.after_picture = await until_seen('ready');
+  await page.focus('#canvas');
+  await type_german('LOAD "CAT\n');
+  results.machine.tape = await until_seen('tape');
+  await key_event('keyDown', 'Escape', 'Escape', 0);
+  await step(3);
+  await key_event('keyUp', 'Escape', 'Escape', 0);
+  results.machine.stopped = await until_seen('ready');
+  await type_german('LOAD "CAT",8\n');
+  results.machine.not_found = await until_seen('not_found');
+  // Back at a tape's wait: the button brings the machine to READY first.
+  await type_german('LOAD "CAT\n');
+  await until_seen('tape');
+  const typed_before = await page.evaluate(() => window.tilecast_page.typed);
+  await page.click('#disk-programs li:nth-child(2) button');
+  for (let i = 0; i < kMachineStateLimit && (await page.evaluate(() => window.tilecast_page.typed)) === typed_before; i++) {
+    await step(1);
   }
   results.machine.button_state = await page.textContent('#machine-state');
   results.machine.button_frames = await capture('c64-button');
+  results.machine.statuses = statuses;
+  results.machine.keys_listed = await page.$$eval('#machine-keys li', (items) => items.map((li) => li.textContent));
   results.machine.buttons = await page.$$eval('#disk-programs button', (buttons) => buttons.map((b) => b.textContent));
   await page.click('#close');
   results.machine.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');

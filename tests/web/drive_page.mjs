@@ -18,7 +18,8 @@
 // still-NNN.png 10 frames after ArrowDown typed into the page's Scale box,
 // key-NNN.png the 50 frames after a key typed on the machine's screen (as the
 // emulator test captures them), machine.json where its controls were and
-// where focus went on Close. --rounds K then runs the last photo that
+// where focus went on Close, the steps of its start the page showed and
+// the main thread's longest stall from Run to its tenth frame. --rounds K then runs the last photo that
 // converted K times, Run then Close, and writes the renderer's resident size
 // after each round into OUTDIR/memory.json (with the peak of the whole run,
 // and for each round the time from Run to the machine started and the main
@@ -71,6 +72,10 @@ const photos = photo_args.map((arg) => {
 const kSettleFrames = 300;
 const kFrames = 10;
 const kKeyFrames = 50;
+// "Press a key" holds the key for a few of the machine's frames, which the
+// page counts on its own timer: the driver steps frames until the page lets
+// go, up to ten minutes of machine time, which only a hang reaches.
+const kReleaseLimit = 50 * 600;
 
 // The resident size of this browser's renderer processes, in bytes: the
 // largest, now and at its peak (the page's own renderer is the largest).
@@ -271,7 +276,16 @@ try {
     write_json(path.join(dir, 'result.json'), result);
 
     if (n === c64 && result.state === 'converted') {
-      await run_machine(page);
+      const run_at = await page.evaluate(() => performance.now());
+      const started = await run_machine(page);
+      // The machine's start: the steps the page showed, and as figures the
+      // time to a running machine and the main thread's longest stall from
+      // Run to the machine's tenth frame.
+      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10);
+      const start = await page.evaluate((from) => ({
+        start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
+      }), run_at);
+      start.start_ms = started.ms;
       const where = await page.evaluate(() => {
         const in_view = (id) => {
           const box = document.getElementById(id).getBoundingClientRect();
@@ -295,7 +309,7 @@ try {
       await capture.frames('key', kKeyFrames);
       await page.click('#close');
       where.focus_after_close = await page.evaluate(() => document.activeElement?.id ?? '');
-      write_json(path.join(outDir, 'c64', 'machine.json'), where);
+      write_json(path.join(outDir, 'c64', 'machine.json'), { ...where, ...start });
       await page.selectOption('#scale', '2');
     }
   }
@@ -309,7 +323,9 @@ try {
       await capture.frames('frame', kFrames);
       if (last) {
         await page.click('#press-key');
-        for (let i = 0; i < 20 && await page.evaluate(() => window.tilecast_page.pressing); i++) await capture.step(1);
+        for (let i = 0; i < kReleaseLimit && await page.evaluate(() => window.tilecast_page.pressing); i++) {
+          await capture.step(1);
+        }
       } else {
         await page.evaluate(() => document.activeElement.blur());
         await capture.type('Space');

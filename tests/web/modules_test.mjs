@@ -4,8 +4,8 @@
 // command-line recipe, the tone's edge cases, the disk's plan (with the
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
-// picture's kind, its Exif orientation, the name field and the keys typed on
-// the machine. Where the page's rule is also a script's (examples/prepare.sh's
+// picture's kind, its Exif orientation, the name field, the keys typed on
+// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
 // crop and numbers, the README's naming line), the script itself is run on
 // the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
@@ -15,14 +15,15 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { key_strokes, load_lines } from '../../web/page/c64_keys.mjs';
-import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/page/cropper.mjs';
 import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
+import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
+import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
 import { picture_kind } from '../../web/shared/photo_kind.mjs';
-import { apply_tone } from '../../web/worker/prepare.mjs';
+import { apply_tone } from '../../web/shared/tone.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
@@ -390,7 +391,7 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   }]);
 });
 
-test('a photo\'s name on the disk is the recipe\'s, any picture\'s ending cut off', () => {
+test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
@@ -409,47 +410,38 @@ test('a photo\'s name on the disk is the recipe\'s, any picture\'s ending cut of
     ['holiday.webp', 'holiday'],
     ['photo.png.txt', 'photo-png-txt'],
     ['.png', '-png'],
-    ['caf\u00e9.jpg', 'caf--'],
+    ['caf\u00e9.jpg', 'cafe'],
+    ['cafe\u0301.JPEG', 'cafe'],
+    ['Stra\u00dfe.jpg', 'strasse'],
+    ['\u6771\u4eac.jpg', '--'],
+    ['photo.prg', 'photo'],
   ];
   for (const [file, name] of cases) assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
-  // What the recipe takes (*.jpg), the page names as the recipe does.
-  for (const file of ['Grace Hopper.jpg', 'x.jpeg.jpg', 'A.B.C.jpg', '-dash.jpg']) {
-    assert.equal(photo_program_name(file, writer.name_from_photo), writer.name_from_photo(file), file);
+  // A photo and its program get one name.
+  for (const file of ['Grace Hopper', 'x.jpeg', 'A.B.C', '-dash', 'caf\u00e9']) {
+    assert.equal(photo_program_name(`${file}.jpg`, writer.name_from_photo),
+      photo_program_name(`${file}.prg`, writer.name_from_photo), file);
   }
 });
 
-// The README's line that names a photo's program on its disk, "name=$(...)",
-// and what the shell makes of `photo` with it.
-const naming_line = (() => {
-  const readme = fs.readFileSync(path.join(source, 'README.md'), 'utf8');
-  const section = readme.slice(readme.indexOf('\n## On a disk\n'));
-  return /name=\$\(.*\)$/m.exec(section.slice(0, section.indexOf('\n## ', 1)))?.[0];
-})();
-const shell_name = (photo) => {
-  const shell = run('/bin/sh', ['-c', `photo=$1; ${naming_line} && printf %s "$name"`, 'recipe', photo]);
-  assert.equal(shell.status, 0, String(shell.stderr));
-  return String(shell.stdout);
-};
-
-test('a photo\'s name with newlines and control characters is cut as the README\'s shell cuts it', () => {
-  assert.ok(naming_line, 'no name=$(...) line in the README\'s disk recipe');
+// Newlines and control characters, which a file name may hold: each one a
+// dash of its own, as tilecast-disk names a program, the cut at 16 the same.
+test('a photo\'s name with newlines and control characters: a dash each', () => {
   const cases = [
-    'two newlines\n\n',
-    'three\n\n\n',
-    'photo.jpg\n\n',
-    'dos line\r\n',
-    'mid\nline.jpg',
-    'a b c d e f g h i j k\nshort.jpg',     // cut counts each line on its own
-    '\n\nleading.jpg',
-    'tab\tand bell\x07.jpg',
-    'escape\x1b[1mbold.jpg',
-    'delete\x7f.jpg',
-    'carriage\rreturn.jpg',
-    'ends in a newline.jpg\n',
-    '\n\n',
+    ['two newlines\n\n', 'two-newlines--'],
+    ['dos line\r\n', 'dos-line--'],
+    ['mid\nline.jpg', 'mid-line'],
+    ['a b c d e f g h i j k\nshort.jpg', 'a-b-c-d-e-f-g-h-'],
+    ['\n\nleading.jpg', '--leading'],
+    ['tab\tand bell\x07.jpg', 'tab-and-bell-'],
+    ['escape\x1b[1mbold.jpg', 'escape--1mbold'],
+    ['delete\x7f.jpg', 'delete-'],
+    ['ends in a newline.jpg\n', 'ends-in-a-newlin'],
+    ['\n\n', '--'],
   ];
-  for (const file of cases) {
-    assert.equal(photo_program_name(file, writer.name_from_photo), shell_name(file), JSON.stringify(file));
+  for (const [file, name] of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), name, JSON.stringify(file));
+    assert.equal(writer.check_name(name), '', name);
   }
 });
 
@@ -615,14 +607,74 @@ test('a capital typed into a name is lower case, the caret where it was', () => 
   }
 });
 
-test('every character of LOAD\'s line and a name has its key', () => {
-  assert.equal(load_lines('grace-hopper'), 'load"grace-hopper",8\nrun\n');
-  assert.deepEqual(key_strokes('l"-,\n'), [
-    { code: 'KeyL', shift: false }, { code: 'Digit2', shift: true }, { code: 'Equal', shift: false },
-    { code: 'Comma', shift: false }, { code: 'Enter', shift: false },
+test('a key typed on the machine types the character it makes, on any layout', () => {
+  // The same characters from a US, a German and a French keyboard: the
+  // key's place and the Shift held differ, the C64 key does not.
+  const layouts = [
+    ['-', [{ code: 'Minus' }, { code: 'Slash' }, { code: 'Digit6' }]],
+    ['"', [{ code: 'Quote', shiftKey: true }, { code: 'Digit2', shiftKey: true }, { code: 'Digit3' }]],
+    [':', [{ code: 'Semicolon', shiftKey: true }, { code: 'Period', shiftKey: true }, { code: 'Period' }]],
+    ['*', [{ code: 'Digit8', shiftKey: true }, { code: 'BracketRight', shiftKey: true }, { code: 'Backslash' }]],
+  ].map(([key, events]) => [key, events.map((e) => ({ key, ...e }))]);
+  for (const [character, events] of layouts) {
+    for (const event of events) assert.deepEqual(key_action(event), { stroke: key_strokes(character)[0] }, character);
+  }
+  // The C64's own places for what a PC keyboard has elsewhere.
+  assert.deepEqual(key_strokes('-+:;=*"'), [
+    { code: 'Equal', shift: false }, { code: 'Minus', shift: false }, { code: 'Semicolon', shift: false },
+    { code: 'Quote', shift: false }, { code: 'Backslash', shift: false }, { code: 'BracketRight', shift: false },
+    { code: 'Digit2', shift: true },
   ]);
+  // Capitals are the machine's unshifted letters, as it shows them.
+  assert.deepEqual(key_action({ key: 'L' }), { stroke: { code: 'KeyL', shift: false } });
+  // AltGr (Ctrl with Alt) makes a character; Ctrl alone or Meta keep places.
+  assert.deepEqual(key_action({ key: '[', ctrlKey: true, altKey: true }), { stroke: { code: 'Semicolon', shift: true } });
+  assert.deepEqual(key_action({ key: 'c', ctrlKey: true }), { position: true });
+  assert.deepEqual(key_action({ key: 'v', metaKey: true }), { position: true });
+  for (const key of ['Enter', 'Escape', 'ArrowLeft', 'F1', 'Shift', 'Backspace', 'Dead']) {
+    assert.deepEqual(key_action({ key }), { position: true }, key);
+  }
+  // A character the machine has no key for types nothing.
+  for (const key of ['é', '{', '~', '€']) assert.deepEqual(key_action({ key }), { swallow: true }, key);
+});
+
+test('every character of a LOAD line and a name has its key', () => {
+  assert.equal(load_lines('grace-hopper'), 'load"grace-hopper",8\nrun\n');
+  const line = 'abcdefghijklmnopqrstuvwxyz0123456789 "$,:*-./!%\'()+;<>=[]\n';
+  assert.equal(key_strokes(line).length, line.length);
   const allowed = 'abcdefghijklmnopqrstuvwxyz0123456789 !%\'()+-./;<>[]';
   for (const c of allowed) assert.equal(writer.check_name(`a${c}b`), '', c);
-  assert.equal(key_strokes(allowed).length, allowed.length);
-  assert.throws(() => key_strokes('*'), /no key types/);
+  assert.throws(() => key_strokes('{'), /no key types/);
+});
+
+// A machine's RAM with `lines` on its screen from the top, the cursor on
+// row `row`, BASIC at line `line`, and the picture's program at $0801.
+function machine_ram(lines, { row = lines.length, line = 0xffff, program = true } = {}) {
+  const ram = new Uint8Array(0x10000);
+  ram.fill(0x20, 0x400, 0x400 + 1000);
+  const code = (c) => (c >= 'A' && c <= 'Z' ? c.charCodeAt(0) - 64 : c === '@' ? 0 : c.charCodeAt(0));
+  lines.forEach((text, r) => [...text].forEach((c, i) => { ram[0x400 + r * 40 + i] = code(c); }));
+  ram[0xd6] = row;
+  ram[0x39] = line & 0xff;
+  ram[0x3a] = line >> 8;
+  if (program) ram.set([0x0b, 0x08, 0xd1, 0x07, 0x9e], 0x801);
+  return ram;
+}
+
+test('the machine\'s screen says where it is', () => {
+  const banner = ['', '    **** COMMODORE 64 BASIC V2 ****', '', ' 64K RAM SYSTEM  38911 BASIC BYTES FREE', '', 'READY.'];
+  const cases = [
+    ['picture', machine_ram([...banner, 'RUN'], { line: 2001 })],
+    ['ready', machine_ram(['', 'READY.'], { line: 2001 })],  // the picture ended: BRK, then READY.
+    ['ready', machine_ram([...banner, 'LOAD"X', '?BREAK  ERROR', 'READY.'])],
+    ['tape', machine_ram([...banner, 'LOAD"CAT', 'PRESS PLAY ON TAPE'], { row: 7 })],
+    ['not_found', machine_ram([...banner, 'LOAD"CAT",8', '', 'SEARCHING FOR CAT', '?FILE NOT FOUND  ERROR', 'READY.'])],
+    ['loading', machine_ram([...banner, 'LOAD"P-1",8', '', 'SEARCHING FOR P-1', 'LOADING'])],
+    ['ready', machine_ram([...banner, 'LOAD"P-1",8'], { row: 6 })],  // a line being typed
+    ['busy', machine_ram([...banner, 'LOAD"P-1",8'], { row: 7 })],
+    // Line 2001 of some other program is no picture.
+    ['busy', machine_ram([...banner, 'RUN'], { line: 2001, program: false })],
+  ];
+  for (const [state, ram] of cases) assert.equal(machine_state(ram), state, screen_lines(ram).filter(Boolean).join(' | '));
+  assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
 });

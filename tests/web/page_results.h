@@ -43,18 +43,15 @@ inline int jobs_answered(const std::string& json, const std::string& key, const 
 }
 
 // The WebAssembly the main thread may compile or fetch (threads.json): the
-// disk writer, which makes a disk from finished programs, and the
-// emulator's core, which draws on the page's own canvas. The converter, its
-// viewer and the JPEG encoder belong to the worker.
-inline bool main_thread_may_load(const std::string& file) {
-  return file == "tilecast_disk.wasm" || file == "vice_x64sc_libretro.wasm";
-}
+// emulator's core alone, which draws on the page's own canvas. The
+// converter, its viewer, the JPEG encoder and the disk writer belong to the
+// worker.
+inline bool main_thread_may_load(const std::string& file) { return file == "vice_x64sc_libretro.wasm"; }
 
 // The entries of the main thread's work after "KEY": (work_between in
-// page_checks.mjs: "instantiate tilecast_disk.wasm, createImageBitmap")
+// page_checks.mjs: "compileStreaming tilecast.wasm, createImageBitmap")
 // that are the page's heavy work: all but the compiling and instantiating
-// of what the main thread may load, which a slow machine may still be doing
-// from the page's start when the user acts.
+// of what the main thread may load.
 inline std::vector<std::string> heavy_main_thread_work(const std::string& json, const std::string& key) {
   std::vector<std::string> heavy;
   for (const std::string& entry : json_list(json, key)) {

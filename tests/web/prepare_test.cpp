@@ -774,8 +774,9 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
         EXPECT_TRUE(testing::main_thread_may_load(file)) << when << " " << key << ": " << file << threads;
       }
     }
-    EXPECT_EQ(testing::json_text(threads, "workers_fetched"), "tilecast.wasm, tilecast_encode.wasm, tilecast_view.wasm")
-        << when << threads;
+    for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
+      EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
+    }
   }
 }
 

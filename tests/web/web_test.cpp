@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -441,7 +442,7 @@ TEST_F(WebPage, NamesTheFileItWasGiven) {
 // nothing and compiles none of the worker's modules, and the worker is sent
 // the conversion and answers it; the worker fetched the converter and the
 // viewer, and the main thread, in the whole run, compiled or fetched only
-// the disk writer and the emulator's core.
+// the emulator's core.
 TEST_F(WebPage, ConvertsInTheWorkerNotOnTheMainThread) {
   for (int n = 0; n < kPhotoCount; ++n) {
     const std::string shown = result(n);
@@ -507,7 +508,8 @@ TEST_F(WebPage, KeysGoWhereTheUserIs) {
 }
 
 // At 1280 by 900 the machine's screen and its controls are in view together;
-// focus is on its screen while it runs and back on Run after Close.
+// focus is on its screen while it runs and back on Run after Close. While
+// it starts, the page shows each step: the core fetched, compiled, started.
 TEST_F(WebPage, MachineControlsStayInViewAndCloseGivesFocusBack) {
   const std::string where = read_text(out("c64/machine.json"));
   for (const char* part : {"\"screen_in_view\": true", "\"close_in_view\": true",
@@ -515,6 +517,13 @@ TEST_F(WebPage, MachineControlsStayInViewAndCloseGivesFocusBack) {
                            "\"focus_after_close\": \"run\""}) {
     EXPECT_TRUE(has(where, part)) << part << " in " << where;
   }
+  const std::size_t steps = where.find("\"start_steps\": [");
+  ASSERT_NE(steps, std::string::npos) << where;
+  std::string shown = where.substr(steps, where.find(']', steps) - steps);
+  shown.erase(std::remove_if(shown.begin(), shown.end(), [](char c) { return c == ' ' || c == '\n'; }), shown.end());
+  EXPECT_EQ(shown, "\"start_steps\":[\"fetching\",\"compiling\",\"starting\",\"running\"") << where;
+  std::printf("longest main-thread stall from Run to the machine's tenth frame: %.0f ms\n",
+              json_number(where, "start_stall_ms"));
 }
 
 // Ten rounds of Run and Close: the page keeps one machine, the second and

@@ -3,69 +3,7 @@
 // corner (pointer events: mouse, pen and touch alike); from the keyboard the
 // arrow keys move it and, with Shift, resize it about its middle. Its
 // numbers are the upright photo's pixels, shown after every step.
-
-// Below this width the crop stops shrinking (or at the photo's own).
-const kSmallestWidth = 16;
-
-// The largest width of an 8:5 crop in a `width` by `height` photo.
-function widest(photo) {
-  return Math.max(1, Math.min(photo.width, Math.floor((photo.height * 8) / 5)));
-}
-
-function height_for(width, photo) {
-  return Math.max(1, Math.min(photo.height, Math.round((width * 5) / 8)));
-}
-
-function clamp(value, low, high) {
-  return Math.min(high, Math.max(low, value));
-}
-
-// `crop` moved by dx, dy, kept inside the photo.
-export function moved(crop, dx, dy, photo) {
-  return {
-    ...crop,
-    x: clamp(Math.round(crop.x + dx), 0, photo.width - crop.width),
-    y: clamp(Math.round(crop.y + dy), 0, photo.height - crop.height),
-  };
-}
-
-// An 8:5 crop `width` wide (within the photo and the smallest), with its
-// middle as near as it fits to cx, cy.
-export function centred(cx, cy, width, photo) {
-  const w = clamp(Math.round(width), Math.min(kSmallestWidth, widest(photo)), widest(photo));
-  const h = height_for(w, photo);
-  return moved({ x: 0, y: 0, width: w, height: h }, cx - w / 2, cy - h / 2, photo);
-}
-
-// `crop` grown by `dw` pixels of width about its middle.
-export function resized(crop, dw, photo) {
-  return centred(crop.x + crop.width / 2, crop.y + crop.height / 2, crop.width + dw, photo);
-}
-
-// The 8:5 crop with one corner at `anchor` ({x, y}, the corner that stays)
-// reaching towards `to`: as large as the farther of the two directions asks,
-// as far as the photo and the smallest size allow.
-export function spanned(anchor, to, photo) {
-  const right = to.x >= anchor.x;
-  const down = to.y >= anchor.y;
-  const room_x = right ? photo.width - anchor.x : anchor.x;
-  const room_y = down ? photo.height - anchor.y : anchor.y;
-  const most = Math.max(1, Math.min(room_x, Math.floor((room_y * 8) / 5)));
-  const asked = Math.max(Math.abs(to.x - anchor.x), (Math.abs(to.y - anchor.y) * 8) / 5);
-  const w = Math.round(clamp(asked, Math.min(kSmallestWidth, most), most));
-  const h = Math.min(height_for(w, photo), room_y);
-  return {
-    x: right ? anchor.x : anchor.x - w,
-    y: down ? anchor.y : anchor.y - h,
-    width: w,
-    height: h,
-  };
-}
-
-// The words for a crop, as the page shows them after every step.
-export function describe(crop) {
-  return `crop ${crop.width}x${crop.height} at ${crop.x},${crop.y}`;
-}
+import { describe, moved, resized, spanned } from '../shared/crop_geometry.mjs';
 
 const kCorners = ['nw', 'ne', 'sw', 'se'];
 

@@ -1,8 +1,8 @@
 // The disk of the page's pictures: its name, how many of its seven places
 // are used and how many blocks are free, its directory as LOAD "$",8 lists
-// it, "Download disk (.d64)" and "Run the disk on a C64". The image is made
-// by the disk writer (disk.mjs), in this thread: a few copies of 22 KB.
-import { DiskError } from '../worker/disk.mjs';
+// it, "Download disk (.d64)" and "Run the disk on a C64". The image and its
+// directory are made in the worker (worker/disk_job.mjs); this side draws
+// them.
 import { disk_file_name } from '../shared/disk_plan.mjs';
 import { hold_lower_case } from './name_field.mjs';
 
@@ -14,9 +14,25 @@ function set_text(element, text) {
   if (element.textContent !== text) element.textContent = text;
 }
 
-// `writer` is the loaded disk writer; `on_run(image, names, button)` runs a
-// disk on the machine; `on_change()` hears of a change of the disk's name.
-export function make_disk_panel(writer, { on_run, on_change }) {
+// The summary's words: places used and blocks free, photos still being
+// converted and those left off.
+function summary(listing, { most, waiting, left_off }) {
+  const words = [];
+  if (listing) {
+    words.push(`${listing.programs} of the ${most} places on the disk ${listing.programs === 1 ? 'is' : 'are'} used; ` +
+      `${listing.blocks_free} blocks are free.`);
+  }
+  if (waiting) words.push(`${waiting} ${waiting === 1 ? 'photo is' : 'photos are'} still being converted.`);
+  if (left_off) {
+    words.push(`${left_off} converted ${left_off === 1 ? 'photo is' : 'photos are'} left off: ` +
+      `see ${left_off === 1 ? 'its' : 'their'} messages above.`);
+  }
+  return words.join(' ');
+}
+
+// `on_run(image, names, button)` runs a disk on the machine; `on_change()`
+// hears of a change of the disk's name.
+export function make_disk_panel({ on_run, on_change }) {
   let url = null;
   let shown = null;  // { image, names } of the disk offered, or null
 
@@ -41,30 +57,17 @@ export function make_disk_panel(writer, { on_run, on_change }) {
   }
 
   return {
-    // The disk of `programs` ([{ name, bytes }], in order); `waiting` photos
-    // are still being converted, `left_off` converted but not on it.
-    show(programs, { waiting, left_off }) {
+    // The disk's name as typed.
+    name: () => name.value,
+    // The worker's disk (disk_job.mjs's `disk`) and `most`, the places a
+    // disk has; `waiting` photos are still being converted, `left_off`
+    // converted but not on it. Returns { image, names } of the disk
+    // offered, or null.
+    show({ image, problem, listing, names }, { most, waiting, left_off }) {
       $('disk').hidden = false;
-      let image = null;
-      let problem = '';
-      try {
-        image = writer.make_disk(programs, name.value);
-      } catch (error) {
-        if (!(error instanceof DiskError)) throw error;
-        problem = error.program === null ? error.message : `${programs[error.program].name}: ${error.message}`;
-      }
       set_text($('disk-name-problem'), problem);
       name.setAttribute('aria-invalid', String(problem !== '' && image === null));
-      const listing = image && writer.listing(image);
-      const most = writer.programs_most;
-      const words = [];
-      if (listing) {
-        words.push(`${listing.programs} of the ${most} places on the disk ${listing.programs === 1 ? 'is' : 'are'} used; ` +
-          `${listing.blocks_free} blocks are free.`);
-      }
-      if (waiting) words.push(`${waiting} ${waiting === 1 ? 'photo is' : 'photos are'} still being converted.`);
-      if (left_off) words.push(`${left_off} converted ${left_off === 1 ? 'photo is' : 'photos are'} left off: see ${left_off === 1 ? 'its' : 'their'} messages above.`);
-      set_text($('disk-summary'), words.join(' '));
+      set_text($('disk-summary'), summary(listing, { most, waiting, left_off }));
       $('disk-listing').replaceChildren(...(listing ? listing.lines : []).map((line, i) => {
         const row = document.createElement('span');
         row.textContent = line;
@@ -74,7 +77,7 @@ export function make_disk_panel(writer, { on_run, on_change }) {
       }));
       $('disk-listing-figure').hidden = !listing;
       const usable = listing && listing.programs > 0 ? image : null;
-      shown = usable && { image: usable, names: programs.map((p) => p.name) };
+      shown = usable && { image: usable, names };
       offer(usable);
       return shown;
     },

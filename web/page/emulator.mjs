@@ -59,6 +59,29 @@ function load_core_script() {
   return core_script;
 }
 
+// The core's WebAssembly (6.8 MB) fetched with its progress told to
+// `progress(loaded, total)`, and compiled as it arrives: streaming
+// compilation runs off the main thread. `compiling()` hears of the last
+// byte's arrival.
+async function compile_core(progress, compiling) {
+  const response = await fetch(new URL('vice_x64sc_libretro.wasm', kCore));
+  if (!response.ok) throw new Error(`the emulator could not be loaded (${response.status})`);
+  const total = Number(response.headers.get('Content-Length')) || 0;
+  let loaded = 0;
+  const counted = response.body.pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      loaded += chunk.length;
+      progress(loaded, total);
+      controller.enqueue(chunk);
+    },
+    flush: compiling,
+  }));
+  return WebAssembly.compileStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }));
+}
+
+// Lets the page draw and answer before the next long step.
+const next_frame = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 // The core's main loop asks for an animation frame after every video frame.
 // Holding those requests and releasing one per PAL frame time runs the
 // machine at its own rate, whatever the display's; paused, frames are
@@ -106,25 +129,43 @@ function frame_pacer() {
   };
 }
 
+// The steps of the machine's start, as `on_step(step, detail)` hears of
+// them: 'fetching' ({ loaded, total } bytes, repeatedly), 'compiling',
+// 'starting' (the core's own start, on the main thread: RetroArch and VICE
+// set up, and the first frame runs), 'running'.
+//
 // Starts `content` (a .prg file's bytes, or a .d64 image's) on the emulated
 // machine, drawing on `canvas` (whose id must be "canvas", as the core looks
 // it up). Resolves to the running machine. A page keeps the one machine it
 // starts: a core holds a WebGL context, its memory and its listeners for as
 // long as the page lives, so other content is run by load() on the same
 // machine, and a machine out of sight is paused rather than stopped.
-export async function start_c64(content, canvas, log = () => {}) {
-  const EJS_Runtime = await load_core_script();
+export async function start_c64(content, canvas, { on_step = () => {}, log = () => {} } = {}) {
+  on_step('fetching', { loaded: 0, total: 0 });
+  const [EJS_Runtime, module] = await Promise.all([
+    load_core_script(),
+    compile_core((loaded, total) => on_step('fetching', { loaded, total }), () => on_step('compiling')),
+  ]);
+  on_step('starting');
+  await next_frame();
   const pacer = frame_pacer();
   let core;
+  let failed;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
   try {
-    core = await EJS_Runtime({
+    core = await Promise.race([failure, EJS_Runtime({
       canvas,
       parent: canvas.parentElement,
       noInitialRun: true,
       locateFile: (file) => new URL(file, kCore).href,
+      // The module compiled above: instantiated without a second fetch.
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), failed);
+        return {};
+      },
       print: log,
       printErr: log,
-    });
+    })]);
   } catch (error) {
     pacer.stop();
     throw error;
@@ -133,11 +174,14 @@ export async function start_c64(content, canvas, log = () => {}) {
   core.FS.writeFile(`${kUserData}/retroarch.cfg`, kRetroarchConfig);
   core.FS.writeFile(`${kUserData}/core.opt`, kCoreOptions);
   core.FS.writeFile(kContent, content);
+  await next_frame();
   core.callMain(['-c', `${kUserData}/retroarch.cfg`, kContent]);
   // Keys that reach the screen (the canvas or its parent, where the core
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
+  on_step('running');
   const { frames, pause, resume, step } = pacer;
+  const ram = machine_ram(core);
   return {
     frames, pause, resume, step,
     // Runs other content (a program or a disk image): the machine's reset
@@ -154,5 +198,58 @@ export async function start_c64(content, canvas, log = () => {}) {
       pacer.step(1);
       return core.FS.readFile('/screenshot.png');
     },
+    // The machine's 64 KB of RAM as it is now (a view: read it at once).
+    memory: ram,
+  };
+}
+
+// The machine's snapshot (VICE's own format) is a run of modules, each a
+// 16-byte name, two version bytes and its size (a 32-bit little-endian
+// count that includes this 22-byte head); C64MEM's data begins with four
+// bytes of the processor port and the cartridge lines, then the RAM.
+const kModuleHead = 22;
+const kRamInMemModule = 4;
+const kRamSize = 0x10000;
+
+function snapshot_ram(core) {
+  const [size, at, ok] = core.UTF8ToString(core._save_state_info()).split('|');
+  if (ok !== '1') return null;
+  const snapshot = core.HEAPU8.subarray(Number(at), Number(at) + Number(size));
+  const name = new TextEncoder().encode('C64MEM\0');
+  for (let i = 0; i + kModuleHead + kRamInMemModule + kRamSize <= snapshot.length; i++) {
+    if (name.every((b, k) => snapshot[i + k] === b)) {
+      return snapshot.slice(i + kModuleHead + kRamInMemModule, i + kModuleHead + kRamInMemModule + kRamSize);
+    }
+  }
+  return null;
+}
+
+// The RAM is one array in the core's memory: found once by the KERNAL's
+// vectors at $0314 (whose first word is the IRQ handler $EA31 and the BRK
+// handler $FE66) and checked against a snapshot's RAM, it is then read in
+// place. A core where that fails is read from a snapshot every time.
+function machine_ram(core) {
+  let found;       // the RAM's place in the core's memory, once known
+  let tries = 0;   // before the KERNAL has set its vectors, it is not found
+  const locate = () => {
+    const copy = snapshot_ram(core);
+    if (!copy) return null;
+    const heap = core.HEAPU8;
+    const words = new Uint32Array(heap.buffer, 0, heap.length >> 2);
+    for (let i = 0x314 >> 2; i < words.length - (kRamSize >> 2); i++) {
+      if (words[i] !== 0xfe66ea31) continue;
+      const base = i * 4 - 0x314;
+      let same = true;
+      for (let k = 0; k < kRamSize && same; k++) same = heap[base + k] === copy[k];
+      if (same) return base;
+    }
+    return null;
+  };
+  return () => {
+    if (found === undefined && tries < 20) {
+      tries += 1;
+      found = locate() ?? undefined;
+    }
+    return found === undefined ? snapshot_ram(core) : core.HEAPU8.subarray(found, found + kRamSize);
   };
 }

@@ -1,28 +1,165 @@
 // The page's emulated machine (emulator.mjs): started by the first Run,
-// given each later program or disk, paused while closed; where keys go
-// while it runs; "Press a key"; and, for a disk, buttons that type LOAD and
-// RUN for each of its pictures (c64_keys.mjs).
-import { type_text, load_lines } from './c64_keys.mjs';
+// given each later program or disk, paused while closed; its status, read
+// from the machine's screen; where keys go while it runs
+// (machine_keys.mjs); "Press a key"; and, for a disk, buttons that type
+// LOAD and RUN for each of its pictures.
+import { key_strokes, kPlacedKeys, load_lines } from '../shared/c64_keys.mjs';
+import { machine_state } from '../shared/c64_screen.mjs';
 import { shown_name } from '../shared/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
+import { route_keys, type_strokes } from './machine_keys.mjs';
 
 const $ = (id) => document.getElementById(id);
 
 // "Press a key" holds the space bar for a few of the machine's frames, so
 // that its keyboard scan sees it.
 const kPressFrames = 3;
-// From the key that ends a picture to BASIC's READY.
-const kSettleFrames = 25;
+// The machine's time a Type button waits for it to come back to READY
+// (from a picture, a tape's wait, a load) before it gives up.
+const kReadyFrames = 50 * 20;
+// How often the status looks at the machine's screen.
+const kWatchMs = 200;
+const kSpace = { code: 'Space', shift: false };
+const kRunStop = { code: 'Escape', shift: false };
+// Shift+Return: a fresh line, without running the one the cursor is on.
+const kNewLine = { code: 'Enter', shift: true };
+
+// The status's words for what the machine shows (c64_screen.mjs), for a
+// program or a disk of `names`; null keeps the words there are.
+function state_words(state, content) {
+  const disk = content.kind === 'disk';
+  switch (state) {
+    case 'picture': return 'The picture is up. Press a key (on its screen, or the button) to end it.';
+    case 'ready': return disk
+      ? 'The machine is at READY: type LOAD "NAME",8 and RUN for a picture, or use a button below.'
+      : 'The machine is at READY: type RUN to show the picture again.';
+    case 'tape': return 'The machine waits at PRESS PLAY ON TAPE (a LOAD without ,8): press Escape on its ' +
+      'screen for RUN/STOP.';
+    case 'not_found': return disk
+      ? `FILE NOT FOUND: the disk holds ${content.names.map(shown_name).join(', ')}.`
+      : 'FILE NOT FOUND: no disk is in drive 8; the program itself runs with RUN.';
+    case 'loading': return 'Loading…';
+    default: return null;
+  }
+}
+
+// The words while the machine starts: `step` and `detail` as start_c64
+// tells them.
+function start_words(step, detail) {
+  if (step === 'fetching') {
+    const mb = (bytes) => (bytes / 1048576).toFixed(1);
+    return detail.total ? `Loading the emulator: ${mb(detail.loaded)} of ${mb(detail.total)} MB…` : 'Loading the emulator…';
+  }
+  if (step === 'compiling') return 'Compiling the emulator…';
+  if (step === 'starting') return 'Starting the machine…';
+  return null;
+}
+
+// The keys that keep their places, listed beside the screen.
+function list_placed_keys() {
+  $('machine-keys').replaceChildren(...kPlacedKeys.map(([c64, pc]) => {
+    const item = document.createElement('li');
+    const key = document.createElement('kbd');
+    key.textContent = pc;
+    item.append(`${c64}: `, key);
+    return item;
+  }));
+}
+
+// "Press a key", for screens without a keyboard: the space bar held for a
+// few of the machine's frames. `page.pressing` says it is held.
+function make_press_key(page) {
+  let timer;
+  const space_event = (type) => new KeyboardEvent(type, {
+    key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true,
+  });
+  function release() {
+    clearInterval(timer);
+    if (page.pressing) $('canvas').dispatchEvent(space_event('keyup'));
+    page.pressing = false;
+  }
+  function press() {
+    if (!page.machine || page.pressing) return;
+    const machine = page.machine;
+    const from = machine.frames();
+    page.pressing = true;
+    $('canvas').dispatchEvent(space_event('keydown'));
+    timer = setInterval(() => {
+      if (machine.frames() - from >= kPressFrames) release();
+    }, 10);
+  }
+  return { press, release };
+}
+
+// Until the machine's screen shows one of `states`, within kReadyFrames
+// of its time; false if it does not, or `wanted()` turns false.
+function until_state(machine, states, wanted) {
+  const from = machine.frames();
+  return new Promise((resolve) => {
+    const timer = setInterval(() => {
+      const seen = machine_state(machine.memory());
+      const done = states.includes(seen) || !wanted() || machine.frames() - from > kReadyFrames;
+      if (!done) return;
+      clearInterval(timer);
+      resolve(states.includes(seen) && wanted());
+    }, 10);
+  });
+}
+
+// The machine back at READY on a fresh line: a key ends a picture,
+// RUN/STOP a tape's wait; a load is waited for.
+async function back_to_ready(machine, wanted) {
+  const seen = machine_state(machine.memory());
+  if (seen === 'picture') await type_strokes(machine, $('canvas'), [kSpace], wanted);
+  if (seen === 'tape') await type_strokes(machine, $('canvas'), [kRunStop], wanted);
+  if (!(await until_state(machine, ['ready', 'not_found'], wanted))) return false;
+  return type_strokes(machine, $('canvas'), [kNewLine], wanted);
+}
 
 // `page` is the page's state for anyone who asks (page.mjs): its `machine`
-// (the running machine, or null) and `pressing` ("Press a key" holds its key
-// down) are kept here, and `machine_content`, what runs: { kind: 'program' }
-// or { kind: 'disk', names }.
+// (the running machine, or null), `pressing` ("Press a key" holds its key
+// down), `machine_content`, what runs ({ kind: 'program' } or { kind:
+// 'disk', names }), `machine_seen`, what its screen shows (c64_screen.mjs),
+// `machine_steps`, the steps of its start seen, and `typed`, how many
+// Type buttons have finished typing.
 export function make_machine_panel(page) {
-  // The one machine (a promise of it), started by the first Run and kept.
-  let c64 = null;
+  let c64 = null;     // the one machine (a promise of it), started by the first Run and kept
   let opener = null;  // the button that ran what runs, for focus after Close
   let typing = 0;     // counts the lines typed; a newer one stops an older
+  let typing_now = false;  // a Type button types: the status says so meanwhile
+  let watch = null;
+  page.machine_seen = null;
+  page.machine_steps = [];
+  page.typed = 0;
+  const keys = route_keys($('canvas'), $('screen'), () => page.machine);
+  const press = make_press_key(page);
+  const status = (text) => {
+    if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
+  };
+  list_placed_keys();
+
+  function on_step(step, detail) {
+    if (page.machine_steps.at(-1) !== step) page.machine_steps.push(step);
+    status(start_words(step, detail));
+  }
+
+  // The machine started (once) or the one there is; null if it cannot start.
+  async function the_machine(content) {
+    const first = !c64;
+    if (first) {
+      page.machine_steps = [];
+      c64 = start_c64(content.bytes, $('canvas'), { on_step });
+    }
+    try {
+      const machine = await c64;
+      if (!first) machine.load(content.bytes);
+      return machine;
+    } catch (error) {
+      c64 = null;  // the next Run tries again
+      status(`The emulator could not start: ${error.message}`);
+      return null;
+    }
+  }
 
   // Runs `content` ({ kind: 'program' | 'disk', bytes, names }) once the
   // machine is there, unless `still_wanted()` says otherwise by then (the
@@ -34,20 +171,8 @@ export function make_machine_panel(page) {
     section.scrollIntoView({ block: 'start' });
     $('canvas').focus({ preventScroll: true });
     opener = from;
-    const first = !c64;
-    if (first) {
-      $('machine-state').textContent = 'Loading the emulator…';
-      c64 = start_c64(content.bytes, $('canvas'));
-    }
-    let machine;
-    try {
-      machine = await c64;
-    } catch (error) {
-      c64 = null;  // the next Run tries again
-      $('machine-state').textContent = `The emulator could not start: ${error.message}`;
-      return;
-    }
-    if (!first) machine.load(content.bytes);
+    const machine = await the_machine(content);
+    if (!machine) return;
     if (section.hidden || !still_wanted()) {
       // Closed, or another photo taken, while the emulator loaded.
       machine.pause();
@@ -55,10 +180,23 @@ export function make_machine_panel(page) {
     }
     page.machine = machine;
     page.machine_content = content.kind === 'disk' ? { kind: 'disk', names: content.names } : { kind: 'program' };
-    $('machine-state').textContent = content.kind === 'disk'
-      ? `Running: the disk is in drive 8, and its first picture, ${shown_name(content.names[0])}, loads and runs. ` +
-        'Press a key (on its screen, or the button) to end the picture.'
-      : 'Running. Press a key (on its screen, or the button) to end the picture.';
+    page.machine_seen = null;
+    status(content.kind === 'disk'
+      ? `Running: the disk is in drive 8, and its first picture, ${shown_name(content.names[0])}, loads and runs.`
+      : 'Running: the program loads and runs.');
+    watch_screen(machine, page.machine_content);
+  }
+
+  // The status follows what the machine's screen shows.
+  function watch_screen(machine, content) {
+    clearInterval(watch);
+    watch = setInterval(() => {
+      if (page.machine !== machine) return clearInterval(watch);
+      const seen = machine_state(machine.memory());
+      if (seen === page.machine_seen) return;
+      page.machine_seen = seen;
+      if (!typing_now) status(state_words(seen, content));
+    }, kWatchMs);
   }
 
   function show_disk_help(content) {
@@ -78,106 +216,45 @@ export function make_machine_panel(page) {
     }));
   }
 
-  // A key to end the picture first (on READY it is only a space on an empty
-  // line), then the two lines.
   async function type_load(name) {
     const machine = page.machine;
     if (!machine) return;
     const mine = ++typing;
     const wanted = () => page.machine === machine && typing === mine;
-    $('machine-state').textContent = `Typing LOAD "${shown_name(name)}",8 and RUN…`;
-    if (!(await type_text(machine, $('canvas'), ' ', wanted))) return;
-    const from = machine.frames();
-    await new Promise((resolve) => {
-      const timer = setInterval(() => {
-        if (!wanted() || machine.frames() - from >= kSettleFrames) {
-          clearInterval(timer);
-          resolve();
-        }
-      }, 10);
-    });
-    if (await type_text(machine, $('canvas'), load_lines(name), wanted)) {
-      $('machine-state').textContent = `Typed LOAD "${shown_name(name)}",8 and RUN: the picture loads and runs.`;
+    typing_now = true;
+    status(`Typing LOAD "${shown_name(name)}",8 and RUN…`);
+    const typed = (await back_to_ready(machine, wanted)) &&
+      (await type_strokes(machine, $('canvas'), key_strokes(load_lines(name)), wanted));
+    if (typing !== mine) return;
+    typing_now = false;
+    page.machine_seen = null;  // the status says what comes next
+    if (typed) {
+      page.typed += 1;
+      status(`Typed LOAD "${shown_name(name)}",8 and RUN.`);
+    } else if (wanted()) {
+      status('The machine did not come back to READY; press Escape on its screen for RUN/STOP, then try again.');
     }
   }
 
   // `refocus`: Close was pressed, and focus goes back to the button that ran it.
   function close(refocus = false) {
-    if (page.machine) release_keys();
+    if (page.machine) {
+      press.release();
+      keys.release_all();
+    }
     typing += 1;
+    typing_now = false;
+    clearInterval(watch);
     page.machine?.pause();
     page.machine = null;
     page.machine_content = null;
+    page.machine_seen = null;
     $('machine').hidden = true;
     if (refocus) opener?.focus();
   }
 
-  // Keys reach the machine from its screen, where the core listens; a key
-  // typed while nothing on the page has focus is passed on to it too. Keys
-  // typed into the page's own controls stay theirs. Tab always stays the
-  // page's, to move on from the machine's screen.
-  const held = new Map();  // the keys the machine has seen go down and not up, by code
-
-  function is_unfocused() {
-    const active = document.activeElement;
-    return !active || active === document.body || active === document.documentElement;
-  }
-
-  function keys_to_machine(event) {
-    if (!page.machine) return;
-    if (event.key === 'Tab') {
-      event.stopImmediatePropagation();
-      return;
-    }
-    if (!event.isTrusted) return;
-    const on_screen = $('screen').contains(event.target);
-    if (event.type === 'keydown') {
-      if (!on_screen && !is_unfocused()) return;
-      held.set(event.code, { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which });
-    } else {
-      // A key the machine has seen going down always comes up there.
-      if (!held.delete(event.code)) return;
-    }
-    if (!on_screen) $('canvas').dispatchEvent(new KeyboardEvent(event.type, event));
-  }
-  window.addEventListener('keydown', keys_to_machine, true);
-  window.addEventListener('keyup', keys_to_machine, true);
-
-  // "Press a key", for screens without a keyboard.
-  let press_timer;
-
-  function key_event(type) {
-    return new KeyboardEvent(type, { key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true });
-  }
-
-  function release_key() {
-    clearInterval(press_timer);
-    if (page.pressing) $('canvas').dispatchEvent(key_event('keyup'));
-    page.pressing = false;
-  }
-
-  // Closed with a key down, the machine would find it still down on the next Run.
-  function release_keys() {
-    release_key();
-    for (const key of held.values()) {
-      $('canvas').dispatchEvent(new KeyboardEvent('keyup', { ...key, bubbles: true, cancelable: true }));
-    }
-    held.clear();
-  }
-
-  function press_key() {
-    if (!page.machine || page.pressing) return;
-    const machine = page.machine;
-    const from = machine.frames();
-    page.pressing = true;
-    $('canvas').dispatchEvent(key_event('keydown'));
-    press_timer = setInterval(() => {
-      if (machine.frames() - from >= kPressFrames) release_key();
-    }, 10);
-  }
-
   $('close').addEventListener('click', () => close(true));
-  $('press-key').addEventListener('click', press_key);
+  $('press-key').addEventListener('click', press.press);
 
   return { run, close };
 }

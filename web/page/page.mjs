@@ -2,9 +2,7 @@
 // converted in the page's worker, the list of them, the photo in view with
 // its preview and downloads, the disk of their pictures and the emulated
 // machine.
-import { load_disk_writer } from '../worker/disk.mjs';
 import { make_disk_panel } from './disk_panel.mjs';
-import { photo_program_name, plan_disk } from '../shared/disk_plan.mjs';
 import { exif_orientation } from '../shared/exif.mjs';
 import { cannot_draw, explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
@@ -18,7 +16,6 @@ import { stale, worker_bridge } from './worker_bridge.mjs';
 const $ = (id) => document.getElementById(id);
 const worker = worker_bridge(new URL('../worker/worker.mjs', import.meta.url));
 worker.warm();
-const disk_writer = load_disk_writer();
 
 // What the page is doing, for anyone who asks (the tests do), about the
 // photo in view: state 'idle', 'converting', 'converted' or 'refused'; photo
@@ -33,11 +30,13 @@ const disk_writer = load_disk_writer();
 // shown, and follow_ms lists, for each picture shown after a change, the
 // time from that change to it. photos is the list, each { id, file_name,
 // name, state, on_disk, problem }, and disk what the disk holds: { names,
-// blocks_free } (null while there is none).
+// blocks_free } (null while there is none); disk_drawn is { version,
+// disk_name } of the disk drawn last (made for the disk's name typed),
+// and disk_asked the version of the latest disk asked for.
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
   preview: null, machine: null, machine_content: null, pressing: false, program: null,
-  prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null,
+  prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null, disk_drawn: null, disk_asked: 0,
 };
 window.tilecast_page = page;
 const preparation = make_preparation(settings_changed, address_for_photo);
@@ -73,12 +72,7 @@ const list = make_photo_list($('photo-list'), $('photos-status'), {
   },
   remove: (id) => remove_photo(id),
 });
-let disk_panel = null;
-const disk_ready = disk_writer.then((writer) => {
-  disk_panel = make_disk_panel(writer, { on_run: run_disk, on_change: refresh_disk });
-  return writer;
-});
-disk_ready.catch((error) => console.warn('the disk writer could not be loaded:', error));
+const disk_panel = make_disk_panel({ on_run: run_disk, on_change: refresh_disk });
 
 // The frame and scale the preview is drawn at. "To fit" (the first choice,
 // so that a phone shows the whole picture) is drawn at the smallest scale
@@ -513,45 +507,48 @@ function publish_photos() {
   }));
 }
 
-// The disk of the pictures, made again after every change of a photo, a
-// name or the disk's name.
+// The disk of the pictures, made again in the worker after every change of
+// a photo, a name or the disk's name; only the latest answer is drawn.
 let disk_version = 0;
 async function refresh_disk() {
   const version = ++disk_version;
-  let writer;
-  try {
-    writer = await disk_ready;
-  } catch {
-    return;
-  }
-  if (version !== disk_version) return;
-  for (const photo of photos) {
-    if (photo.name !== null) continue;
-    photo.name = photo_program_name(photo.file.name, writer.name_from_photo);
-    photo.named = ++names_given;
-  }
-  // A photo being converted again keeps its place with the program it had.
-  const plans = plan_disk(photos.map((p) => ({
-    name: p.name, file_name: p.file.name, named: p.named,
-    state: (p.state === 'waiting' || p.state === 'converting') && p.program ? 'converted' : p.state,
-  })),
-    { check_name: writer.check_name, most: writer.programs_most });
-  let place = 0;
-  photos.forEach((photo, i) => {
-    photo.plan = plans[i];
-    photo.place = plans[i].on_disk ? ++place : null;
-    update_photo(photo);
-  });
+  page.disk_asked = version;
   if (photos.length === 0) {
     disk_panel.hide();
     page.disk = null;
+    page.disk_drawn = { version, disk_name: disk_panel.name() };
     return;
   }
-  const on_disk = photos.filter((p) => p.plan.on_disk);
+  const listed = photos.map((p) => ({
+    name: p.name, named: p.named, file_name: p.file.name, state: p.state, program: p.program,
+  }));
+  const disk_name = disk_panel.name();
+  let made;
+  try {
+    // Short, and ahead of the conversions waiting: the disk follows a name at once.
+    made = await worker.run({ kind: 'disk', photos: listed, disk_name, names_given },
+      { let_finish: true, ahead: true });
+  } catch (error) {
+    if (!stale(error)) console.warn('the disk could not be made:', error);
+    return;
+  }
+  if (version !== disk_version) return;
+  let place = 0;
+  names_given = Math.max(names_given, made.names_given);
+  photos.forEach((photo, i) => {
+    if (photo.name === null) {
+      photo.name = made.names[i];
+      photo.named = made.named[i];
+    }
+    photo.plan = made.plans[i];
+    photo.place = made.plans[i].on_disk ? ++place : null;
+    update_photo(photo);
+  });
   const waiting = photos.filter((p) => p.state === 'waiting' || p.state === 'converting').length;
   const left_off = photos.filter((p) => p.state === 'converted' && !p.plan.on_disk).length;
-  const shown = disk_panel.show(on_disk.map((p) => ({ name: p.name, bytes: p.program })), { waiting, left_off });
-  page.disk = shown && { names: shown.names, blocks_free: writer.listing(shown.image).blocks_free };
+  const shown = disk_panel.show(made.disk, { most: made.programs_most, waiting, left_off });
+  page.disk = shown && { names: shown.names, blocks_free: made.disk.listing.blocks_free };
+  page.disk_drawn = { version, disk_name };
 }
 
 function run_disk(image, names, button) {

@@ -3,7 +3,8 @@
 // line and the prepared photo's download, all held to one set of settings
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
-import { describe as describe_crop, make_cropper } from './cropper.mjs';
+import { describe as describe_crop } from '../shared/crop_geometry.mjs';
+import { make_cropper } from './cropper.mjs';
 import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
 import { prepared_name, recipe } from '../shared/recipe.mjs';
 import {

@@ -1,10 +1,11 @@
-// The page's worker: the photo's preparation and the WebAssembly converter
-// and viewer run here, away from the page's main thread, which only hands
-// over the file and draws what comes back. worker_bridge.mjs sends one job
+// The page's worker: the photo's preparation, the WebAssembly converter
+// and viewer, and the disk writer run here, away from the page's main
+// thread, which only hands over the files and draws what comes back. worker_bridge.mjs sends one job
 // at a time, { id, job }, and hears { id, answer } or { id, error }. Each
 // kind of job is one entry of kJobs: a function of the job that resolves to
 // its answer and the buffers that go back with it.
 import { load_converter } from './converter.mjs';
+import { make_disk_of } from './disk_job.mjs';
 import { load_encoder } from './jpeg_encoder.mjs';
 import { decode_photo, kScreenHeight, kScreenWidth, prepare } from './prepare.mjs';
 import { load_viewer } from './preview.mjs';
@@ -88,6 +89,13 @@ const kJobs = {
       answer: { ...answer, pixels, jpeg, width: kScreenWidth, height: kScreenHeight },
       transfer: [...transfer, pixels.buffer, jpeg.buffer],
     };
+  },
+
+  // { photos, disk_name, names_given }: the disk of the list's pictures
+  // (disk_job.mjs).
+  async disk({ photos, disk_name, names_given }) {
+    const answer = await make_disk_of(photos, disk_name, names_given);
+    return { answer, transfer: answer.disk.image ? [answer.disk.image.buffer] : [] };
   },
 
   // { program: a program file's bytes, frame, scale }: its preview.
