@@ -88,18 +88,29 @@ export function watch_threads(wasm_sizes) {
   const note = (what, file = '') => calls.push({ what, file, at: performance.now() });
   const wasm = WebAssembly;
   const names = new WeakMap();  // module -> file
+  const by_size = (size) => wasm_sizes[size] ?? `${size} bytes`;
   const file_of = (source) => {
     if (source instanceof wasm.Module) return names.get(source) ?? 'a module from elsewhere';
-    if (source instanceof Response) return new URL(source.url).pathname.split('/').pop();
-    return wasm_sizes[source?.byteLength] ?? `${source?.byteLength} bytes`;
+    return by_size(source?.byteLength);
+  };
+  // A response names its file by its address; one made in the page from a
+  // stream has none, and is named by its size, read from a copy of it while
+  // the module compiles from the stream itself.
+  const file_of_response = (response) => {
+    if (response.url) return Promise.resolve(new URL(response.url).pathname.split('/').pop());
+    return response.clone().arrayBuffer().then((bytes) => by_size(bytes.byteLength),
+      () => 'a response that could not be read');
   };
   for (const name of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming']) {
     const original = wasm[name];
     wasm[name] = async function (source, ...rest) {
       const given = await source;  // the streaming forms take a promise of a response
-      const file = file_of(given);
-      note(name, file);
+      note(name);
+      const noted = calls[calls.length - 1];
+      const named = given instanceof Response ? file_of_response(given) : Promise.resolve(file_of(given));
+      named.then((file) => { noted.file = file; });
       const made = await original.call(wasm, given, ...rest);
+      const file = await named;
       if (made instanceof wasm.Module) names.set(made, file);
       else if (made?.module) names.set(made.module, file);
       return made;
