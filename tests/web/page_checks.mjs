@@ -77,7 +77,7 @@ export function wasm_files(site) {
 // main thread shows itself by what it calls, not only by how long it takes:
 // window.tilecast_main_thread lists, { what, file, at }, every WebAssembly
 // module the main thread compiles or instantiates (named by its file) and
-// every picture it decodes or encodes; window.tilecast_jobs lists, { kind,
+// every picture it decodes (a bitmap from a file) or encodes; window.tilecast_jobs lists, { kind,
 // sent_at, answered_at (null while no answer came) }, every job the page
 // sends to a worker as its worker bridge does ({ id, job }).
 export function watch_threads(wasm_sizes) {
@@ -135,7 +135,15 @@ export function watch_threads(wasm_sizes) {
       return original.apply(this, args);
     };
   };
-  watch(window, 'createImageBitmap');
+  // A bitmap made from a file or an image element is a decode; one made
+  // from pixels already decoded (ImageData, a canvas) is drawing.
+  const create_bitmap = window.createImageBitmap;
+  window.createImageBitmap = function (source, ...rest) {
+    if (source instanceof Blob || source instanceof HTMLImageElement || source instanceof SVGImageElement) {
+      note(`createImageBitmap of a ${source.constructor.name}`);
+    }
+    return create_bitmap.call(this, source, ...rest);
+  };
   watch(HTMLImageElement.prototype, 'decode', 'HTMLImageElement.decode');
   watch(window.ImageDecoder?.prototype, 'decode', 'ImageDecoder.decode');
   watch(HTMLCanvasElement.prototype, 'toBlob', 'HTMLCanvasElement.toBlob');

@@ -49,7 +49,7 @@ inline int jobs_answered(const std::string& json, const std::string& key, const 
 inline bool main_thread_may_load(const std::string& file) { return file == "vice_x64sc_libretro.wasm"; }
 
 // The entries of the main thread's work after "KEY": (work_between in
-// page_checks.mjs: "compileStreaming tilecast.wasm, createImageBitmap")
+// page_checks.mjs: "compileStreaming tilecast.wasm, createImageBitmap of a File")
 // that are the page's heavy work: all but the compiling and instantiating
 // of what the main thread may load.
 inline std::vector<std::string> heavy_main_thread_work(const std::string& json, const std::string& key) {

@@ -759,10 +759,11 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
 
   const std::string portrait = step("portrait");
   EXPECT_EQ(testing::heavy_main_thread_work(portrait, "main_thread_work"), kNone) << portrait;
-  EXPECT_EQ(testing::json_text(portrait, "worker_jobs"), "open answered, prepare answered") << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "open"), 1) << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "prepare"), 1) << portrait;
   const std::string work = live.substr(live.find("\"main_thread_work\""));
   const std::string jobs = live.substr(live.find("\"worker_jobs\""));
-  EXPECT_EQ(testing::json_text(jobs, "changes"), "20 prepare answered") << live;
+  EXPECT_EQ(testing::jobs_answered(jobs, "changes", "prepare"), 20) << live;
   for (const char* during : {"changes", "crop_drag", "corner_drag", "slider_drag"}) {
     EXPECT_EQ(testing::heavy_main_thread_work(work, during), kNone) << during << ": the main thread did the work\n" << live;
     EXPECT_GE(testing::jobs_answered(jobs, during, "prepare"), 1) << during << "\n" << live;

@@ -451,7 +451,7 @@ TEST_F(WebPage, ConvertsInTheWorkerNotOnTheMainThread) {
                 kPageInputs[n].name, json_number(shown, "preview_ms"), json_number(shown, "max_stall_ms"));
     EXPECT_EQ(testing::heavy_main_thread_work(shown, "main_thread_work"), std::vector<std::string>{})
         << kPageInputs[n].name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"worker_jobs\": \"convert answered\"")) << kPageInputs[n].name << ": " << shown;
+    EXPECT_EQ(testing::jobs_answered(shown, "worker_jobs", "convert"), 1) << kPageInputs[n].name << ": " << shown;
   }
   EXPECT_TRUE(has(result(kBig), "\"state\": \"converted\"")) << result(kBig);
   const std::string threads = read_text(out("threads.json"));
