@@ -10,7 +10,7 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 # standard CMYK one (Ghostscript's, libgs-common) it converts photos through;
 # its tests make photos in other colour spaces with colord-data's profiles.
 PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541 strace curl
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
@@ -35,7 +35,7 @@ all: build
 build:
 	./scripts/install-deps.sh $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 
 # Converts the bundled example photo, and draws what the machine will show.
 demo: build
@@ -89,7 +89,7 @@ emulator-test:
 	cd tests/emulator && npm ci --ignore-scripts --no-audit --no-fund
 	./scripts/vice-core.sh $(VICE_CORE)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast_emulator_tests
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-disk tilecast_emulator_tests
 	TILECAST_VICE_CORE=$(abspath $(VICE_CORE)) $(BUILD)/tests/tilecast_emulator_tests
 
 # Time per call of the stages (Google Benchmark); bench/whole_run.sh times whole runs.
@@ -114,7 +114,7 @@ windows:
 	./scripts/install-deps.sh $(WINDOWS_PACKAGES)
 	./scripts/windows-libraries.sh $(WINDOWS_BUILD)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/tilecast
-	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(WINDOWS_BUILD)/tilecast -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 
 # The Windows programs under Wine against the Linux ones, and their zip; the
 # same tests on a build that leaves standard input and output in text mode
@@ -122,9 +122,9 @@ windows:
 windows-test: windows-zip
 	./scripts/install-deps.sh $(WINDOWS_TEST_PACKAGES)
 	$(WINDOWS_CMAKE) -B $(WINDOWS_BUILD)/text-streams -DTILECAST_BINARY_STREAMS=OFF
-	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view
+	cmake --build $(WINDOWS_BUILD)/text-streams -j $(JOBS) --target tilecast tilecast-view tilecast-disk
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_windows_tests
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast-disk tilecast_windows_tests
 	./scripts/windows-test.sh $(BUILD)/tests/tilecast_windows_tests $(WINDOWS_BUILD) $(WINE)
 
 windows-zip: windows

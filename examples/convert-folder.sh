@@ -1,21 +1,51 @@
 #!/bin/bash
 # Converts every .jpg and .jpeg photo in a folder to a .prg, several at once.
-# Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
+# Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
 set -eu
 
-prepare=''
-if [ "${1:-}" = --prepare ]; then
-  prepare="$(dirname "$0")/prepare.sh"
-  shift
-fi
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || [ ! -d "${2:-$1}" ]; then
-  echo "Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT], both existing folders" >&2
+usage='Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders'
+refuse() {
+  [ -n "$1" ] && printf 'convert-folder.sh: %s\n' "$1" >&2
+  printf '%s\n' "$usage" >&2
   exit 2
+}
+
+prepare='' jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h | --help)
+      printf '%s\n' \
+        'Converts every .jpg and .jpeg photo in PHOTOS (any case) with tilecast, several' \
+        'at once, into NAME.prg in OUTPUT (by default PHOTOS). A failed photo leaves no' \
+        'file and is listed at the end with its exit status; the script then ends with 1.' \
+        "$usage" \
+        '  --prepare   prepare each photo first with prepare.sh (beside this script)' \
+        '  --jobs N    N conversions at once (default: one per processor)'
+      exit 0 ;;
+    --prepare) prepare="$(dirname "$0")/prepare.sh"; shift ;;
+    --jobs=*) jobs=${1#*=}; shift ;;
+    --jobs) [ $# -ge 2 ] || refuse "--jobs needs a value"; jobs=$2; shift 2 ;;
+    --) shift; break ;;
+    -?*) refuse "unknown option $1" ;;
+    *) break ;;
+  esac
+done
+case $jobs in
+  '' | *[!0-9]* | 0*) refuse "--jobs takes a whole number from 1, not '$jobs'" ;;
+esac
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || [ ! -d "${2:-$1}" ]; then
+  refuse ''
 fi
 photos=$1
 output=${2:-$1}
-if ! command -v tilecast > /dev/null; then
-  echo "convert-folder.sh: tilecast is not on PATH" >&2
+# tilecast on the PATH, or else the build in the repository the script is in.
+tilecast=$(command -v tilecast || true)
+built="$(dirname "$0")/../build/tilecast"
+if [ -z "$tilecast" ] && [ -x "$built" ]; then
+  tilecast=$built
+fi
+if [ -z "$tilecast" ]; then
+  echo "convert-folder.sh: tilecast is neither on PATH nor built in $(dirname "$0")/../build" >&2
   exit 2
 fi
 if [ -n "$prepare" ] && [ ! -x "$prepare" ]; then
@@ -37,7 +67,7 @@ fi
 # rest of the folder.
 # shellcheck disable=SC2016  # expanded by the worker's own shell
 convert_one='
-  output=$1 scratch=$2 prepare=$3 photo=$4
+  output=$1 scratch=$2 prepare=$3 tilecast=$4 photo=$5
   name=${photo##*/}
   log="$scratch/failed"
   temporary="$output/.${name%.*}.prg.$$"
@@ -64,7 +94,7 @@ convert_one='
     fi
     input=$prepared
   fi
-  if messages=$(tilecast < "$input" 2>&1 > "$temporary"); then status=0; else status=$?; fi
+  if messages=$("$tilecast" < "$input" 2>&1 > "$temporary"); then status=0; else status=$?; fi
   pass_on "$messages"
   [ -n "$prepare" ] && rm -f -- "$prepared"
   if [ "$status" -eq 0 ]; then
@@ -106,7 +136,7 @@ fi
 converted=0
 if [ "${#photo_list[@]}" -gt 0 ]; then
   printf '%s\0' "${photo_list[@]}" |
-    xargs -0 -n 1 -P "$(nproc)" sh -c "$convert_one" sh "$output" "$scratch" "$prepare" ||
+    xargs -0 -n 1 -P "$jobs" sh -c "$convert_one" sh "$output" "$scratch" "$prepare" "$tilecast" ||
     converted=$?
 fi
 

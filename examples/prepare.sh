@@ -41,7 +41,9 @@ crop='' brightness=0 contrast=0 saturation=100 gamma=1
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help)
-      printf '%s\n' "$usage" \
+      printf '%s\n' 'Makes PHOTO ready for tilecast with ImageMagick: any picture it reads, brought' \
+        'into sRGB, turned upright, cut to the screen'"'"'s shape (8:5), brought to 320 by' \
+        '200 and toned, written as a JPEG on standard output.' "$usage" \
         "  --crop WxH+X+Y    the part to keep, in the upright photo's pixels, 8:5: H within" \
         '                    a pixel of 5W/8 (default: the largest 8:5 part, from the middle' \
         '                    of a wide photo; of a tall one, 1/3 of the cut above, 2/3 below)' \
@@ -53,6 +55,11 @@ while [ $# -gt 0 ]; do
         'of an animation or a multi-page file, its first frame), brought into sRGB through' \
         'its colour profile, transparent parts on black.'
       exit 0 ;;
+    --crop=* | --brightness=* | --contrast=* | --saturation=* | --gamma=*)
+      # --option=value: as --option value.
+      option=${1%%=*} value=${1#*=}
+      shift
+      set -- "$option" "$value" "$@" ;;
     --crop | --brightness | --contrast | --saturation | --gamma)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       case $1 in

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Packs the Windows programs of DIR/tilecast (made by `make windows`) with the
-# README and the program's licence as text and the licences of everything
-# linked in, as
+# zip's own README (windows/README.txt) and the program's licence as text and
+# the licences of everything linked in, as
 # DIR/tilecast-<version>-win64.zip (prints its path).
 #   scripts/windows-zip.sh DIR
 set -eu
@@ -15,9 +15,10 @@ rm -rf "$dir/zip" "$dir/$name.zip"
 mkdir -p "$stage/licences"
 
 cmake --install "$dir/tilecast" --prefix "$dir/zip/install" >&2
-cp "$dir/zip/install/bin/tilecast.exe" "$dir/zip/install/bin/tilecast-view.exe" "$stage/"
+cp "$dir/zip/install/bin/tilecast.exe" "$dir/zip/install/bin/tilecast-view.exe" \
+  "$dir/zip/install/bin/tilecast-disk.exe" "$stage/"
 # Notepad before Windows 10 shows a text file right only with CR LF line ends.
-sed 's/$/\r/' "$root/README.md" > "$stage/README.txt"
+sed 's/$/\r/' "$root/windows/README.txt" > "$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
 for f in "$dir"/libs/licences/*; do
   sed 's/\r*$/\r/' "$f" > "$stage/licences/$(basename "$f")"

@@ -61,14 +61,23 @@ struct installed_file {
 constexpr installed_file kInstalledFiles[] = {
     {"bin/tilecast", nullptr, true},
     {"bin/tilecast-view", nullptr, true},
+    {"bin/tilecast-disk", nullptr, true},
     {"share/man/man1/tilecast.1", "man/tilecast.1", false},
     {"share/man/man1/tilecast-view.1", "man/tilecast-view.1", false},
+    {"share/man/man1/tilecast-disk.1", "man/tilecast-disk.1", false},
     {"share/doc/tilecast/README.md", "README.md", false},
     {"share/doc/tilecast/examples/grace_hopper.jpg", "examples/grace_hopper.jpg", false},
     {"share/doc/tilecast/docs/grace_hopper.png", "docs/grace_hopper.png", false},
     {"share/doc/tilecast/docs/grace_hopper_c64.png", "docs/grace_hopper_c64.png", false},
     {"share/doc/tilecast/docs/grace_hopper_prepared.png", "docs/grace_hopper_prepared.png", false},
     {"share/doc/tilecast/docs/web_page.png", "docs/web_page.png", false},
+    {"share/doc/tilecast/docs/web_page_phone.png", "docs/web_page_phone.png", false},
+    {"share/doc/tilecast/docs/details.md", "docs/details.md", false},
+    {"share/doc/tilecast/docs/install.md", "docs/install.md", false},
+    {"share/doc/tilecast/docs/machines.md", "docs/machines.md", false},
+    {"share/doc/tilecast/docs/page.md", "docs/page.md", false},
+    {"share/doc/tilecast/docs/recipes.md", "docs/recipes.md", false},
+    {"share/doc/tilecast/docs/windows.md", "docs/windows.md", false},
     {"share/doc/tilecast/examples/convert-folder.sh", "examples/convert-folder.sh", true},
     {"share/doc/tilecast/examples/fill-frame.sh", "examples/fill-frame.sh", true},
     {"share/doc/tilecast/examples/prepare.sh", "examples/prepare.sh", true},
@@ -93,22 +102,30 @@ TEST_F(Install, PutsEachFileInItsPlaceAndNothingElse) {
   EXPECT_EQ(found, expected);
 }
 
-// Each picture the installed README shows, by its relative link, is there
-// beside it: the same file as the one the link names in the source tree.
-TEST_F(Install, TheReadmesPicturesAreBesideIt) {
-  const fs::path readme = installed("share/doc/tilecast/README.md");
-  const bytes content = read_file(readme);
-  const std::string text(content.begin(), content.end());
-  const std::regex picture(R"(!\[[^\]]*\]\(([^)\s]+)\))");
-  int pictures = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), picture), end; it != end; ++it) {
-    const std::string link = (*it)[1];
-    ++pictures;
-    const fs::path path = readme.parent_path() / link;
-    ASSERT_TRUE(fs::is_regular_file(path)) << link;
-    EXPECT_EQ(read_file(path), read_file(fs::path(TILECAST_SOURCE_DIR) / link)) << link;
+// Each picture and page that the installed README and its pages show or
+// link to, by its relative link, is there beside it: the same file as the one
+// the link names in the source tree (the licence aside, which Debian keeps
+// as its copyright file).
+TEST_F(Install, TheReadmesPicturesAndPagesAreBesideIt) {
+  int links = 0;
+  for (const char* page : {"README.md", "docs/details.md", "docs/install.md", "docs/machines.md", "docs/page.md",
+                           "docs/recipes.md", "docs/windows.md"}) {
+    const fs::path readme = installed(std::string("share/doc/tilecast/") + page);
+    const bytes content = read_file(readme);
+    const std::string text(content.begin(), content.end());
+    // Markdown's links and pictures, and HTML's pictures.
+    const std::regex link_of(R"re((?:\]\(|<img src=")([^)"#:\s]+)(#[^)]*)?[)"])re");
+    for (std::sregex_iterator it(text.begin(), text.end(), link_of), end; it != end; ++it) {
+      const std::string link = (*it)[1];
+      if (link.ends_with("LICENSE")) continue;
+      ++links;
+      const fs::path path = readme.parent_path() / link;
+      ASSERT_TRUE(fs::is_regular_file(path)) << page << ": " << link;
+      EXPECT_EQ(read_file(path), read_file(fs::path(TILECAST_SOURCE_DIR) / fs::path(page).parent_path() / link))
+          << page << ": " << link;
+    }
   }
-  EXPECT_GT(pictures, 0);
+  EXPECT_GT(links, 10);
 }
 
 TEST_F(Install, InstalledProgramsConvertAndDrawTheExamplePhoto) {

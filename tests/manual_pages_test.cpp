@@ -57,7 +57,7 @@ TEST_P(ManualPage, RendersWithoutAnyMessage) {
   EXPECT_EQ(std::string(lint.out.begin(), lint.out.end()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManualPage, ::testing::Values("tilecast.1", "tilecast-view.1"));
+INSTANTIATE_TEST_SUITE_P(Pages, ManualPage, ::testing::Values("tilecast.1", "tilecast-view.1", "tilecast-disk.1"));
 
 TEST(ManualPages, DescribeEverySwitchTheProgramTakes) {
   struct page_switches {
@@ -67,12 +67,13 @@ TEST(ManualPages, DescribeEverySwitchTheProgramTakes) {
   const page_switches pages[] = {
       {"tilecast.1", {"-v", "-q"}},
       {"tilecast-view.1", {"--frame", "--scale", "--help"}},
+      {"tilecast-disk.1", {"--list", "--help", "--"}},
   };
   const std::string readme = source_text("README.md");
   for (const page_switches& page : pages) {
     EXPECT_EQ(tags_of(page.page, "OPTIONS"), page.switches) << page.page;
     for (const std::string& name : page.switches) {
-      if (name == "--help") continue;  // the README's usage lines leave it out
+      if (name == "--help" || name == "--") continue;  // the README's usage lines leave them out
       EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in the README";
     }
   }
@@ -83,7 +84,7 @@ TEST(ManualPages, ExitStatusesAreTheReadmeTable) {
   bool inside = false;
   const std::regex row(R"(^\| (\d+) \|)");
   for (const std::string& line : lines_of(source_text("README.md"))) {
-    if (line.rfind("## ", 0) == 0) inside = line == "## Exit status";
+    if (line.rfind("## ", 0) == 0) inside = line == "## Usage";
     std::smatch match;
     if (inside && std::regex_search(line, match, row)) readme_statuses.push_back(match[1]);
   }

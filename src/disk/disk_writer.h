@@ -1,6 +1,6 @@
 // Writing pictures' programs onto a 1541 disk image (.d64), sector for
-// sector as Debian's cc1541 writes them in the README's recipe (one call per
-// photo, the default interleave of 10), so that the two make the same disk
+// sector as Debian's cc1541 writes them (one call per program, the default
+// interleave of 10), so that the two make the same disk
 // of the same programs. A disk holds seven pictures: 88 blocks each, of 664.
 #ifndef TILECAST_DISK_DISK_WRITER_H_
 #define TILECAST_DISK_DISK_WRITER_H_

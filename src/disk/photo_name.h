@@ -1,7 +1,8 @@
-// The name a photo's program gets on the disk, as the README's recipe makes it:
-//   basename "$photo" .jpg | tr A-Z a-z | tr -c 'a-z0-9\n' - | cut -c 1-16
-// inside $(...): lower case, letters and digits kept, every other byte a
-// dash, at most 16 bytes. "Grace Hopper.jpg" becomes "grace-hopper".
+// The name a photo's program gets on the disk, and a disk's name, from their
+// files' names: lower case (the C64's keyboard types it as capitals), letters
+// and digits kept, accents taken off, every other character a dash, at most
+// 16 characters. "Grace Hopper.jpg" and "grace_hopper.prg" both become
+// "grace-hopper", "café.jpg" "cafe".
 #ifndef TILECAST_DISK_PHOTO_NAME_H_
 #define TILECAST_DISK_PHOTO_NAME_H_
 
@@ -10,12 +11,19 @@
 
 namespace tilecast {
 
-// `file_name` is the photo's file name as bytes (UTF-8 from a browser), a
-// path allowed. Only ".jpg" is taken off, as basename takes it: "a.jpeg"
-// becomes "a-jpeg", "A.JPG" "a-jpg". A byte beyond ASCII is a dash of its
-// own, so "é" (two bytes in UTF-8) becomes "--". A newline, which tr keeps
-// and cut counts lines by, stays in the name, which no name check passes.
+// `file_name` is the file's name as bytes (UTF-8), a path allowed ('/' and
+// '\' part folders). One ending is cut off, in any case, where it is not all
+// of the name: a JPEG's (.jpg, .jpeg, .jpe, .jfif), so that a photo is named
+// as its program is, or a program's (.prg). "a.jpeg.jpg" becomes "a-jpeg",
+// ".jpg" "-jpg". A Latin letter with accents becomes its plain letter (æ, ß
+// and their like two letters), a combining accent (a name in decomposed form)
+// goes; any other character beyond ASCII is one dash, as is each byte that is
+// no UTF-8. Empty only for an empty base name.
 std::string name_from_photo(std::string_view file_name);
+
+// The disk's name from its image's file name, by the same rule, ".d64" cut
+// off: "My Photos.d64" becomes "my-photos".
+std::string disk_name_from_file(std::string_view file_name);
 
 }  // namespace tilecast
 

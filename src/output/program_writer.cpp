@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/display_routine.h"
+#include "platform/file_output.h"
 
 namespace tilecast {
 namespace {
@@ -28,10 +29,10 @@ void build_memory_image(const picture_planes& planes, memory_image& image) {
 }
 
 bool write_program(const memory_image& image, std::FILE* output) {
-  const std::size_t written = std::fwrite(image.data() + kFileStart, 1, kProgramFileSize, output);
-  // A full disk can accept the write into the stream's buffer and refuse it
-  // only when the buffer goes out, so the flush is part of the write.
-  return written == kProgramFileSize && std::fflush(output) == 0;
+  // Past the stream's buffer, straight to the system in one call: through
+  // stdio the file would go out as a whole buffer and then the rest, and a
+  // full disk could keep the first part as a file that looks whole enough.
+  return write_all(output, std::span(image).subspan(kFileStart, kProgramFileSize)) == 0;
 }
 
 }  // namespace tilecast

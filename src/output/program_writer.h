@@ -13,8 +13,9 @@ namespace tilecast {
 // planes and the background at their addresses.
 void build_memory_image(const picture_planes& planes, memory_image& image);
 
-// Hands the 22337 bytes from $07FF to `output` in one write and flushes it.
-// Returns false if any byte did not get out.
+// Hands the 22337 bytes from $07FF to `output`'s descriptor in one write
+// call (more only where the system takes part of them). Returns false if any
+// byte did not get out; what did stays.
 bool write_program(const memory_image& image, std::FILE* output);
 
 }  // namespace tilecast

@@ -1,4 +1,4 @@
-// The disk writer against Debian's cc1541 run as the README's recipe runs it:
+// The disk writer against Debian's cc1541, one call per program:
 // the same programs, names, disk name and ID must make the same image, byte
 // for byte, and the image must read back as the programs it was given.
 #include "disk/disk_writer.h"
@@ -197,46 +197,6 @@ TEST(DiskWriter, SameImageAsCc1541ForProgramsOfAnySize) {
     ASSERT_EQ(fault, "") << what;
     EXPECT_EQ(differing_sectors(as_bytes(*image), theirs), "") << what;
   }
-}
-
-// The README's own loop, with tilecast converting three photos: its disk is
-// the one the writer makes of the programs under the names the name rule gives.
-TEST(DiskWriter, SameImageAsTheReadmeRecipe) {
-  std::ifstream readme(TILECAST_SOURCE_DIR "/README.md");
-  std::string line, recipe;
-  bool in_section = false;
-  while (std::getline(readme, line)) {
-    if (line.rfind("## ", 0) == 0) in_section = line == "## On a disk";
-    if (in_section && line.rfind("    ", 0) == 0) recipe += line.substr(4) + "\n";
-    if (in_section && !recipe.empty() && !line.empty() && line.rfind("    ", 0) != 0) break;
-  }
-  ASSERT_NE(recipe.find("cc1541"), std::string::npos) << recipe;
-
-  testing::temp_folder folder;
-  // First letters that sort alike in every locale.
-  const std::vector<std::pair<std::string, bytes>> photos = {
-      {"a Photo.jpg", testing::make_jpeg(testing::sized_recipe(64, 48))},
-      {"b a rather long name for a photo.jpg", testing::make_jpeg(testing::sized_recipe(320, 200))},
-      {"c_3.jpg", testing::make_jpeg(testing::sized_recipe(33, 300))},
-  };
-  std::vector<named_program> programs;
-  for (const auto& [file, jpeg] : photos) {
-    testing::write_file(folder.path() / file, jpeg);
-    const testing::tool_result converted = testing::run_tool(TILECAST_EXECUTABLE, jpeg);
-    ASSERT_EQ(converted.status, 0) << converted.err;
-    programs.push_back({name_from_photo(file), converted.out});
-  }
-  testing::tool_run shell;
-  shell.args = {"-c", "cd \"$1\" || exit 1; eval \"$2\"", "recipe", folder.path().string(), recipe};
-  shell.env = {"PATH=" + fs::path(TILECAST_EXECUTABLE).parent_path().string() + ":" + std::getenv("PATH")};
-  const testing::tool_result result = testing::run_tool("/bin/sh", shell);
-  ASSERT_EQ(result.status, 0) << result.err;
-
-  disk_result made;
-  const std::unique_ptr<d64_image> image = written(programs, "pictures", "00", made);
-  ASSERT_EQ(made.status, disk_status::ok) << disk_status_name(made.status);
-  EXPECT_EQ(differing_sectors(as_bytes(*image), testing::read_file(folder.path() / "pictures.d64")), "");
-  expect_reads_back(as_bytes(*image), programs, "the recipe's photos");
 }
 
 // Every refusal leaves the disk as it was.

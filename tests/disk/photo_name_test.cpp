@@ -1,91 +1,78 @@
-// The name rule against the README's own shell line, which is read from the
-// README itself and run by /bin/sh on each photo's name.
+// The name rule of the disk's programs and of the disk itself: what a user's
+// file names become, accents, other scripts, bytes that are no UTF-8 and the
+// 16-character cut among them.
 #include "disk/photo_name.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 #include <string>
-#include <vector>
 
-#include "support/run_tool.h"
+#include "disk/disk_names.h"
 
 namespace tilecast {
 namespace {
 
-// The recipe's line that names a photo's program, "name=$(...)".
-std::string naming_line() {
-  std::ifstream readme(TILECAST_SOURCE_DIR "/README.md");
-  bool in_section = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (line.rfind("## ", 0) == 0) in_section = line == "## On a disk";
-    const std::size_t at = line.find("name=$(");
-    if (in_section && at != std::string::npos) return line.substr(at);
-  }
-  return {};
-}
-
-// What the line makes of `photo`, run as the recipe's loop runs it.
-std::string shell_name(const std::string& line, const std::string& photo) {
-  testing::tool_run run;
-  run.args = {"-c", "photo=$1; " + line + " && printf %s \"$name\"", "recipe", photo};
-  const testing::tool_result result = testing::run_tool("/bin/sh", run);
-  EXPECT_EQ(result.status, 0) << photo << ": " << result.err;
-  return std::string(result.out.begin(), result.out.end());
-}
-
-TEST(PhotoName, SameAsTheReadmeRecipe) {
-  const std::string line = naming_line();
-  ASSERT_NE(line, "") << "no name=$(...) line in the README's disk recipe";
+TEST(PhotoName, FoldsAFileNameToOneThatLoadTypes) {
   const struct {
-    std::string photo;
+    std::string file;
     std::string name;
   } cases[] = {
       {"Grace Hopper.jpg", "grace-hopper"},
-      {"grace_hopper.jpg", "grace-hopper"},
+      {"grace_hopper.prg", "grace-hopper"},
       {"Frames That Differ, Everywhere.jpg", "frames-that-diff"},
-      {"exactly-16-chars.jpg", "exactly-16-chars"},
-      {"IMG_20240101_123456.jpg", "img-20240101-123"},
-      {"photo.jpeg", "photo-jpeg"},  // basename takes off only ".jpg"
-      {"PHOTO.JPG", "photo-jpg"},
-      {"two.jpg.jpg", "two-jpg"},
-      {".jpg", "-jpg"},              // not all of the name
-      {"-dash first.jpg", "-dash-first"},
-      {"holiday/beach 2.jpg", "beach-2"},
+      {"exactly-16-chars.prg", "exactly-16-chars"},
+      {"IMG_20240101_123456.JPG", "img-20240101-123"},
+      // One ending, in any case, and never all of the name.
+      {"photo.jpeg", "photo"},
+      {"photo.JPEG", "photo"},
+      {"scan.jfif", "scan"},
+      {"old.jpe", "old"},
+      {"PICTURE.PRG", "picture"},
+      {"a.jpeg.jpg", "a-jpeg"},
+      {"a.prg.jpg", "a-prg"},
+      {".jpg", "-jpg"},
+      {".prg", "-prg"},
+      {"photo.png", "photo-png"},
+      {"-dash first.prg", "-dash-first"},
+      // Folders, either separator, trailing ones aside.
+      {"holiday/beach 2.prg", "beach-2"},
+      {"C:\\photos\\beach 3.prg", "beach-3"},
       {"holiday/", "holiday"},
-      {"caf\xc3\xa9.jpg", "caf--"},  // each byte of the UTF-8 e-acute
+      {"/", "-"},
+      // Accents off, composed or decomposed (as macOS stores names).
+      {"caf\xc3\xa9.jpg", "cafe"},
+      {"cafe\xcc\x81.jpg", "cafe"},
+      {"\xc3\x85ngstr\xc3\xb6m \xc3\x98resund.prg", "angstrom-oresund"},
+      {"Stra\xc3\x9f" "e.prg", "strasse"},
+      {"\xc3\x86sir \xc5\x92uvre.prg", "aesir-oeuvre"},
+      {"\xc5\x81\xc3\xb3""d\xc5\xba.prg", "lodz"},
+      {"Vi\xe1\xbb\x87t Nam.prg", "viet-nam"},
+      // A letter that becomes two, at the cut.
+      {"fifteen-letters\xc3\x9f.prg", "fifteen-letterss"},
+      // Other scripts and symbols: one dash a character; a stray byte, one a byte.
+      {"\xe6\x9d\xb1\xe4\xba\xac.jpg", "--"},
+      {"\xce\xb1\xce\xb2.jpg", "--"},
+      {"\xf0\x9f\x93\xb7 photo.jpg", "--photo"},
       {"\xff\xfe\x80.jpg", "---"},
+      {"caf\xc3.jpg", "caf-"},     // a sequence cut short
+      {"\xc0\xaf.jpg", "--"},      // an overlong '/'
+      {"\xed\xa0\x80.jpg", "---"},  // a surrogate
       {"tab\there~!.jpg", "tab-here--"},
       {"0123456789.jpg", "0123456789"},
-      {"a b\nc d.jpg", "a-b\nc-d"},  // cut counts each line from its start
-      {"ends in a newline\n", "ends-in-a-newlin"},
-      {"two newlines\n\n", "two-newlines"},  // $(...) drops every newline at the end
-      {"dos line\r\n", "dos-line-"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(name_from_photo(c.photo), c.name) << c.photo;
-    EXPECT_EQ(shell_name(line, c.photo), c.name) << c.photo;
+    const std::string name = name_from_photo(c.file);
+    EXPECT_EQ(name, c.name) << c.file;
+    EXPECT_EQ(check_program_name(name), disk_status::ok) << c.file;
   }
 }
 
-// Names of every byte but NUL (which no file name holds), at every length
-// around 16 and the suffix.
-TEST(PhotoName, SameAsTheReadmeRecipeForAnyBytes) {
-  const std::string line = naming_line();
-  ASSERT_NE(line, "");
-  std::mt19937 random(16);
-  for (int i = 0; i < 60; ++i) {
-    std::string photo(1 + random() % 24, ' ');
-    for (char& c : photo) {
-      const unsigned pick = random() % 4;
-      c = static_cast<char>(pick == 0   ? 1 + random() % 255
-                            : pick == 1 ? "Aaz/.-_\n"[random() % 8]
-                                        : 'a' + random() % 26);
-    }
-    if (random() % 2 == 0) photo += ".jpg";
-    EXPECT_EQ(name_from_photo(photo), shell_name(line, photo)) << "photo name of " << photo.size() << " bytes";
-  }
+TEST(PhotoName, DiskNameFromItsFile) {
+  EXPECT_EQ(disk_name_from_file("pictures.d64"), "pictures");
+  EXPECT_EQ(disk_name_from_file("/home/me/c64/My Photos.D64"), "my-photos");
+  EXPECT_EQ(disk_name_from_file("holiday.prg"), "holiday-prg");  // only .d64 is cut off
+  EXPECT_EQ(disk_name_from_file("\xc3\xa9t\xc3\xa9 2024.d64"), "ete-2024");
+  EXPECT_EQ(disk_name_from_file("a-disk-of-many-photos.d64"), "a-disk-of-many-p");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The README's recipe for a disk of pictures, run as written: its lines are
-// read from the README itself, so the two cannot drift apart. The disk it
-// makes goes into drive 8 of an emulated C64, which must load and show the
-// first picture frame by frame as the .prg cases do.
+// The README's lines for a disk of pictures, run as written: they are read
+// from the README itself, so the two cannot drift apart. The disk they make
+// goes into drive 8 of an emulated C64, which must load and show the first
+// picture frame by frame as the .prg cases do.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "emulator/test_programs.h"
 #include "output/memory_layout.h"
 #include "support/d64_image.h"
+#include "support/files.h"
+#include "support/readme_commands.h"
 #include "support/run_tool.h"
 
 namespace tilecast {
@@ -21,73 +24,50 @@ namespace {
 
 using testing::bytes;
 
-// The first indented block of commands after the README's heading.
-std::string readme_commands(const std::string& heading) {
-  std::ifstream readme(TILECAST_README);
-  std::string line, commands;
-  bool in_section = false;
-  while (std::getline(readme, line)) {
-    if (line.rfind("## ", 0) == 0) {
-      if (in_section) break;
-      in_section = line == heading;
-    } else if (in_section && line.rfind("    ", 0) == 0) {
-      commands += line.substr(4) + "\n";
-    } else if (in_section && !commands.empty() && !line.empty()) {
-      break;
-    }
-  }
-  return commands;
-}
-
-void write_file(const std::string& path, const bytes& content) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-}
-
 TEST(Disk, ReadmeRecipeMakesADiskWhoseFirstPictureDrive8Shows) {
-  const std::string commands = readme_commands("## On a disk");
-  ASSERT_NE(commands.find("cc1541"), std::string::npos) << "no recipe in the README:\n" << commands;
+  const std::string commands = testing::block_with("README.md", "convert-folder.sh");
+  ASSERT_NE(commands.find("tilecast-disk"), std::string::npos) << "no disk lines in the README:\n" << commands;
 
-  char dir_template[] = "/tmp/tilecast-disk-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  // Two photos whose names need the recipe's folding: case, punctuation,
-  // spaces and more than 16 characters. "F" sorts before "g" in every locale.
+  std::string build_dir = TILECAST_EXECUTABLE;
+  build_dir.erase(build_dir.rfind('/'));
+  const testing::readme_checkout checkout(TILECAST_SOURCE_DIR, build_dir);
+  std::filesystem::create_directories(checkout.home() / "photos");
+  std::filesystem::create_directories(checkout.home() / "c64");
+  // Two photos whose names need folding: case, punctuation, spaces and more
+  // than 16 characters. "F" sorts before "g" in every locale.
   struct photo {
     const char* file;
+    const char* program;
     const char* name_on_disk;  // PETSCII, unshifted letters
-    bytes jpeg;
   };
   const photo photos[] = {
-      {"Frames That Differ, Everywhere.jpg", "FRAMES-THAT-DIFF", testing::differing_frames_jpeg()},
-      {"grace_hopper.jpg", "GRACE-HOPPER", testing::read_file(TILECAST_EXAMPLE_PHOTO)},
+      {"Frames That Differ, Everywhere.jpg", "Frames That Differ, Everywhere.prg", "FRAMES-THAT-DIFF"},
+      {"grace_hopper.jpg", "grace_hopper.prg", "GRACE-HOPPER"},
   };
-  for (const photo& p : photos) write_file(dir + "/" + p.file, p.jpeg);
-
-  // The recipe in the photos' folder, with the built tilecast on the PATH.
-  testing::tool_run shell;
-  shell.args = {"-c", "cd \"$1\" || exit 1; eval \"$2\"", "recipe", dir, commands};
-  std::string tool_dir = TILECAST_EXECUTABLE;
-  tool_dir.erase(tool_dir.rfind('/'));
-  shell.env = {"PATH=" + tool_dir + ":" + std::getenv("PATH")};
-  const testing::tool_result result = testing::run_tool("/bin/sh", shell);
+  testing::write_file(checkout.home() / "photos" / photos[0].file, testing::differing_frames_jpeg());
+  testing::write_file(checkout.home() / "photos" / photos[1].file,
+                      testing::read_file(std::filesystem::path(TILECAST_EXAMPLE_PHOTO)));
+  const testing::tool_result result = checkout.run(commands);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
 
   std::string fault;
-  const std::vector<testing::disk_file> files =
-      testing::read_d64(testing::read_file(dir + "/pictures.d64"), fault);
+  const bytes disk = testing::read_file(checkout.home() / "c64" / "pictures.d64");
+  const std::vector<testing::disk_file> files = testing::read_d64(disk, fault);
   ASSERT_EQ(fault, "");
   ASSERT_EQ(files.size(), std::size(photos));
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const bytes program = testing::convert(photos[i].jpeg);
+    const bytes program = testing::read_file(checkout.home() / "c64" / photos[i].program);
+    ASSERT_EQ(program.size(), kProgramFileSize);
     EXPECT_EQ(files[i].name, photos[i].name_on_disk);
     EXPECT_EQ(files[i].type, 0x82) << files[i].name;  // a closed PRG file
     EXPECT_EQ(files[i].blocks, 88) << files[i].name;  // 22337 bytes in 254-byte blocks
     EXPECT_EQ(files[i].data, program) << files[i].name;
   }
 
+  const std::string dir = (checkout.home() / "c64").string();
+  const bytes first = files[0].data;
   const testing::c64_model& model = testing::kModels[0];
-  const bytes first = testing::convert(photos[0].jpeg);
   const testing::c64_run run = testing::run_on_c64({dir + "/pictures.d64"}, model).at(0);
   const testing::display_check check = testing::check_display(first, model, run);
   EXPECT_EQ(check.fault, "");
@@ -95,11 +75,6 @@ TEST(Disk, ReadmeRecipeMakesADiskWhoseFirstPictureDrive8Shows) {
               "than two, the longest %d; gone %d frames after the key\n",
               model.name, run.start_frames, check.sequence.size(), check.doubled, check.long_runs,
               check.longest, check.key_frames);
-
-  if (std::getenv("TILECAST_KEEP_CAPTURES") == nullptr) {
-    const std::string remove = "rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(remove.c_str()), 0);
-  }
 }
 
 }  // namespace

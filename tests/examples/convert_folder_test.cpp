@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/jpeg_maker.h"
+#include "support/readme_commands.h"
 #include "support/run_tool.h"
 
 namespace tilecast {
@@ -33,7 +34,7 @@ tool_result run_script(std::vector<std::string> args) {
 }
 
 const std::string kUsage =
-    "Usage: convert-folder.sh [--prepare] PHOTOS [OUTPUT], both existing folders\n";
+    "Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders\n";
 
 bytes photo(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
   jpeg_recipe recipe;
@@ -128,6 +129,10 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
       {{folder, folder + "/missing"}, 2, kUsage},
       {{"--prepare"}, 2, kUsage},
       {{folder, "--prepare"}, 2, kUsage},
+      {{"--jobs", "0", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not '0'\n" + kUsage},
+      {{"--jobs=x", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not 'x'\n" + kUsage},
+      {{"--jobs"}, 2, "convert-folder.sh: --jobs needs a value\n" + kUsage},
+      {{"--quick", folder}, 2, "convert-folder.sh: unknown option --quick\n" + kUsage},
       {{folder}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
   };
   for (const refusal& r : refusals) {
@@ -158,6 +163,54 @@ TEST(ConvertFolder, KeepsTheFirstOfTwoPhotosThatWouldMakeOneProgram) {
   EXPECT_EQ(testing::read_file(photos.path() / "b.prg"), converted(files.at("b.JPEG")));
   EXPECT_EQ(testing::read_file(photos.path() / "c.prg"), converted(files.at("c.jpg")));
   EXPECT_EQ(testing::folder_names(photos.path()).size(), files.size() + 3) << "a stray file";
+}
+
+// --help says what the script does, on standard output; --jobs takes its
+// value either way.
+TEST(ConvertFolder, HelpAndJobs) {
+  for (const char* help : {"-h", "--help"}) {
+    const tool_result result = run_script({help});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string text(result.out.begin(), result.out.end());
+    EXPECT_TRUE(text.starts_with("Converts every .jpg and .jpeg photo in PHOTOS")) << text;
+    EXPECT_NE(text.find("\n" + kUsage), std::string::npos) << text;
+  }
+  testing::temp_folder photos;
+  const bytes jpeg = photo(90, 60);
+  testing::write_file(photos.path() / "a.jpg", jpeg);
+  testing::write_file(photos.path() / "b.jpg", jpeg);
+  for (const std::vector<std::string>& jobs : {std::vector<std::string>{"--jobs", "1"}, {"--jobs=2"}}) {
+    std::vector<std::string> args = jobs;
+    args.push_back(photos.path().string());
+    const tool_result result = run_script(args);
+    EXPECT_EQ(result.status, 0) << jobs[0] << ": " << result.err;
+    EXPECT_EQ(testing::read_file(photos.path() / "b.prg"), converted(jpeg));
+    fs::remove(photos.path() / "b.prg");
+  }
+}
+
+// Right after `make demo`, before Install: no tilecast on the PATH, the one
+// built in the repository beside the script.
+TEST(ConvertFolder, TakesTheBuildBesideItWithoutOneOnThePath) {
+  testing::temp_folder root;
+  fs::create_directory(root.path() / "examples");
+  fs::copy_file(TILECAST_FOLDER_SCRIPT, root.path() / "examples" / "convert-folder.sh");
+  fs::create_directory_symlink(fs::path(TILECAST_EXECUTABLE).parent_path(), root.path() / "build");
+  fs::create_directory(root.path() / "photos");
+  const bytes jpeg = photo(90, 60);
+  testing::write_file(root.path() / "photos" / "a.jpg", jpeg);
+  testing::tool_run run;
+  run.args = {"-c", "cd \"$1\" && examples/convert-folder.sh photos", "sh", root.path().string()};
+  run.env = {"PATH=" + testing::path_without_tilecast()};
+  const tool_result result = testing::run_tool("/bin/sh", run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(testing::read_file(root.path() / "photos" / "a.prg"), converted(jpeg));
+
+  fs::remove(root.path() / "build");
+  const tool_result without = testing::run_tool("/bin/sh", run);
+  EXPECT_EQ(without.status, 2);
+  EXPECT_EQ(without.err, "convert-folder.sh: tilecast is neither on PATH nor built in examples/../build\n");
 }
 
 bytes prepared(const fs::path& photo) {

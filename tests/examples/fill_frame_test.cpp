@@ -48,5 +48,18 @@ TEST(FillFrame, WritesNothingForAFileThatIsNoPicture) {
   }
 }
 
+// --help says what the script does in its own name, on standard output.
+TEST(FillFrame, HelpSaysWhatItDoes) {
+  for (const char* help : {"-h", "--help"}) {
+    const tool_result result = testing::run_tool(TILECAST_FILL_FRAME_SCRIPT, {}, {help});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string text(result.out.begin(), result.out.end());
+    EXPECT_TRUE(text.starts_with("Cuts PHOTO to the screen's shape")) << text;
+    EXPECT_TRUE(text.ends_with("Usage: fill-frame.sh PHOTO > CROPPED.jpg\n")) << text;
+    EXPECT_EQ(text.find("prepare.sh [--"), std::string::npos) << "answered in prepare.sh's name";
+  }
+}
+
 }  // namespace
 }  // namespace tilecast

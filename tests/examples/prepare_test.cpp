@@ -380,6 +380,25 @@ TEST(Prepare, WritesFullColourQuality95WithoutMetadata) {
   EXPECT_EQ(tables, reference_tables);
 }
 
+// --option=value is --option value: the same JPEG, the same refusals.
+TEST(Prepare, TakesAValueAfterAnEqualsSign) {
+  testing::temp_folder folder;
+  const fs::path photo = folder.path() / "photo.jpg";
+  testing::write_file(photo, testing::make_jpeg(gradient(640, 400)));
+  const tool_result spaced = prepare(photo, {"--crop", "320x200+10+20", "--brightness", "10", "--contrast", "-5",
+                                             "--saturation", "120", "--gamma", "1.2"});
+  const tool_result joined = prepare(photo, {"--crop=320x200+10+20", "--brightness=10", "--contrast=-5",
+                                             "--saturation=120", "--gamma=1.2"});
+  ASSERT_EQ(spaced.status, 0) << spaced.err;
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_TRUE(joined.out == spaced.out);
+  const tool_result refused = prepare(photo, {"--gamma=0"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "prepare.sh: --gamma takes a number from 0.1 to 10, not '0'\n" + kUsage);
+  const tool_result empty = prepare(photo, {"--brightness="});
+  EXPECT_EQ(empty.err, "prepare.sh: --brightness takes a number from -100 to 100, not ''\n" + kUsage);
+}
+
 TEST(Prepare, TakesTheNumbersAtTheEndsOfTheirRanges) {
   testing::temp_folder folder;
   const jpeg_recipe photo = gradient(400, 300);
@@ -464,7 +483,9 @@ TEST(Prepare, RefusesABadCommandLineBeforeAnyWork) {
     const tool_result result = testing::run_tool(TILECAST_PREPARE_SCRIPT, {}, {help});
     EXPECT_EQ(result.status, 0) << help;
     EXPECT_EQ(result.err, "") << help;
-    EXPECT_TRUE(std::string(result.out.begin(), result.out.end()).starts_with(kUsage)) << help;
+    const std::string text(result.out.begin(), result.out.end());
+    EXPECT_TRUE(text.starts_with("Makes PHOTO ready for tilecast")) << help << ": " << text;
+    EXPECT_NE(text.find("\n" + kUsage), std::string::npos) << help;
   }
 }
 
@@ -620,10 +641,10 @@ TEST(Prepare, PutsTransparentPartsOnBlack) {
   EXPECT_NEAR(channel_mean(pixels, 2, 180, 40, 260, 160), 0xc0 / 4, 6);
 }
 
-// The README spells out the command that the script runs for the example;
-// run as written, it gives the same bytes.
+// The recipes' page spells out the command that the script runs for the
+// example; run as written, it gives the same bytes.
 TEST(Prepare, RunsTheCommandTheReadmeShows) {
-  const bytes readme = testing::read_file(fs::path(TILECAST_SOURCE_DIR) / "README.md");
+  const bytes readme = testing::read_file(fs::path(TILECAST_SOURCE_DIR) / "docs" / "recipes.md");
   const std::string text(readme.begin(), readme.end());
   const std::size_t start = text.find("    convert examples/grace_hopper.jpg ");
   ASSERT_NE(start, std::string::npos);

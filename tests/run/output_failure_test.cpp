@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "output/memory_layout.h"
+#include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 
@@ -15,11 +18,10 @@ using testing::bytes;
 using testing::tool_result;
 using testing::tool_run;
 
-// A file-size limit makes an output that accepts so many bytes and then fails.
-// The stream hands whole buffers to the system while the write call runs and
-// keeps the rest until the flush, so a limit between the last whole buffer
-// and the end of the file fails only at the flush: a run that looked only at
-// the write call would end with status 0 and a cut file.
+// A file-size limit makes an output that accepts so many bytes and then fails:
+// the system takes part of the write, and the call for the rest fails. A run
+// that took the first, short count for the end would end with status 0 and a
+// cut file.
 TEST(OutputFailure, WriteThatFailsPartWayIsAnError) {
   testing::jpeg_recipe black;
   black.width = 64;
@@ -65,6 +67,29 @@ TEST(OutputFailure, WriteThatFailsPartWayIsAnError) {
       EXPECT_EQ(result.out, whole.out) << name;
     }
   }
+}
+
+// The whole file goes to the system in one write call, seen by strace: a
+// stream that cut it into its buffer's size and the rest would leave a first
+// part behind on a full disk, a file that looks whole enough to be kept.
+TEST(OutputFailure, TheFileGoesToTheSystemInOneWrite) {
+  testing::temp_folder folder;
+  const std::string trace = (folder.path() / "trace").string();
+  tool_run run;
+  run.input = testing::make_jpeg(testing::sized_recipe(640, 480));
+  run.args = {"-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, TILECAST_EXECUTABLE};
+  run.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot work under ptrace
+  const tool_result result = testing::run_tool("/usr/bin/strace", run);
+  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.out.size(), kProgramFileSize);
+  const bytes log = testing::read_file(trace);
+  std::istringstream lines(std::string(log.begin(), log.end()));
+  std::vector<std::string> writes;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("write(1,", 0) == 0) writes.push_back(line);
+  }
+  ASSERT_EQ(writes.size(), 1u) << std::string(log.begin(), log.end());
+  EXPECT_TRUE(std::regex_search(writes[0], std::regex(", 22337\\) += 22337$"))) << writes[0];
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Debian's cc1541, the disk tool of the README's recipe, run as the recipe
-// runs it: the reference the disk writer is held to.
+// Debian's cc1541, one call per program as a user's loop would run it: the
+// reference the disk writer is held to.
 #ifndef TILECAST_TESTS_SUPPORT_CC1541_H_
 #define TILECAST_TESTS_SUPPORT_CC1541_H_
 
@@ -11,18 +11,18 @@
 namespace tilecast::testing {
 
 struct named_program {
-  std::string name;  // as the recipe gives it to cc1541: lower case
+  std::string name;  // as cc1541 takes it: lower case
   bytes data;
 };
 
-// The disk that the recipe's loop makes of these programs: one
+// The disk that a loop makes of these programs: one
 //   cc1541 -q -o -S 10 -n DISK_NAME -i "ID 2a" -f NAME -w NAME.prg pictures.d64
 // per program, in order (a disk without programs when there are none).
 // Empty, with `fault` saying why, if a call fails.
 bytes cc1541_disk(const std::vector<named_program>& programs, const std::string& disk_name,
                   const std::string& id, std::string& fault);
 
-// One more program onto `image`, as the recipe's next call would add it;
+// One more program onto `image`, as the loop's next call would add it;
 // false (with cc1541's message in `fault`) if cc1541 refuses. `image` then
 // holds what cc1541 left in the file.
 bool cc1541_add(bytes& image, const named_program& program, std::string& fault);

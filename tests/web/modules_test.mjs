@@ -391,7 +391,7 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   }]);
 });
 
-test('a photo\'s name on the disk is the recipe\'s, any picture\'s ending cut off', () => {
+test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
@@ -410,47 +410,38 @@ test('a photo\'s name on the disk is the recipe\'s, any picture\'s ending cut of
     ['holiday.webp', 'holiday'],
     ['photo.png.txt', 'photo-png-txt'],
     ['.png', '-png'],
-    ['caf\u00e9.jpg', 'caf--'],
+    ['caf\u00e9.jpg', 'cafe'],
+    ['cafe\u0301.JPEG', 'cafe'],
+    ['Stra\u00dfe.jpg', 'strasse'],
+    ['\u6771\u4eac.jpg', '--'],
+    ['photo.prg', 'photo'],
   ];
   for (const [file, name] of cases) assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
-  // What the recipe takes (*.jpg), the page names as the recipe does.
-  for (const file of ['Grace Hopper.jpg', 'x.jpeg.jpg', 'A.B.C.jpg', '-dash.jpg']) {
-    assert.equal(photo_program_name(file, writer.name_from_photo), writer.name_from_photo(file), file);
+  // A photo and its program get one name.
+  for (const file of ['Grace Hopper', 'x.jpeg', 'A.B.C', '-dash', 'caf\u00e9']) {
+    assert.equal(photo_program_name(`${file}.jpg`, writer.name_from_photo),
+      photo_program_name(`${file}.prg`, writer.name_from_photo), file);
   }
 });
 
-// The README's line that names a photo's program on its disk, "name=$(...)",
-// and what the shell makes of `photo` with it.
-const naming_line = (() => {
-  const readme = fs.readFileSync(path.join(source, 'README.md'), 'utf8');
-  const section = readme.slice(readme.indexOf('\n## On a disk\n'));
-  return /name=\$\(.*\)$/m.exec(section.slice(0, section.indexOf('\n## ', 1)))?.[0];
-})();
-const shell_name = (photo) => {
-  const shell = run('/bin/sh', ['-c', `photo=$1; ${naming_line} && printf %s "$name"`, 'recipe', photo]);
-  assert.equal(shell.status, 0, String(shell.stderr));
-  return String(shell.stdout);
-};
-
-test('a photo\'s name with newlines and control characters is cut as the README\'s shell cuts it', () => {
-  assert.ok(naming_line, 'no name=$(...) line in the README\'s disk recipe');
+// Newlines and control characters, which a file name may hold: each one a
+// dash of its own, as tilecast-disk names a program, the cut at 16 the same.
+test('a photo\'s name with newlines and control characters: a dash each', () => {
   const cases = [
-    'two newlines\n\n',
-    'three\n\n\n',
-    'photo.jpg\n\n',
-    'dos line\r\n',
-    'mid\nline.jpg',
-    'a b c d e f g h i j k\nshort.jpg',     // cut counts each line on its own
-    '\n\nleading.jpg',
-    'tab\tand bell\x07.jpg',
-    'escape\x1b[1mbold.jpg',
-    'delete\x7f.jpg',
-    'carriage\rreturn.jpg',
-    'ends in a newline.jpg\n',
-    '\n\n',
+    ['two newlines\n\n', 'two-newlines--'],
+    ['dos line\r\n', 'dos-line--'],
+    ['mid\nline.jpg', 'mid-line'],
+    ['a b c d e f g h i j k\nshort.jpg', 'a-b-c-d-e-f-g-h-'],
+    ['\n\nleading.jpg', '--leading'],
+    ['tab\tand bell\x07.jpg', 'tab-and-bell-'],
+    ['escape\x1b[1mbold.jpg', 'escape--1mbold'],
+    ['delete\x7f.jpg', 'delete-'],
+    ['ends in a newline.jpg\n', 'ends-in-a-newlin'],
+    ['\n\n', '--'],
   ];
-  for (const file of cases) {
-    assert.equal(photo_program_name(file, writer.name_from_photo), shell_name(file), JSON.stringify(file));
+  for (const [file, name] of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), name, JSON.stringify(file));
+    assert.equal(writer.check_name(name), '', name);
   }
 });
 

@@ -4,7 +4,7 @@
 // system's own; and the zip that carries them. `make windows-test` builds
 // both and sets up Wine; it names the Windows side in the environment:
 //   TILECAST_WINE               the wine64 loader
-//   TILECAST_WINDOWS_PROGRAMS   the directory with tilecast.exe and tilecast-view.exe
+//   TILECAST_WINDOWS_PROGRAMS   the directory with tilecast.exe, tilecast-view.exe and tilecast-disk.exe
 //   TILECAST_WINDOWS_OBJDUMP    mingw-w64's objdump
 //   TILECAST_WINDOWS_SOURCES    the record of the libraries' source versions
 //   TILECAST_WINDOWS_ZIP        the zip made of them
@@ -36,6 +36,7 @@ using testing::bytes;
 using testing::jpeg_kind;
 using testing::jpeg_recipe;
 using testing::tool_result;
+namespace fs = std::filesystem;
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -200,7 +201,7 @@ TEST(ViewerUnderWine, RefusesAShortFileAsLinuxDoes) {
 TEST(WindowsPrograms, NeedNoDllButTheSystemsOwn) {
   const std::filesystem::path system = setting("WINEPREFIX") + "/drive_c/windows/system32";
   ASSERT_TRUE(std::filesystem::is_directory(system)) << system;
-  for (const char* program : {"tilecast.exe", "tilecast-view.exe"}) {
+  for (const char* program : {"tilecast.exe", "tilecast-view.exe", "tilecast-disk.exe"}) {
     const tool_result dump = testing::run_tool(
         setting("TILECAST_WINDOWS_OBJDUMP"),
         {}, {"-p", setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program});
@@ -239,7 +240,7 @@ bytes unzipped(const std::string& zip, const std::string& name) {
   return unzip.out;
 }
 
-// What a Windows user unpacks: the programs tested here, the README and the
+// What a Windows user unpacks: the programs tested here, its README and the
 // program's own licence as text with CR LF line ends, and the licence of
 // everything linked in.
 TEST(WindowsZip, HoldsTheTestedProgramsAndEveryLicence) {
@@ -259,12 +260,13 @@ TEST(WindowsZip, HoldsTheTestedProgramsAndEveryLicence) {
       top + "licences/libpng.txt",
       top + "licences/mingw-w64-runtime.txt",
       top + "licences/zlib.txt",
+      top + "tilecast-disk.exe",
       top + "tilecast-view.exe",
       top + "tilecast.exe",
   };
   ASSERT_EQ(names, expected);
 
-  for (const char* program : {"tilecast.exe", "tilecast-view.exe"}) {
+  for (const char* program : {"tilecast.exe", "tilecast-view.exe", "tilecast-disk.exe"}) {
     EXPECT_TRUE(unzipped(zip, top + program) ==
                 testing::read_file(setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program))
         << program << " is not the program tested";
@@ -272,7 +274,7 @@ TEST(WindowsZip, HoldsTheTestedProgramsAndEveryLicence) {
   EXPECT_EQ(text_of(unzipped(zip, top + "LICENSE.txt")),
             as_windows_text(text_of(testing::read_file(TILECAST_LICENSE))));
   EXPECT_EQ(text_of(unzipped(zip, top + "README.txt")),
-            as_windows_text(text_of(testing::read_file(TILECAST_README))));
+            as_windows_text(text_of(testing::read_file(TILECAST_ZIP_README))));
   for (const std::string& name : names) {
     if (name.find("/licences/") == std::string::npos) continue;
     const std::string text = text_of(unzipped(zip, name));
@@ -284,6 +286,86 @@ TEST(WindowsZip, HoldsTheTestedProgramsAndEveryLicence) {
       }
     }
   }
+}
+
+// The disk tool under Wine makes the disk the Linux one makes of the same
+// programs, replaces an existing disk, and leaves it as it was on a refusal.
+TEST(DiskUnderWine, SameDiskAsLinux) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  const bytes first = run_linux(TILECAST_EXECUTABLE, example_photo(), {}).out;
+  const bytes second = run_linux(TILECAST_EXECUTABLE, greyscale(), {}).out;
+  ASSERT_EQ(first.size(), kProgramFileSize);
+  testing::write_file(dir / "grace_hopper.prg", first);
+  testing::write_file(dir / "Caf\xc3\xa9 au lait.prg", second);
+  const std::vector<std::string> programs = {(dir / "grace_hopper.prg").string(),
+                                             (dir / "Caf\xc3\xa9 au lait.prg").string()};
+  fs::create_directory(dir / "linux");
+  std::vector<std::string> linux_args = {(dir / "linux" / "pictures.d64").string()};
+  linux_args.insert(linux_args.end(), programs.begin(), programs.end());
+  const tool_result linux_run = run_linux(TILECAST_DISK_EXECUTABLE, {}, linux_args);
+  ASSERT_EQ(linux_run.status, 0) << linux_run.err;
+
+  testing::write_file(dir / "pictures.d64", testing::text_bytes("an older disk"));
+  std::vector<std::string> windows_args = {(dir / "pictures.d64").string()};
+  windows_args.insert(windows_args.end(), programs.begin(), programs.end());
+  const tool_result windows_run = run_windows("tilecast-disk.exe", {}, windows_args);
+  EXPECT_EQ(windows_run.status, 0) << windows_run.err;
+  EXPECT_EQ(windows_run.err, "");
+  const bytes disk = testing::read_file(dir / "pictures.d64");
+  EXPECT_TRUE(disk == testing::read_file(dir / "linux" / "pictures.d64")) << "the disks differ";
+
+  const tool_result listed = run_windows("tilecast-disk.exe", {}, {"--list", (dir / "pictures.d64").string()});
+  const tool_result linux_listed = run_linux(TILECAST_DISK_EXECUTABLE, {}, {"--list", (dir / "linux" / "pictures.d64").string()});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(text_of(listed.out), as_windows_text(text_of(linux_listed.out)));  // text, in CR LF
+
+  // The same program twice: a clash of names, refused, the disk kept.
+  std::vector<std::string> clash = windows_args;
+  clash.push_back((dir / "grace_hopper.prg").string());
+  const tool_result refused = run_windows("tilecast-disk.exe", {}, clash);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("both get the name GRACE-HOPPER"), std::string::npos) << refused.err;
+  EXPECT_TRUE(testing::read_file(dir / "pictures.d64") == disk) << "a refusal changed the disk";
+  EXPECT_EQ(testing::folder_names(dir).size(), 4u) << "a temporary file was left";  // and linux/
+}
+
+// The zip's README's commands, in cmd.exe as written, in a folder with the
+// programs as a user unpacks them and a photo: each succeeds, and gives the
+// Linux build's bytes.
+TEST(WindowsZip, ReadmeCommandsRunInCmd) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  for (const char* program : {"tilecast.exe", "tilecast-view.exe", "tilecast-disk.exe"}) {
+    fs::copy_file(setting("TILECAST_WINDOWS_PROGRAMS") + "/" + program, dir / program);
+  }
+  testing::write_file(dir / "photo.jpg", example_photo());
+  std::vector<std::string> commands;
+  std::istringstream readme(text_of(testing::read_file(TILECAST_ZIP_README)));
+  for (std::string line; std::getline(readme, line);) {
+    for (const char* start : {"  tilecast ", "  tilecast-view ", "  tilecast-disk ", "  cmd /c "}) {
+      if (line.rfind(start, 0) == 0) commands.push_back(line.substr(2));
+    }
+  }
+  ASSERT_GE(commands.size(), 5u);
+  // A batch file runs each line as cmd.exe reads a typed one; after each, the
+  // first that fails ends it with its status.
+  std::string batch = "@echo off\r\n";
+  for (const std::string& command : commands) batch += command + "\r\nif errorlevel 1 exit /b 1\r\n";
+  testing::write_file(dir / "commands.bat", bytes(batch.begin(), batch.end()));
+  testing::tool_run run;
+  run.args = {"-c", "cd \"$1\" && exec \"$2\" cmd /c commands.bat", "sh", dir.string(), setting("TILECAST_WINE")};
+  const tool_result result = testing::run_tool("/bin/sh", run);
+  EXPECT_EQ(result.status, 0) << batch << result.err;
+  const bytes program = run_linux(TILECAST_EXECUTABLE, example_photo(), {}).out;
+  EXPECT_TRUE(testing::read_file(dir / "photo.prg") == program);
+  EXPECT_TRUE(testing::read_file(dir / "photo.png") ==
+              run_linux(TILECAST_VIEW_EXECUTABLE, program, {}).out);
+  fs::create_directory(dir / "linux");
+  const tool_result linux_disk = run_linux(
+      TILECAST_DISK_EXECUTABLE, {}, {(dir / "linux" / "pictures.d64").string(), (dir / "photo.prg").string()});
+  ASSERT_EQ(linux_disk.status, 0) << linux_disk.err;
+  EXPECT_TRUE(testing::read_file(dir / "pictures.d64") == testing::read_file(dir / "linux" / "pictures.d64"));
 }
 
 }  // namespace

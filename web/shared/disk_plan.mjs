@@ -1,16 +1,15 @@
 // Which of the page's photos go onto the disk, under which names: the rules
-// of the README's recipe (a photo's name folded to at most 16 letters,
-// digits and dashes; seven pictures a disk; no two programs of one name),
+// of tilecast-disk (a photo's name folded to at most 16 letters, digits and
+// dashes, accents off; seven pictures a disk; no two programs of one name),
 // and what the page says where a photo cannot go on.
 import { picture_stem } from './photo_kind.mjs';
 
-// The name the recipe's rule gives a photo. The recipe takes *.jpg and cuts
-// off ".jpg"; the page takes any picture, so it cuts off the other endings a
-// JPEG goes by and those of other pictures too (.jpeg, .jfif, .png, .webp,
-// .heic, ..., in any case): "photo.JPEG" and "screenshot.png" are PHOTO and
-// SCREENSHOT, not PHOTO-JPEG and SCREENSHOT-PNG. For every photo the recipe
-// takes, the name is the recipe's. `name_from_photo` is the disk writer's
-// (disk.mjs).
+// The name tilecast-disk gives the photo's program: the disk writer's rule
+// (`name_from_photo`, disk.mjs), which cuts off a JPEG's ending (.jpg,
+// .jpeg, .jpe, .jfif, in any case) as it does a program's. The page takes
+// any picture, so it cuts off the endings of the others too (.png, .webp,
+// .heic, ...): "screenshot.png" is SCREENSHOT, and "café.JPEG" is CAFE on
+// the page as café.prg is on the command line.
 export function photo_program_name(file_name, name_from_photo) {
   const stem = picture_stem(file_name);
   return name_from_photo(stem && stem !== file_name ? `${stem}.jpg` : file_name);
