@@ -1,8 +1,10 @@
 // Drives the built page in headless Chromium through a long session with
 // large photos and writes down the memory this browser's renderer and GPU
 // processes hold at each step:
-//   node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] BIG LISTED...
-// In turn: the page open with no photo (empty); BIG chosen and shown
+//   node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] SMALL BIG LISTED...
+// In turn: the page with no photo, once SMALL has been chosen, converted
+// and removed, so that its worker has started and compiled its converter
+// (empty); BIG chosen and shown
 // (in_view); 40 tone changes made one after another without waiting for
 // their pictures (tone: the peak meanwhile, then settled); the LISTED photos
 // chosen too, all converted (listed); each of them brought into view in turn
@@ -14,7 +16,8 @@
 // browser drops under memory pressure): what the page still holds, not what
 // it has let go of and the collector has not yet taken back. For the tone
 // changes, peak_rss is the sum of each process's largest resident size
-// meanwhile (its high-water mark, reset before the first change).
+// meanwhile (its high-water mark, reset before the first change), and
+// peak_pss the largest of the sums measured after each change.
 // With --removed-within, removed_idle is the level once the browser has
 // given back what it keeps for a while (see below).
 // OUTDIR/console.txt holds every console error and uncaught exception.
@@ -37,9 +40,9 @@ const within = Number(option('--removed-within', 0)) * 1048576;
 // A wait that only a hung page reaches.
 const kHangSeconds = 600;
 const limit = Number(option('--wait-limit', kHangSeconds));
-const [site, outDir, big, ...listed] = argv;
-if (!site || !outDir || !big || listed.length === 0) {
-  console.error('usage: node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] BIG LISTED...');
+const [site, outDir, small, big, ...listed] = argv;
+if (!site || !outDir || !small || !big || listed.length === 0) {
+  console.error('usage: node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] SMALL BIG LISTED...');
   process.exit(2);
 }
 const kHang = { timeout: kHangSeconds * 1000 };
@@ -134,7 +137,12 @@ try {
       p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
   }, null, kHang);
 
-  await page.waitForFunction(() => window.tilecast_page !== undefined, null, kHang);
+  const removed_all = () => page.waitForFunction(() =>
+    window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0, null, kHang);
+  await page.setInputFiles('#photo-input', small);
+  await settled();
+  await page.click('#photo-list li:first-child .photo-remove');
+  await removed_all();
   results.empty = await held();
 
   await page.setInputFiles('#photo-input', big);
@@ -144,15 +152,17 @@ try {
   // Tone changes as a slider dragged quickly gives them: each one made as
   // the page takes it, none waiting for its picture.
   reset_peaks();
+  let peak_pss = 0;
   for (let n = 1; n <= kToneChanges; n++) {
     await page.evaluate((value) => {
       const slider = document.getElementById('tone-brightness');
       slider.value = String(value);
       slider.dispatchEvent(new Event('input', { bubbles: true }));
     }, (n % 2 ? 1 : -1) * (n % 50));
+    peak_pss = Math.max(peak_pss, memory().pss);
   }
   await settled();
-  results.tone = { peak_rss: memory().peak_rss, ...(await held()) };
+  results.tone = { peak_rss: memory().peak_rss, peak_pss, ...(await held()) };
 
   await page.setInputFiles('#photo-input', listed);
   await settled();
@@ -170,8 +180,7 @@ try {
   while (await page.locator('#photo-list li').count() > 0) {
     await page.click('#photo-list li:first-child .photo-remove');
   }
-  await page.waitForFunction(() => window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0,
-    null, kHang);
+  await removed_all();
   results.removed = await held();
   // The browser's compositor keeps the tiles it drew the long list with for
   // a while after they are out of use, and gives them back when idle: with

@@ -527,10 +527,6 @@ function remove_photo(id) {
       preparation.closed({ name: 'photo.jpg' });
       release_photo();
       release_preview();
-      // A fresh worker for the next photo: the memory the last one's
-      // decoders, converters and caches grew to goes with the old one.
-      worker.close();
-      worker.warm();
       $('result').hidden = true;
       $('photos').hidden = true;
       page.state = 'idle';
