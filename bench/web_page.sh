@@ -6,7 +6,8 @@
 # over ten rounds of Run and Close on the emulator, the page's peak memory, for a
 # 12-megapixel photo how soon the preview follows a change of its
 # preparation and the main thread's longest stall while the user drags, and
-# for three such photos chosen at once the time until their disk is made.
+# for three such photos chosen at once the time until their disk is made,
+# and the memory the page holds over a long session with large photos.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -67,6 +68,25 @@ node -e '
   const stalls = Object.entries(live.stall_ms).map(([drag, ms]) => `${drag.replace("_", " ")} ${Math.round(ms)} ms`);
   console.log(`longest stall of the main thread while dragging: ${stalls.join(", ")}`);
 ' "$work/live/result.json"
+
+# The memory held over a long session (drive_memory.mjs): a 24-megapixel
+# photo in view, 40 quick tone changes, 20 photos listed, each brought into
+# view, all removed. The figures are the proportional set sizes (PSS, from
+# /proc/PID/smaps_rollup) of this run's own renderer and GPU processes,
+# summed, each measured with the page settled and its garbage collected.
+for n in $(seq 1 19); do cp "$work/4000x3000.jpg" "$work/listed-$n.jpg"; done
+node tests/web/drive_memory.mjs "$site" "$work/memory" --removed-within 50 --wait-limit 60 \
+  "$work/example.jpg" "$work/6000x4000.jpg" "$work"/listed-*.jpg > /dev/null
+node -e '
+  const r = require(process.argv[1]);
+  const mb = (key) => Math.round(r[key] / 1048576);
+  console.log(`renderer and GPU processes (PSS): no photo ${mb("empty.pss")} MB; 24-megapixel photo in view ` +
+    `${mb("in_view.pss")} MB; over 40 quick tone changes at most ${mb("tone.peak_pss")} MB ` +
+    `(resident high-water marks summed ${mb("tone.peak_rss")} MB), then ${mb("tone.pss")} MB`);
+  console.log(`20 photos listed (19 of 12 megapixels) ${mb("listed.pss")} MB; after bringing each into view ` +
+    `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
+    `${r["removed_idle.seconds"]} s later (the compositor idle)`);
+' "$work/memory/result.json"
 
 # Several photos at once: three of 12 megapixels chosen together (the disk
 # page's driver, whose other steps take small photos).
