@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm; do
+for f in $(cd "$site" && echo index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
   size_line "$f" "$site/$f"
 done
 ( cd "$site" && cat index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
@@ -57,8 +57,10 @@ echo "peak memory of the page's renderer process: $(node -p "Math.round(require(
 
 # The preparation, live: 20 changes of the crop, each waited for, then drags.
 "$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
+# (The driver's other steps take a PNG and the start of a HEIC file.)
+{ printf '\000\000\000\030ftypheic\000\000\000\000mif1heic'; head -c 4072 /dev/zero; } > "$work/IMG_0001.HEIC"
 node tests/web/drive_prepared_page.mjs "$site" "$work/live" \
-  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" > /dev/null
+  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" docs/grace_hopper.png "$work/IMG_0001.HEIC" > /dev/null
 node -e '
   const { live } = require(process.argv[1]);
   const sorted = [...live.follow_ms].sort((a, b) => a - b);
