@@ -6,7 +6,8 @@
 # over ten rounds of Run and Close on the emulator, the page's peak memory, for a
 # 12-megapixel photo how soon the preview follows a change of its
 # preparation and the main thread's longest stall while the user drags, and
-# for three such photos chosen at once the time until their disk is made.
+# for three such photos chosen at once the time until their disk is made,
+# and the memory the page holds over a long session with large photos.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm; do
+for f in $(cd "$site" && echo index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
   size_line "$f" "$site/$f"
 done
 ( cd "$site" && cat index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
@@ -56,8 +57,10 @@ echo "peak memory of the page's renderer process: $(node -p "Math.round(require(
 
 # The preparation, live: 20 changes of the crop, each waited for, then drags.
 "$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
+# (The driver's other steps take a PNG and the start of a HEIC file.)
+{ printf '\000\000\000\030ftypheic\000\000\000\000mif1heic'; head -c 4072 /dev/zero; } > "$work/IMG_0001.HEIC"
 node tests/web/drive_prepared_page.mjs "$site" "$work/live" \
-  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" > /dev/null
+  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" docs/grace_hopper.png "$work/IMG_0001.HEIC" > /dev/null
 node -e '
   const { live } = require(process.argv[1]);
   const sorted = [...live.follow_ms].sort((a, b) => a - b);
@@ -67,6 +70,25 @@ node -e '
   const stalls = Object.entries(live.stall_ms).map(([drag, ms]) => `${drag.replace("_", " ")} ${Math.round(ms)} ms`);
   console.log(`longest stall of the main thread while dragging: ${stalls.join(", ")}`);
 ' "$work/live/result.json"
+
+# The memory held over a long session (drive_memory.mjs): a 24-megapixel
+# photo in view, 40 quick tone changes, 20 photos listed, each brought into
+# view, all removed. The figures are the proportional set sizes (PSS, from
+# /proc/PID/smaps_rollup) of this run's own renderer and GPU processes,
+# summed, each measured with the page settled and its garbage collected.
+for n in $(seq 1 19); do cp "$work/4000x3000.jpg" "$work/listed-$n.jpg"; done
+node tests/web/drive_memory.mjs "$site" "$work/memory" --removed-within 50 --wait-limit 60 \
+  "$work/example.jpg" "$work/6000x4000.jpg" "$work"/listed-*.jpg > /dev/null
+node -e '
+  const r = require(process.argv[1]);
+  const mb = (key) => Math.round(r[key] / 1048576);
+  console.log(`renderer and GPU processes (PSS): no photo ${mb("empty.pss")} MB; 24-megapixel photo in view ` +
+    `${mb("in_view.pss")} MB; over 40 quick tone changes at most ${mb("tone.peak_pss")} MB ` +
+    `(resident high-water marks summed ${mb("tone.peak_rss")} MB), then ${mb("tone.pss")} MB`);
+  console.log(`20 photos listed (19 of 12 megapixels) ${mb("listed.pss")} MB; after bringing each into view ` +
+    `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
+    `${r["removed_idle.seconds"]} s later (the compositor idle)`);
+' "$work/memory/result.json"
 
 # Several photos at once: three of 12 megapixels chosen together (the disk
 # page's driver, whose other steps take small photos).
