@@ -8,7 +8,8 @@
 # until their disk is made, and throughout the main thread's longest stall
 # (the page's tests check which thread does the work; how long the main
 # thread waits depends on the machine, so it is measured here and printed
-# with the machine it was measured on).
+# with the machine it was measured on); and, once, the memory the page
+# holds over a long session with large photos.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm; do
+for f in $(cd "$site" && echo index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
   size_line "$f" "$site/$f"
 done
 ( cd "$site" && cat index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
@@ -99,3 +100,22 @@ done
 # Several photos at once: three of 12 megapixels chosen together.
 echo "three 4000x3000 photos chosen at once, all three on the disk: $(figures three.ms "$work"/disk-*/result.json | summary);" \
   "longest main-thread stall $(figures three.max_stall_ms "$work"/disk-*/result.json | summary)"
+
+# The memory held over a long session (drive_memory.mjs): a 24-megapixel
+# photo in view, 40 quick tone changes, 20 photos listed, each brought into
+# view, all removed. The figures are the proportional set sizes (PSS, from
+# /proc/PID/smaps_rollup) of this run's own renderer and GPU processes,
+# summed, each measured with the page settled and its garbage collected.
+for n in $(seq 1 19); do cp "$work/4000x3000.jpg" "$work/listed-$n.jpg"; done
+node tests/web/drive_memory.mjs "$site" "$work/memory" --removed-within 50 --wait-limit 60 \
+  "$work/example.jpg" "$work/6000x4000.jpg" "$work"/listed-*.jpg > /dev/null
+node -e '
+  const r = require(process.argv[1]);
+  const mb = (key) => Math.round(r[key] / 1048576);
+  console.log(`renderer and GPU processes (PSS): no photo ${mb("empty.pss")} MB; 24-megapixel photo in view ` +
+    `${mb("in_view.pss")} MB; over 40 quick tone changes at most ${mb("tone.peak_pss")} MB ` +
+    `(resident high-water marks summed ${mb("tone.peak_rss")} MB), then ${mb("tone.pss")} MB`);
+  console.log(`20 photos listed (19 of 12 megapixels) ${mb("listed.pss")} MB; after bringing each into view ` +
+    `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
+    `${r["removed_idle.seconds"]} s later (the compositor idle)`);
+' "$work/memory/result.json"

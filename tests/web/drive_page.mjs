@@ -158,7 +158,7 @@ function shown(page) {
       const element = document.getElementById(id);
       return !element.closest('[hidden]') && element.getClientRects().length > 0;
     };
-    const img = document.getElementById('photo');
+    const photo = document.getElementById('photo');
     // The longest the main thread went without its timer's tick, from the
     // photo's arrival to its preview (or now, for a refused file).
     const stall = window.tilecast_longest_stall(state.chosen_at, state.previewed_at ?? performance.now());
@@ -171,7 +171,7 @@ function shown(page) {
       shown_name: document.getElementById('photo-name').textContent,
       file_box_name: document.getElementById('photo-input').files[0]?.name ?? '',
       photo_shown: visible('photo'),
-      broken_image: visible('photo') && (!img.complete || img.naturalWidth === 0),
+      broken_image: visible('photo') && (photo.width === 0 || photo.height === 0),
       placeholder: visible('photo-placeholder') ? document.getElementById('photo-placeholder').textContent : null,
       preview_shown: visible('preview'),
       download_shown: visible('download'),

@@ -4,7 +4,8 @@
 // the first screen of a desktop, and the second round of use (a photo
 // chosen again, a file the browser cannot draw, a clash of names, the
 // address's settings for the photo they were made on, the page opened from
-// its file). `make web-test` builds the page and runs these.
+// its file), and the memory it holds over a long session with large
+// photos. `make web-test` builds the page and runs these.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -370,6 +371,92 @@ TEST_F(SecondRound, OpenedFromAFileThePageSaysItMustBeServed) {
 
 TEST_F(SecondRound, ReadableByEveryone) {
   expect_readable(folder_->path() / "out" / "axe.json");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
+// A long session with large photos, driven once (drive_memory.mjs): after
+// a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
+// beside it, each brought into view in turn, then all removed. The figures
+// are the page's renderer and GPU processes' proportional sizes, measured
+// once the page is settled and its garbage collected.
+class MemoryHeld : public DrivenPage {
+ protected:
+  static constexpr int kListed = 19;
+  static constexpr double kMegabyte = 1048576;
+  // Decoded, a photo is four bytes a pixel.
+  static constexpr double kBigDecoded = 6000.0 * 4000 * 4 / kMegabyte;     // 92 MB
+  static constexpr double kListedDecoded = 4000.0 * 3000 * 4 / kMegabyte;  // 46 MB
+  // What the page may hold above its level with no photo once all are
+  // removed: three times the 50 MB it aims at.
+  static constexpr int kGivenBackWithin = 150;
+
+  static void SetUpTestSuite() {
+    folder_ = new testing::temp_folder();
+    const fs::path& dir = folder_->path();
+    testing::write_file(dir / "small.jpg", testing::make_jpeg(testing::sized_recipe(320, 200)));
+    testing::write_file(dir / "big.jpg", testing::make_jpeg(testing::sized_recipe(6000, 4000)));
+    const bytes listed = testing::make_jpeg(testing::sized_recipe(4000, 3000));
+    std::vector<std::string> args = {(dir / "out").string(), "--removed-within", std::to_string(kGivenBackWithin),
+                                     (dir / "small.jpg").string(), (dir / "big.jpg").string()};
+    for (int n = 1; n <= kListed; ++n) {
+      const fs::path file = dir / ("listed-" + std::to_string(n) + ".jpg");
+      testing::write_file(file, listed);
+      args.push_back(file.string());
+    }
+    drive_ = new testing::tool_result(drive("drive_memory.mjs", args));
+    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
+  }
+
+  static void TearDownTestSuite() {
+    delete shown_;
+    delete drive_;
+    delete folder_;
+  }
+
+  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
+
+  // A step's figure in megabytes.
+  static double megabytes(const std::string& step) {
+    const std::string& text = (*shown_)[step + ".pss"];
+    EXPECT_FALSE(text.empty()) << step;
+    return std::strtod(text.c_str(), nullptr) / kMegabyte;
+  }
+
+  static testing::temp_folder* folder_;
+  static testing::tool_result* drive_;
+  static std::map<std::string, std::string>* shown_;
+};
+
+testing::temp_folder* MemoryHeld::folder_ = nullptr;
+testing::tool_result* MemoryHeld::drive_ = nullptr;
+std::map<std::string, std::string>* MemoryHeld::shown_ = nullptr;
+
+// The growth a leak makes is a whole decoded photo or many, so each bound is
+// a count of decoded photos; what the page holds beside them (its view of
+// the photo, the pictures, the converter's memory) is a small part of one.
+// Memory is no matter of speed: a slow machine decodes the same pixels, and
+// the only memory that waits on time, the tiles the browser's compositor
+// keeps after the long list is gone, is waited for as a state.
+TEST_F(MemoryHeld, ThePhotoInViewIsDecodedOnce) {
+  // One decoded copy in the worker for its preparation (and the browser's
+  // smaller copies of it for its high-quality shrink), not a second in the
+  // page: the page shows a copy of its view's size.
+  EXPECT_LT(megabytes("in_view") - megabytes("empty"), 2 * kBigDecoded);
+  // Forty tone changes, one after another, leave nothing behind them.
+  EXPECT_LT(megabytes("tone") - megabytes("in_view"), kBigDecoded / 2);
+}
+
+TEST_F(MemoryHeld, PhotosOutOfViewAreNotKeptDecoded) {
+  EXPECT_EQ((*shown_)["listed.photos"], std::to_string(kListed + 1));
+  // Held decoded, the 19 listed photos would be 870 MB; four of them 183 MB.
+  EXPECT_LT(megabytes("listed") - megabytes("tone"), 4 * kListedDecoded);
+  // Each brought into view and decoded there, each let go when it left.
+  EXPECT_LT(megabytes("switched") - megabytes("tone"), 4 * kListedDecoded);
+}
+
+TEST_F(MemoryHeld, RemovingThePhotosGivesTheirMemoryBack) {
+  EXPECT_LT(megabytes("removed_idle") - megabytes("empty"), kGivenBackWithin)
+      << "waited " << (*shown_)["removed_idle.seconds"] << " s";
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 

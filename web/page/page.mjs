@@ -131,47 +131,72 @@ function show_in_file_box(file) {
   }
 }
 
-let photo_url;
-
-// The photo beside its picture, shown once the browser has read it as a
-// picture; until then, or if it cannot, a plain box in its place: true
-// once shown, false if it cannot be, nothing if another came meanwhile. (Its
-// load event rather than decode(): that would hold the whole photo decoded,
-// 96 MB for 24 megapixels, where the page draws it at a tenth of that.)
-async function show_photo(file, taken) {
-  const img = $('photo');
+// The photo beside its picture: drawn from a bitmap the worker makes at the
+// size the page shows it (a 24-megapixel photo decoded whole is 96 MB; shown
+// 600 pixels wide, 1 MB), once the worker has decoded it; until then, or if
+// the browser cannot draw it, a plain box in its place. Resolves to the
+// photo's size (photo.size), null if the browser cannot draw it, or
+// undefined if another photo came into view meanwhile.
+async function show_photo(photo, taken) {
   const placeholder = $('photo-placeholder');
-  img.hidden = true;
-  img.removeAttribute('src');
-  if (photo_url) URL.revokeObjectURL(photo_url);
-  photo_url = undefined;
+  release_photo();
   placeholder.textContent = 'Opening the photo…';
   placeholder.hidden = false;
   page.photo = 'opening';
-  if (file.size === 0) {
+  if (photo.file.size === 0) {
     placeholder.textContent = 'An empty file: nothing to show.';
     page.photo = 'missing';
-    return false;
+    photo.size = false;
+    return null;
   }
-  photo_url = URL.createObjectURL(file);
-  img.src = photo_url;
+  let answer = null;
   try {
-    await new Promise((resolve, reject) => {
-      img.onload = resolve;
-      img.onerror = reject;
-    });
-    if (taken !== shown_count) return;
-    img.hidden = false;
-    placeholder.hidden = true;
-    page.photo = 'shown';
-    return true;
-  } catch {
-    if (taken !== shown_count) return;
-    img.removeAttribute('src');
+    // A queue of its own, in which the latest photo brought into view wins,
+    // so that a change of the settings meanwhile does not drop it.
+    answer = await worker.run({ kind: 'open', key: photo.id, file: photo.file, shown: taken, box: photo_box() },
+      { queue: 'view', let_finish: true, ahead: true });
+  } catch (error) {
+    if (stale(error)) return undefined;
+  }
+  if (taken !== shown_count) {
+    answer?.view.close();
+    return undefined;
+  }
+  if (!answer) {
+    photo.size = false;
     placeholder.textContent = 'The browser cannot show this file as a picture.';
     page.photo = 'missing';
-    return false;
+    return null;
   }
+  photo.size = { width: answer.width, height: answer.height };
+  const canvas = $('photo');
+  canvas.width = answer.view.width;
+  canvas.height = answer.view.height;
+  canvas.style.width = `${answer.css_width}px`;
+  // The bitmap's pixels become the canvas's, without a copy.
+  canvas.getContext('bitmaprenderer').transferFromImageBitmap(answer.view);
+  canvas.hidden = false;
+  placeholder.hidden = true;
+  page.photo = 'shown';
+  return photo.size;
+}
+
+// The room the photo has beside its picture, in CSS pixels: its column's
+// width and the height the style sheet allows it (400).
+function photo_box() {
+  const height = parseFloat(getComputedStyle($('photo')).maxHeight);
+  return {
+    width: Math.max(1, $('chosen').clientWidth || 640),
+    height: Number.isFinite(height) ? height : 400,
+    ratio: window.devicePixelRatio || 1,
+  };
+}
+
+// The photo's pixels given back: nothing is shown in its place.
+function release_photo() {
+  const canvas = $('photo');
+  canvas.hidden = true;
+  canvas.width = canvas.height = 0;
 }
 
 // What a file's first bytes say: its kind (picture_kind's, null if it
@@ -241,8 +266,9 @@ async function show(photo, arrived = performance.now()) {
   $('photo-name').textContent = photo.file.name;
   list.set_current(photo.id);
   show_in_file_box(photo.file);
-  show_photo(photo.file, taken).then((shown) => {
-    if (shown === false && taken === shown_count) mark_undrawable(photo, taken);
+  const opened = show_photo(photo, taken);
+  opened.then((size) => {
+    if (size === null && taken === shown_count) mark_undrawable(photo, taken);
   });
   await photo.kind_read;
   if (taken !== shown_count) {
@@ -255,9 +281,8 @@ async function show(photo, arrived = performance.now()) {
 
   let settings = preparation.current();
   if (!settings.as_is) {
-    const size = await open_photo(photo, true);
-    if (size === undefined) return;
-    if (taken !== shown_count) {
+    const size = await opened;
+    if (size === undefined || taken !== shown_count) {
       if (photo.request === 0) convert_later(photo);
       return;
     }
@@ -293,7 +318,7 @@ function address_for_photo(made_on) {
 async function open_photo(photo, ahead = false) {
   if (photo.size !== null) return photo.size || null;
   try {
-    const size = await worker.run({ kind: 'open', key: photo.id, file: photo.file },
+    const size = await worker.run({ kind: 'open', key: photo.id, file: photo.file, shown: shown_of(photo) },
       { queue: queue_of(photo), let_finish: true, ahead });
     photo.size = size;
     return size;
@@ -303,6 +328,10 @@ async function open_photo(photo, ahead = false) {
     return null;
   }
 }
+
+// For the worker, which keeps the photo in view decoded and lets others
+// go: the count of photos brought into view if `photo` is in view, else null.
+const shown_of = (photo) => (photo === current ? shown_count : null);
 
 // Each photo's jobs have a queue of their own: the latest of them wins, and
 // other photos' jobs are left to finish.
@@ -396,7 +425,8 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   try {
     if (prepared) {
       result = await worker.run(
-        { kind: 'prepare', key: photo.id, file, crop: settings.crop, tone: settings.tone, ...choice },
+        { kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
+          ...choice },
         { queue: queue_of(photo), let_finish: true, ahead });
     } else {
       // The file itself goes over: the worker reads its bytes, and the main
@@ -462,11 +492,24 @@ function show_result(photo, result, { settings, prepared, notes, ok, choice, arr
   page.state = 'converted';
 }
 
+// The last photo gone: its picture's pixels and its downloads given back.
+function release_preview() {
+  const canvas = $('preview');
+  canvas.width = canvas.height = 0;
+  const download = $('download');
+  if (download.href.startsWith('blob:')) URL.revokeObjectURL(download.href);
+  download.href = '#';
+  preparation.prepared(null);
+}
+
 function remove_photo(id) {
   const at = photos.findIndex((p) => p.id === id);
   if (at < 0) return;
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
+  // Its decoded pixels in the worker go, and so does what the page held of it.
+  worker.run({ kind: 'forget', key: photo.id }, { queue: 'forget', let_finish: true, ahead: true }).catch(() => {});
+  photo.program = photo.picture = null;
   list.remove(id);
   publish_photos();
   // The file box forgets it, so that choosing the same file again is a
@@ -482,6 +525,8 @@ function remove_photo(id) {
       shown_count += 1;
       machine.close();
       preparation.closed({ name: 'photo.jpg' });
+      release_photo();
+      release_preview();
       $('result').hidden = true;
       $('photos').hidden = true;
       page.state = 'idle';

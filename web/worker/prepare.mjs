@@ -39,6 +39,26 @@ export function shrink(photo, crop) {
   return context.getImageData(0, 0, kScreenWidth, kScreenHeight, { colorSpace: 'srgb' }).data;
 }
 
+// The photo as the page shows it beside its picture, made here so that the
+// page never holds the full photo: within `box` ({ width, height } in CSS
+// pixels, `ratio` device pixels to one), at most one device pixel for each
+// of the photo's and never larger than the photo's own pixels as CSS
+// pixels, as an image element would show it. `view` is an ImageBitmap of
+// those pixels (shrunk averaging, as for the screen), `css_width` the CSS
+// width it is shown at.
+export function view_of(photo, { width, height, ratio = 1 }) {
+  const css = Math.min(1, width / photo.width, height / photo.height);
+  const scale = Math.min(1, css * Math.max(1, ratio));
+  const w = Math.max(1, Math.round(photo.width * scale));
+  const h = Math.max(1, Math.round(photo.height * scale));
+  const canvas = new OffscreenCanvas(w, h);
+  const context = canvas.getContext('2d');
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(photo, 0, 0, w, h);
+  return { view: canvas.transferToImageBitmap(), css_width: photo.width * css };
+}
+
 // The prepared photo: the 320 by 200 RGBA samples that were encoded, and
 // the JPEG that goes to the converter.
 export function prepare(photo, { crop, tone }, encoder) {

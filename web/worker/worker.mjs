@@ -7,7 +7,7 @@
 import { load_converter } from './converter.mjs';
 import { make_disk_of } from './disk_job.mjs';
 import { load_encoder } from './jpeg_encoder.mjs';
-import { decode_photo, kScreenHeight, kScreenWidth, prepare } from './prepare.mjs';
+import { decode_photo, kScreenHeight, kScreenWidth, prepare, view_of } from './prepare.mjs';
 import { load_viewer } from './preview.mjs';
 import { crop_fits } from '../shared/settings.mjs';
 
@@ -17,23 +17,49 @@ tools.catch(() => {});  // a failure is told with the first job
 const encoder = load_encoder();
 encoder.catch(() => {});
 
-// The photos being prepared, decoded once: `key` names each (the page
-// numbers its photos). The two used last are kept, so that the photo in
-// the page's view stays decoded while others are converted in between.
-// Every preparation job brings the file too, so that a worker started
-// afresh decodes it again.
-const kPhotosKept = 2;
-let opened = [];  // { key, photo: a promise of it }, the latest first
+// The photos decoded, at full size, as the preparation needs them: a
+// 24-megapixel photo is 96 MB of pixels, so the worker keeps only the photo
+// in the page's view (`view`, for the next change of its settings) and the
+// one photo out of view being converted meanwhile (`other`, let go once its
+// conversion is done). Each is { key, photo: a promise of its ImageBitmap };
+// `key` names the photo (the page numbers its photos). A photo let go is
+// decoded again when it comes back: every job brings the file, so that a
+// worker started afresh can too. `view_shown` is the page's count of
+// photos brought into view for the photo held as `view`: a late job for a
+// photo that has left the view does not take its place.
+const kept = { view: null, other: null };
+let view_shown = -1;
 
-async function open_photo(key, file) {
-  let found = opened.find((o) => o.key === key);
+function let_go(slot) {
+  const entry = kept[slot];
+  kept[slot] = null;
+  entry?.photo.then((photo) => photo.close(), () => {});
+}
+
+// `shown` is the page's count of photos brought into view when this photo
+// is the one in view, null for a photo out of view.
+function open_photo(key, file, shown = null) {
+  const in_view = shown !== null && shown >= view_shown;
+  let found = [kept.view, kept.other].find((entry) => entry?.key === key);
   if (!found) {
     found = { key, photo: decode_photo(file) };
-    found.photo.catch(() => { opened = opened.filter((o) => o !== found); });
-    for (const old of opened.splice(kPhotosKept - 1)) old.photo.then((photo) => photo.close(), () => {});
+    found.photo.catch(() => {
+      for (const slot of Object.keys(kept)) if (kept[slot] === found) kept[slot] = null;
+    });
   }
-  opened = [found, ...opened.filter((o) => o !== found)];
+  const slot = in_view ? 'view' : 'other';
+  if (in_view) view_shown = shown;
+  for (const other of Object.keys(kept)) if (other !== slot && kept[other] === found) kept[other] = null;
+  if (kept[slot] !== found) {
+    let_go(slot);
+    kept[slot] = found;
+  }
   return found.photo;
+}
+
+// The photo `key` is gone from the page: its pixels go too.
+function forget(key) {
+  for (const slot of Object.keys(kept)) if (kept[slot]?.key === key) let_go(slot);
 }
 
 // The picture of a program as pixels to draw: red, green, blue and alpha.
@@ -68,22 +94,34 @@ const kJobs = {
     };
   },
 
-  // { key, file: the photo's File }: the photo decoded, upright, and kept for
-  // the preparations that follow; its width and height. Rejects if the
-  // browser cannot draw it.
-  async open({ key, file }) {
-    const photo = await open_photo(key, file);
-    return { answer: { width: photo.width, height: photo.height }, transfer: [] };
+  // { key, file: the photo's File, shown, box }: the photo decoded, upright,
+  // and kept for the preparations that follow while it is in view; its width
+  // and height, and, given `box` (the CSS pixels the page has for it and its
+  // device pixel ratio), `view`: an ImageBitmap of the photo at the size the
+  // page shows it (view_of), which the page draws and closes. Rejects if
+  // the browser cannot draw it.
+  async open({ key, file, shown = null, box = null }) {
+    const photo = await open_photo(key, file, shown);
+    const answer = { width: photo.width, height: photo.height };
+    if (box) Object.assign(answer, view_of(photo, box));
+    return { answer, transfer: answer.view ? [answer.view] : [] };
   },
 
-  // { key, file, crop, tone, frame, scale }: the photo prepared (see
+  // { key }: the photo removed from the page; its decoded pixels let go.
+  async forget({ key }) {
+    forget(key);
+    return { answer: null, transfer: [] };
+  },
+
+  // { key, file, shown, crop, tone, frame, scale }: the photo prepared (see
   // prepare.mjs), the JPEG converted, as `convert` answers, with the
   // prepared `pixels` and `jpeg` (the picture is for the before-and-after
-  // view).
-  async prepare({ key, file, crop, tone, frame, scale }) {
-    const photo = await open_photo(key, file);
+  // view). A photo out of view (`shown` null) is let go once prepared.
+  async prepare({ key, file, shown = null, crop, tone, frame, scale }) {
+    const photo = await open_photo(key, file, shown);
     if (!crop_fits(crop, photo.width, photo.height)) throw new Error('the crop is not inside the photo');
     const { pixels, jpeg } = prepare(photo, { crop, tone }, await encoder);
+    if (kept.other?.key === key) let_go('other');
     const { answer, transfer } = await kJobs.convert({ photo: jpeg, args: ['-v'], frame, scale });
     return {
       answer: { ...answer, pixels, jpeg, width: kScreenWidth, height: kScreenHeight },

@@ -1,0 +1,202 @@
+// Drives the built page in headless Chromium through a long session with
+// large photos and writes down the memory this browser's renderer and GPU
+// processes hold at each step:
+//   node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] SMALL BIG LISTED...
+// In turn: the page with no photo, once SMALL has been chosen, converted
+// and removed, so that its worker has started and compiled its converter
+// (empty); BIG chosen and shown
+// (in_view); 40 tone changes made one after another without waiting for
+// their pictures (tone: the peak meanwhile, then settled); the LISTED photos
+// chosen too, all converted (listed); each of them brought into view in turn
+// (switched); all of them removed (removed). OUTDIR/result.json holds, for
+// each step, { pss, rss } in bytes summed over the renderer and GPU
+// processes started by this run's browser (found from /proc by their
+// parent), measured once the page is settled and its garbage collected
+// (the JavaScript heaps of the page and its worker, and the caches the
+// browser drops under memory pressure): what the page still holds, not what
+// it has let go of and the collector has not yet taken back. For the tone
+// changes, peak_rss is the sum of each process's largest resident size
+// meanwhile (its high-water mark, reset before the first change), and
+// peak_pss the largest of the sums measured after each change.
+// With --removed-within, removed_idle is the level once the browser has
+// given back what it keeps for a while (see below).
+// OUTDIR/console.txt holds every console error and uncaught exception.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { serve } from '../../web/serve.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { write_flat_json } from './page_checks.mjs';
+
+const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
+const { chromium } = require_web('playwright-core');
+
+const argv = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = argv.indexOf(name);
+  return at < 0 ? fallback : argv.splice(at, 2)[1];
+};
+const within = Number(option('--removed-within', 0)) * 1048576;
+const limit = Number(option('--wait-limit', kHangMs / 1000));
+const [site, outDir, small, big, ...listed] = argv;
+if (!site || !outDir || !small || !big || listed.length === 0) {
+  console.error('usage: node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] SMALL BIG LISTED...');
+  process.exit(2);
+}
+const kToneChanges = 40;
+
+// This run's renderer and GPU processes: those below this process whose
+// command line names their type.
+function our_processes() {
+  const parent = (pid) => Number(fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+  const ours = (pid) => {
+    for (let p = pid; p > 1; p = parent(p)) if (p === process.pid) return true;
+    return false;
+  };
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      const type = /--type=(renderer|gpu-process)/.exec(command)?.[1];
+      // The browser's own interface has a renderer of its own: not the page's.
+      if (!type || command.includes('--top-chrome-webui') || !ours(Number(entry))) continue;
+      found.push({ pid: Number(entry), type: type === 'renderer' ? 'renderer' : 'gpu' });
+    } catch {}  // gone meanwhile
+  }
+  return found;
+}
+
+const kilobytes = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;
+
+// Proportional (PSS: shared pages split between their users, so that the
+// memory the renderer and the GPU process share counts once) and resident
+// sizes, summed; peak_rss sums the high-water marks.
+function memory() {
+  const total = { pss: 0, rss: 0, peak_rss: 0, renderer_pss: 0, gpu_pss: 0, processes: 0 };
+  for (const { pid, type } of our_processes()) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+      total.pss += kilobytes(rollup, 'Pss');
+      total[`${type}_pss`] += kilobytes(rollup, 'Pss');
+      total.rss += kilobytes(status, 'VmRSS');
+      total.peak_rss += kilobytes(status, 'VmHWM');
+      total.processes += 1;
+    } catch {}
+  }
+  return total;
+}
+
+// Writing 5 to clear_refs sets a process's high-water mark back to its
+// resident size now (our own processes only).
+function reset_peaks() {
+  for (const { pid } of our_processes()) {
+    try {
+      fs.writeFileSync(`/proc/${pid}/clear_refs`, '5');
+    } catch {}
+  }
+}
+
+const server = await serve(site);
+const browser = await launch_chromium(chromium);
+const problems = [];
+const results = {};
+fs.mkdirSync(outDir, { recursive: true });
+
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  const cdp = await context.newCDPSession(page);
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+
+  // Garbage collected, in the page and, through the pressure signal, in its
+  // worker too; then measured.
+  const held = async () => {
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
+    // The page draws a frame after the signal: a frame later, it is done.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { peak_rss, ...now } = memory();
+    return now;
+  };
+
+  // Every photo in the list converted or refused, and the one in view
+  // showing the answer to its latest change.
+  const settled = () => page.waitForFunction(() => {
+    const p = window.tilecast_page;
+    return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
+      p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
+  });
+
+  const removed_all = () => page.waitForFunction(() =>
+    window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0);
+  await page.setInputFiles('#photo-input', small);
+  await settled();
+  await page.click('#photo-list li:first-child .photo-remove');
+  await removed_all();
+  results.empty = await held();
+
+  await page.setInputFiles('#photo-input', big);
+  await settled();
+  results.in_view = await held();
+
+  // Tone changes as a slider dragged quickly gives them: each one made as
+  // the page takes it, none waiting for its picture.
+  reset_peaks();
+  let peak_pss = 0;
+  for (let n = 1; n <= kToneChanges; n++) {
+    await page.evaluate((value) => {
+      const slider = document.getElementById('tone-brightness');
+      slider.value = String(value);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    }, (n % 2 ? 1 : -1) * (n % 50));
+    peak_pss = Math.max(peak_pss, memory().pss);
+  }
+  await settled();
+  results.tone = { peak_rss: memory().peak_rss, peak_pss, ...(await held()) };
+
+  await page.setInputFiles('#photo-input', listed);
+  await settled();
+  results.listed = { photos: await page.evaluate(() => window.tilecast_page.photos.length), ...(await held()) };
+
+  const names = await page.evaluate(() => window.tilecast_page.photos.map((p) => p.file_name));
+  for (let n = 1; n <= names.length; n++) {
+    await page.click(`#photo-list li:nth-child(${n}) .photo-pick`);
+    await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name,
+      names[n - 1]);
+    await settled();
+  }
+  results.switched = await held();
+
+  while (await page.locator('#photo-list li').count() > 0) {
+    await page.click('#photo-list li:first-child .photo-remove');
+  }
+  await removed_all();
+  results.removed = await held();
+  // The browser's compositor keeps the tiles it drew the long list with for
+  // a while after they are out of use, and gives them back when idle: with
+  // --removed-within, the page is measured again, once a second, until it
+  // holds no more than that many megabytes above its level with no photo
+  // (removed_idle, with the seconds waited), or --wait-limit seconds pass.
+  if (within > 0) {
+    const started = Date.now();
+    let idle = await held();
+    while (idle.pss - results.empty.pss > within && Date.now() - started < limit * 1000) {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      idle = await held();
+    }
+    results.removed_idle = { seconds: Math.round((Date.now() - started) / 1000), ...idle };
+  }
+  write_flat_json(path.join(outDir, 'result.json'), results);
+} finally {
+  fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
+  await browser.close();
+  server.close();
+}
