@@ -429,12 +429,23 @@ try {
   // Back at a tape's wait: the button brings the machine to READY first.
   await type_german('LOAD "CAT\n');
   await until_seen('tape');
-  const typed_before = await page.evaluate(() => window.tilecast_page.typed);
+  // What the status said as the typing ended: the page reads the machine's
+  // screen on its own timer and may say "Loading…" before the driver looks,
+  // so each status is kept as the page shows it, with the count of lines
+  // typed at that moment.
+  const typed_before = await page.evaluate(() => {
+    window.tilecast_statuses = [];
+    const status = document.getElementById('machine-state');
+    new MutationObserver(() => window.tilecast_statuses.push({ text: status.textContent, typed: window.tilecast_page.typed }))
+      .observe(status, { childList: true, characterData: true, subtree: true });
+    return window.tilecast_page.typed;
+  });
   await page.click('#disk-programs li:nth-child(2) button');
   for (let i = 0; i < kMachineStateLimit && (await page.evaluate(() => window.tilecast_page.typed)) === typed_before; i++) {
     await step(1);
   }
-  results.machine.button_state = await page.textContent('#machine-state');
+  results.machine.button_state = await page.evaluate((before) =>
+    window.tilecast_statuses.find((s) => s.typed > before)?.text ?? document.getElementById('machine-state').textContent, typed_before);
   results.machine.button_frames = await capture('c64-button');
   results.machine.statuses = statuses;
   results.machine.keys_listed = await page.$$eval('#machine-keys li', (items) => items.map((li) => li.textContent));
