@@ -1,13 +1,15 @@
 #!/bin/sh
-# The page's figures: the size of what it loads (raw and gzip), the time from
-# a photo's drop to its preview in headless Chromium and the longest stall of
-# the page's main thread meanwhile, the emulator's start (the longest stall
-# of the main thread from Run to its tenth frame), the renderer's memory
-# over ten rounds of Run and Close on the emulator, the page's peak memory, for a
-# 12-megapixel photo how soon the preview follows a change of its
-# preparation and the main thread's longest stall while the user drags, and
-# for three such photos chosen at once the time until their disk is made,
-# and the memory the page holds over a long session with large photos.
+# The page's figures, each the median of RUNS runs (default 5) with its range,
+# in headless Chromium: the size of what it loads (raw and gzip), the time
+# from a photo's choice to its preview, the emulator's start (the steps it
+# shows, and to its tenth frame), the renderer's memory over ten rounds of
+# Run and Close, for a 12-megapixel photo how soon the preview follows a
+# change of its preparation, for three such photos chosen at once the time
+# until their disk is made, and throughout the main thread's longest stall
+# (the page's tests check which thread does the work; how long the main
+# thread waits depends on the machine, so it is measured here and printed
+# with the machine it was measured on); and, once, the memory the page
+# holds over a long session with large photos.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -33,43 +35,71 @@ size_line "the page without the emulator" "$work/page"
 for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line "$f" "$site/$f"; done
 
 "$build/bench/make_photo" examples/grace_hopper.jpg 6000 4000 > "$work/6000x4000.jpg"
-cp examples/grace_hopper.jpg "$work/example.jpg"
-set --
-i=0
-while [ "$i" -lt "$runs" ]; do set -- "$@" "$work/example.jpg" "$work/6000x4000.jpg"; i=$((i + 1)); done
-node tests/web/drive_page.mjs "$site" "$work/out" --c64 0 --rounds 10 "$@" > /dev/null
-
-# Median of the numbers on standard input.
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-figure() { node -p "Math.round(require('$work/out/$2/result.json').$1)"; }
-for photo in 0 1; do
-  n=$photo
-  while [ "$n" -lt $((2 * runs)) ]; do figure preview_ms "$n"; n=$((n + 2)); done > "$work/times-$photo"
-  n=$photo
-  while [ "$n" -lt $((2 * runs)) ]; do figure max_stall_ms "$n"; n=$((n + 2)); done > "$work/stalls-$photo"
-done
-echo
-echo "drop to preview, median of $runs: example photo (512x600) $(median < "$work/times-0") ms, 6000x4000 photo $(median < "$work/times-1") ms"
-echo "longest main-thread stall meanwhile, median: example photo $(median < "$work/stalls-0") ms, 6000x4000 photo $(median < "$work/stalls-1") ms"
-echo "renderer after each of 10 rounds of Run and Close: $(node -p "require('$work/out/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
-echo "the emulator's start: longest main-thread stall from Run to its tenth frame $(node -p "Math.round(require('$work/out/c64/machine.json').start_stall_ms)") ms (steps shown: $(node -p "require('$work/out/c64/machine.json').start_steps.join(', ')"))"
-echo "peak memory of the page's renderer process: $(node -p "Math.round(require('$work/out/memory.json').renderer_peak_bytes / 1048576)") MB"
-
-# The preparation, live: 20 changes of the crop, each waited for, then drags.
 "$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
-# (The driver's other steps take a PNG and the start of a HEIC file.)
-{ printf '\000\000\000\030ftypheic\000\000\000\000mif1heic'; head -c 4072 /dev/zero; } > "$work/IMG_0001.HEIC"
-node tests/web/drive_prepared_page.mjs "$site" "$work/live" \
-  "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" docs/grace_hopper.png "$work/IMG_0001.HEIC" > /dev/null
-node -e '
-  const { live } = require(process.argv[1]);
-  const sorted = [...live.follow_ms].sort((a, b) => a - b);
-  const median = (sorted[9] + sorted[10]) / 2;
-  console.log(`12-megapixel photo: the preview follows a change of the crop in ${Math.round(median)} ms` +
-    ` (median of ${sorted.length}; ${Math.round(sorted[0])} to ${Math.round(sorted[sorted.length - 1])})`);
-  const stalls = Object.entries(live.stall_ms).map(([drag, ms]) => `${drag.replace("_", " ")} ${Math.round(ms)} ms`);
-  console.log(`longest stall of the main thread while dragging: ${stalls.join(", ")}`);
-' "$work/live/result.json"
+cp examples/grace_hopper.jpg "$work/example.jpg"
+# The preparation's driver also takes a PNG and a HEIC file the browser cannot draw.
+cp docs/grace_hopper.png "$work/picture.png"
+{ printf '\000\000\000\030ftypheic\000\000\000\000mif1heic'; head -c 4072 /dev/zero | tr '\000' Z; } > "$work/photo.heic"
+
+# The median of the numbers on standard input, rounded, and their range:
+#   summary [UNIT [WHAT]]   (ms and runs unless told)
+summary() {
+  sort -n | awk -v unit="${1:-ms}" -v what="${2:-runs}" '{ v[NR] = $1 }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "%.0f %s (%.0f to %.0f, %d %s)\n", m, unit, v[1], v[NR], NR, what }'
+}
+# The number at the path (JavaScript) of each JSON file named.
+figures() {
+  field=$1
+  shift
+  for file in "$@"; do node -p "require('$file').$field"; done
+}
+
+for name in one two three; do cp "$work/4000x3000.jpg" "$work/$name.jpg"; done
+printf '{"three": ["%s", "%s", "%s"]}\n' "$work/one.jpg" "$work/two.jpg" "$work/three.jpg" > "$work/disk.json"
+
+# The machine, and how busy it is before the runs.
+machine="$(nproc) cores of $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), load before the runs\
+ $(cut -d ' ' -f 1-3 /proc/loadavg), $(chromium --version 2>/dev/null || echo chromium)"
+
+# Each run in fresh browsers: the two photos, then ten rounds of the
+# machine; the preparation, live; three photos to their disk.
+i=0
+while [ "$i" -lt "$runs" ]; do
+  node tests/web/drive_page.mjs "$site" "$work/page-$i" --c64 0 --rounds 10 "$work/example.jpg" "$work/6000x4000.jpg" > /dev/null
+  node tests/web/drive_prepared_page.mjs "$site" "$work/live-$i" \
+    "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" "$work/picture.png" "$work/photo.heic" > /dev/null
+  node tests/web/drive_disk_page.mjs --three "$site" "$work/disk-$i" "$work/disk.json" > /dev/null
+  i=$((i + 1))
+done
+
+echo
+echo "measured on $machine"
+for photo in 0:"example photo (512x600)" 1:"6000x4000 photo"; do
+  n=${photo%%:*}
+  echo "${photo#*:}, choice to preview: $(figures preview_ms "$work"/page-*/"$n"/result.json | summary);" \
+    "longest main-thread stall meanwhile $(figures max_stall_ms "$work"/page-*/"$n"/result.json | summary)"
+done
+echo "the emulator's first start: Run to a running machine $(figures start_ms "$work"/page-*/c64/machine.json | summary);" \
+  "longest main-thread stall from Run to its tenth frame $(figures start_stall_ms "$work"/page-*/c64/machine.json | summary)" \
+  "(steps shown: $(node -p "require('$work/page-0/c64/machine.json').start_steps.join(', ')"))"
+echo "the emulator again, Run to a running machine:" \
+  "$(figures "starts.map((s) => s.ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds);" \
+  "longest stall $(figures "starts.map((s) => s.max_stall_ms).join('\\n')" "$work"/page-*/memory.json | summary ms rounds)"
+echo "renderer after each of 10 rounds of Run and Close, first run:" \
+  "$(node -p "require('$work/page-0/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
+echo "peak memory of the page's renderer process: $(figures 'renderer_peak_bytes / 1048576' "$work"/page-*/memory.json | summary MB)"
+
+# The preparation, live: 20 changes of the crop a run, each waited for, then drags.
+echo "12-megapixel photo, a change of the crop to its preview:" \
+  "$(figures "live.follow_ms.join('\\n')" "$work"/live-*/result.json | summary ms changes)"
+for drag in crop_drag corner_drag slider_drag; do
+  echo "longest main-thread stall, $(echo "$drag" | tr _ ' '): $(figures "live.stall_ms.$drag" "$work"/live-*/result.json | summary)"
+done
+
+# Several photos at once: three of 12 megapixels chosen together.
+echo "three 4000x3000 photos chosen at once, all three on the disk: $(figures three.ms "$work"/disk-*/result.json | summary);" \
+  "longest main-thread stall $(figures three.max_stall_ms "$work"/disk-*/result.json | summary)"
 
 # The memory held over a long session (drive_memory.mjs): a 24-megapixel
 # photo in view, 40 quick tone changes, 20 photos listed, each brought into
@@ -89,18 +119,3 @@ node -e '
     `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
     `${r["removed_idle.seconds"]} s later (the compositor idle)`);
 ' "$work/memory/result.json"
-
-# Several photos at once: three of 12 megapixels chosen together (the disk
-# page's driver, whose other steps take small photos).
-for name in one two three; do cp "$work/4000x3000.jpg" "$work/$name.jpg"; done
-cp "$work/example.jpg" "$work/ONE.jpeg"
-for name in four five six seven; do cp "$work/example.jpg" "$work/$name.jpg"; done
-printf '{"three": ["%s", "%s", "%s"], "duplicate": "%s", "more": ["%s", "%s", "%s", "%s"]}\n' \
-  "$work/one.jpg" "$work/two.jpg" "$work/three.jpg" "$work/ONE.jpeg" \
-  "$work/four.jpg" "$work/five.jpg" "$work/six.jpg" "$work/seven.jpg" > "$work/disk.json"
-node tests/web/drive_disk_page.mjs "$site" "$work/disk" "$work/disk.json" > /dev/null
-node -e '
-  const { three } = require(process.argv[1]);
-  console.log(`three 4000x3000 photos chosen at once: all three on the disk after ${Math.round(three.ms)} ms;` +
-    ` longest stall of the main thread meanwhile ${Math.round(three.max_stall_ms)} ms`);
-' "$work/disk/result.json"

@@ -28,7 +28,7 @@
 // names the browser when it is not on PATH. The frame-by-frame check of these
 // files is check_display in c64_run.cpp.
 import { chromium } from 'playwright-core';
-import { launch_chromium } from '../support/browser.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -130,6 +130,7 @@ try {
   // One tab serves every content: reloading its page starts a fresh machine
   // and keeps the core's compiled code, which saves seconds a run.
   const page = await browser.newPage();
+  page.setDefaultTimeout(kHangMs);
   page.on('pageerror', (error) => console.error('page error:', error.message));
   for (const contentPath of contents) await capture(page, contentPath);
 } catch (error) {

@@ -1,8 +1,17 @@
 // Headless Chromium for the tests that drive a page: Debian's chromium (or
 // TILECAST_CHROMIUM), started through the caller's playwright-core.
-//   import { launch_chromium } from '../support/browser.mjs';
+//   import { kHangMs, launch_chromium } from '../support/browser.mjs';
 //   const browser = await launch_chromium(chromium);
 import { execFileSync } from 'node:child_process';
+
+// How long a driver waits for a state before it calls the page hung. The
+// drivers wait for states (a preview drawn, a disk made, a machine
+// started), never for times, and this bound only ends a wait that would
+// not end: playwright's own 30 s can be missed on a busy machine of two
+// cores by a step that compiles the emulator or converts a 12-megapixel
+// photo, ten minutes by a hang alone. Every context and page takes it
+// (setDefaultTimeout).
+export const kHangMs = 10 * 60 * 1000;
 
 export function find_chromium() {
   if (process.env.TILECAST_CHROMIUM) return process.env.TILECAST_CHROMIUM;
@@ -19,6 +28,7 @@ export function find_chromium() {
 // stays on except for root, under which Chromium does not start with it.
 export function launch_chromium(chromium) {
   return chromium.launch({
+    timeout: kHangMs,
     executablePath: find_chromium(),
     args: [
       '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',

@@ -27,6 +27,7 @@
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -213,10 +214,15 @@ TEST_F(DiskPage, DiskHoldsEachPhotosOwnProgramUnderItsName) {
   }
   for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(files[i].data == files[0].data);
   const std::string three = step("three");
-  // Figures, not limits: the page's worker prepares and converts them in turn.
+  // Figures, not limits (bench/web_page.sh prints them).
   std::printf("three photos chosen at once: on the disk after %.0f ms; the main thread's longest stall %.1f ms\n",
               std::strtod(three.c_str() + three.find("\"ms\": ") + 6, nullptr),
               std::strtod(three.c_str() + three.find("\"max_stall_ms\": ") + 16, nullptr));
+  // The page's worker prepares and converts them in turn; from their choice
+  // to their disk the main thread decodes and encodes nothing and compiles
+  // none of the worker's modules.
+  EXPECT_EQ(testing::heavy_main_thread_work(three, "main_thread_work"), std::vector<std::string>{}) << three;
+  EXPECT_GE(testing::jobs_answered(three, "worker_jobs", "prepare"), 3) << three;
   EXPECT_TRUE(has(three, "\"disk_file\": \"pictures.d64\"")) << three;
   // Brought into view by a click or by Enter, each with its own download.
   EXPECT_TRUE(has(three, "\"in_view\": \"Frames That Differ, Everywhere.jpg\"")) << three;

@@ -1,6 +1,6 @@
 // Drives the built page's photo list and disk in headless Chromium as a
 // person would, and writes down what it showed:
-//   node drive_disk_page.mjs SITE OUTDIR INPUTS.json
+//   node drive_disk_page.mjs [--three] SITE OUTDIR INPUTS.json
 // INPUTS is { three: [PHOTO, PHOTO, PHOTO], duplicate: PHOTO, more: [PHOTO...] }.
 // The page prepares every photo with its defaults. In turn:
 //   three: the three photos chosen at once in the file box; each brought
@@ -30,10 +30,13 @@
 //     the photo in view run (OUTDIR/c64-program/, its program
 //     OUTDIR/c64-program.prg); that disk again (OUTDIR/c64-again/); all on
 //     the one machine.
+// With --three, only the first step (for bench/web_page.sh's figures).
 // OUTDIR/result.json holds what the page showed at each step: the list's
 // entries, the disk's summary, directory and download name, the names and
-// messages, the time from the choice of the three photos to their disk and
-// the main thread's longest stall meanwhile (a 5 ms timer); OUTDIR/axe.json axe-core's violations with the list and the
+// messages; for the three photos also what the main thread compiled,
+// instantiated or decoded from their choice to their disk and the jobs the
+// worker was sent and answered meanwhile, and as figures the time between
+// and the main thread's longest stall (a 5 ms timer); OUTDIR/axe.json axe-core's violations with the list and the
 // disk shown and while the machine runs the disk, in both schemes;
 // OUTDIR/console.txt every console error and uncaught exception;
 // OUTDIR/page.png a screenshot with the three photos.
@@ -41,16 +44,18 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
-import { heartbeat, readability, write_json } from './page_checks.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, inputs_file] = process.argv.slice(2);
+const argv = process.argv.slice(2);
+const three_only = argv[0] === '--three' && Boolean(argv.shift());
+const [site, outDir, inputs_file] = argv;
 if (!site || !outDir || !inputs_file) {
-  console.error('usage: node drive_disk_page.mjs SITE OUTDIR INPUTS.json');
+  console.error('usage: node drive_disk_page.mjs [--three] SITE OUTDIR INPUTS.json');
   process.exit(2);
 }
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
@@ -77,6 +82,14 @@ const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
+// The page reads the machine's screen and types on it paced by its frames,
+// polling them on its own timers: the quicker the driver steps frames, the
+// more pass between two of the page's looks, so the driver steps until the
+// page shows the state it waits for, up to ten minutes of machine time,
+// which only a hang reaches.
+const kMachineStateLimit = 50 * 600;
+// Ends the run after its first step (--three).
+const kThreeDone = Symbol('the three photos are on their disk');
 
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
@@ -87,6 +100,7 @@ fs.mkdirSync(outDir, { recursive: true });
 
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error' || /WebGL contexts/.test(message.text())) {
@@ -95,6 +109,7 @@ try {
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   await page.addInitScript(heartbeat);
+  await page.addInitScript(watch_threads, wasm_files(site));
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.addScriptTag({ path: kAxe });
 
@@ -107,13 +122,13 @@ try {
     return p.photos.length === count && p.disk_drawn?.version === p.disk_asked &&
       p.photos.every((photo) => photo.state === 'converted' || photo.state === 'refused') &&
       (p.disk?.names.length ?? 0) === programs;
-  }, { count, programs }, { timeout: 120000 });
+  }, { count, programs });
   // Until the photo in view is `file_name`'s, showing its latest change.
   const in_view = (file_name) => page.waitForFunction((file_name) => {
     const p = window.tilecast_page;
     return document.getElementById('photo-name').textContent === file_name &&
       ((p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused');
-  }, file_name, { timeout: 60000 });
+  }, file_name);
 
   const shown = () => page.evaluate(() => {
     const p = window.tilecast_page;
@@ -166,16 +181,19 @@ try {
       new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer })), transfer);
   }
 
-  // The three photos, chosen at once; the time until the disk holds them
-  // all and the main thread's longest stall meanwhile.
+  // The three photos, chosen at once; the threads' work until the disk
+  // holds them all, the time it took and the main thread's longest stall.
   const from = await page.evaluate(() => performance.now());
   await page.setInputFiles('#photo-input', inputs.three);
   await all_done(3, 3);
   const timing = await page.evaluate((from) => {
     const to = performance.now();
-    return { ms: to - from, max_stall_ms: window.tilecast_longest_stall(from, to) };
+    return { ms: to - from, max_stall_ms: window.tilecast_longest_stall(from, to), to };
   }, from);
-  results.three = { ...(await shown()), ...timing };
+  const work = await work_between(page, from, timing.to);
+  results.three = { ...(await shown()), ms: timing.ms, max_stall_ms: timing.max_stall_ms,
+    main_thread_work: work.main_thread, worker_jobs: work.jobs };
+  if (three_only) throw kThreeDone;
   results.three.files = [];
   for (let n = 1; n <= 3; n++) {
     const name = path.basename(inputs.three[n - 1]);
@@ -292,7 +310,7 @@ try {
   // The disk on the machine, stepped by hand so that no frame is missed.
   const run = async (button) => {
     await page.click(button);
-    await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
+    await page.waitForFunction(() => window.tilecast_page.machine !== null);
     await page.evaluate(() => window.tilecast_page.machine.pause());
   };
   const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
@@ -331,7 +349,7 @@ try {
   // (or after 600 frames).
   const seen = () => page.evaluate(() => window.tilecast_page.machine_seen);
   const until_seen = async (state) => {
-    for (let i = 0; i < 600 && (await seen()) !== state; i++) await step(1);
+    for (let i = 0; i < kMachineStateLimit && (await seen()) !== state; i++) await step(1);
     return { seen: await seen(), text: await page.textContent('#machine-state') };
   };
   const statuses = {};
@@ -413,7 +431,9 @@ try {
   await until_seen('tape');
   const typed_before = await page.evaluate(() => window.tilecast_page.typed);
   await page.click('#disk-programs li:nth-child(2) button');
-  for (let i = 0; i < 2000 && (await page.evaluate(() => window.tilecast_page.typed)) === typed_before; i++) await step(1);
+  for (let i = 0; i < kMachineStateLimit && (await page.evaluate(() => window.tilecast_page.typed)) === typed_before; i++) {
+    await step(1);
+  }
   results.machine.button_state = await page.textContent('#machine-state');
   results.machine.button_frames = await capture('c64-button');
   results.machine.statuses = statuses;
@@ -439,6 +459,9 @@ try {
   await page.click('#close');
   write_json(path.join(outDir, 'result.json'), results);
   write_json(path.join(outDir, 'axe.json'), axe_reports);
+} catch (error) {
+  if (error !== kThreeDone) throw error;
+  write_json(path.join(outDir, 'result.json'), results);
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
   await browser.close();

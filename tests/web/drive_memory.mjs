@@ -25,7 +25,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { write_flat_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -37,15 +37,12 @@ const option = (name, fallback) => {
   return at < 0 ? fallback : argv.splice(at, 2)[1];
 };
 const within = Number(option('--removed-within', 0)) * 1048576;
-// A wait that only a hung page reaches.
-const kHangSeconds = 600;
-const limit = Number(option('--wait-limit', kHangSeconds));
+const limit = Number(option('--wait-limit', kHangMs / 1000));
 const [site, outDir, small, big, ...listed] = argv;
 if (!site || !outDir || !small || !big || listed.length === 0) {
   console.error('usage: node drive_memory.mjs SITE OUTDIR [--removed-within MB [--wait-limit SECONDS]] SMALL BIG LISTED...');
   process.exit(2);
 }
-const kHang = { timeout: kHangSeconds * 1000 };
 const kToneChanges = 40;
 
 // This run's renderer and GPU processes: those below this process whose
@@ -109,6 +106,7 @@ fs.mkdirSync(outDir, { recursive: true });
 
 try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
@@ -135,10 +133,10 @@ try {
     const p = window.tilecast_page;
     return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
       p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
-  }, null, kHang);
+  });
 
   const removed_all = () => page.waitForFunction(() =>
-    window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0, null, kHang);
+    window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0);
   await page.setInputFiles('#photo-input', small);
   await settled();
   await page.click('#photo-list li:first-child .photo-remove');
@@ -172,7 +170,7 @@ try {
   for (let n = 1; n <= names.length; n++) {
     await page.click(`#photo-list li:nth-child(${n}) .photo-pick`);
     await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name,
-      names[n - 1], kHang);
+      names[n - 1]);
     await settled();
   }
   results.switched = await held();

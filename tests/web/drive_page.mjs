@@ -5,10 +5,13 @@
 // page's address says #as-is): dropped on it, or as choose:PHOTO chosen in
 // its file box, or as paste:PHOTO pasted.
 // OUTDIR/N/ (N counting from 0) receives result.json (the page's state,
-// notes and photo, the names it shows, what it offers, the time from the
-// photo's arrival to its preview and the longest stall of the page's main
-// thread meanwhile, measured by a 5 ms timer), mix.png, a.png and b.png (the
-// preview canvas at scale 1) and download.prg, whatever the page offered.
+// notes and photo, the names it shows, what it offers, what the main thread
+// compiled, instantiated or decoded from the photo's arrival to its preview
+// and the jobs its worker was sent and answered meanwhile, and, as figures,
+// the time between and the longest stall of the main thread, measured by a
+// 5 ms timer), mix.png, a.png and b.png (the preview canvas at scale 1) and
+// download.prg, whatever the page offered. OUTDIR/threads.json holds the
+// WebAssembly that each side touched, after the first photo and after all.
 //
 // With --c64 N, photo N's program is run on the page's emulated C64:
 // OUTDIR/c64/frame-NNN.png are 10 consecutive frames once the picture is up,
@@ -18,7 +21,9 @@
 // where focus went on Close, the steps of its start the page showed and
 // the main thread's longest stall from Run to its tenth frame. --rounds K then runs the last photo that
 // converted K times, Run then Close, and writes the renderer's resident size
-// after each round into OUTDIR/memory.json (with the peak of the whole run);
+// after each round into OUTDIR/memory.json (with the peak of the whole run,
+// and for each round the time from Run to the machine started and the main
+// thread's longest stall meanwhile);
 // the last two rounds are captured as c64-idle/ (the key typed while nothing
 // on the page has focus) and c64-button/ (the key given by "Press a key").
 // --overtake N,M drops photo N and at once photo M: OUTDIR/overtaken.json is
@@ -35,8 +40,8 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
-import { heartbeat, readability, write_json } from './page_checks.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, threads_seen, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
 
 // The browser driver and axe-core are the page's npm packages, installed in web/.
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -67,6 +72,10 @@ const photos = photo_args.map((arg) => {
 const kSettleFrames = 300;
 const kFrames = 10;
 const kKeyFrames = 50;
+// "Press a key" holds the key for a few of the machine's frames, which the
+// page counts on its own timer: the driver steps frames until the page lets
+// go, up to ten minutes of machine time, which only a hang reaches.
+const kReleaseLimit = 50 * 600;
 
 // The resident size of this browser's renderer processes, in bytes: the
 // largest, now and at its peak (the page's own renderer is the largest).
@@ -104,9 +113,11 @@ const watch = (page) => {
 
 async function open_page(options) {
   const context = await browser.newContext({ acceptDownloads: true, ...options });
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   watch(page);
   await page.addInitScript(heartbeat);
+  await page.addInitScript(watch_threads, wasm_files(site));
   // "As it is": the converter gets each file's own bytes, so that what the
   // page shows and offers is the native program's for that file (the
   // preparation has its own driver, drive_prepared_page.mjs).
@@ -169,6 +180,14 @@ function shown(page) {
   });
 }
 
+// What the page's threads did from the photo's arrival to its preview (or
+// now, for a refused file).
+async function work_of_choice(page) {
+  const [from, to] = await page.evaluate(() => [window.tilecast_page.chosen_at, window.tilecast_page.previewed_at]);
+  const work = await work_between(page, from, to ?? undefined);
+  return { main_thread_work: work.main_thread, worker_jobs: work.jobs };
+}
+
 // axe-core's violations, in the light and in the dark scheme.
 const axe_reports = [];
 async function check_readability(page, when) {
@@ -218,9 +237,13 @@ async function machine_capture(page, dir) {
   return { frames, type, step };
 }
 
+// Run, until the machine runs: the time it took and the main thread's
+// longest stall meanwhile, as figures.
 async function run_machine(page) {
+  const from = await page.evaluate(() => performance.now());
   await page.click('#run');
-  await page.waitForFunction(() => window.tilecast_page.machine !== null, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.tilecast_page.machine !== null);
+  return page.evaluate((from) => ({ ms: performance.now() - from, max_stall_ms: window.tilecast_longest_stall(from) }), from);
 }
 
 fs.mkdirSync(outDir, { recursive: true });
@@ -228,13 +251,15 @@ try {
   const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } });
   const cdp = await context.newCDPSession(page);
   let last_converted = -1;
+  const threads = {};
 
   for (const [n, photo] of photos.entries()) {
     const dir = path.join(outDir, String(n));
     fs.mkdirSync(dir, { recursive: true });
     await give(page, photo);
     await settled(page);
-    const result = await shown(page);
+    const result = { ...(await shown(page)), ...(await work_of_choice(page)) };
+    if (n === 0) threads.after_first_photo = await threads_seen(page);
     if (result.state === 'converted') {
       last_converted = n;
       if (n === 0) await page.screenshot({ path: path.join(outDir, 'page.png'), fullPage: true });
@@ -252,13 +277,15 @@ try {
 
     if (n === c64 && result.state === 'converted') {
       const run_at = await page.evaluate(() => performance.now());
-      await run_machine(page);
-      // The machine's start: the steps the page showed, and the main
-      // thread's longest stall from Run to the machine's tenth frame.
-      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10, null, { timeout: 60000 });
+      const started = await run_machine(page);
+      // The machine's start: the steps the page showed, and as figures the
+      // time to a running machine and the main thread's longest stall from
+      // Run to the machine's tenth frame.
+      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10);
       const start = await page.evaluate((from) => ({
         start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
       }), run_at);
+      start.start_ms = started.ms;
       const where = await page.evaluate(() => {
         const in_view = (id) => {
           const box = document.getElementById(id).getBoundingClientRect();
@@ -287,16 +314,18 @@ try {
     }
   }
 
-  const memory = { rounds_rss_bytes: [] };
+  const memory = { rounds_rss_bytes: [], starts: [] };
   for (let round = 0; round < rounds && last_converted >= 0; round++) {
-    await run_machine(page);
+    memory.starts.push(await run_machine(page));
     const last = round === rounds - 1;
     if (round === rounds - 2 || last) {
       const capture = await machine_capture(page, path.join(outDir, last ? 'c64-button' : 'c64-idle'));
       await capture.frames('frame', kFrames);
       if (last) {
         await page.click('#press-key');
-        for (let i = 0; i < 20 && await page.evaluate(() => window.tilecast_page.pressing); i++) await capture.step(1);
+        for (let i = 0; i < kReleaseLimit && await page.evaluate(() => window.tilecast_page.pressing); i++) {
+          await capture.step(1);
+        }
       } else {
         await page.evaluate(() => document.activeElement.blur());
         await capture.type('Space');
@@ -340,6 +369,8 @@ try {
   write_json(path.join(outDir, 'licences.json'), served.map(({ text, ...rest }) => rest));
   memory.renderer_peak_bytes = renderer_memory().peak;
   write_json(path.join(outDir, 'memory.json'), memory);
+  threads.whole_run = await threads_seen(page);
+  write_json(path.join(outDir, 'threads.json'), threads);
   await context.close();
 
   if (phone >= 0) {

@@ -17,7 +17,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { readability, write_flat_json, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -29,8 +29,6 @@ if (!site || !outDir || !photo || !other) {
   console.error('usage: node drive_phone_page.mjs SITE OUTDIR PHOTO OTHER');
   process.exit(2);
 }
-// A wait that only a hung page reaches.
-const kHang = { timeout: 600000 };
 
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
@@ -40,6 +38,7 @@ fs.mkdirSync(outDir, { recursive: true });
 
 async function open_page(options) {
   const context = await browser.newContext(options);
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
@@ -55,7 +54,7 @@ const settled = (page) => page.waitForFunction(() => {
   const p = window.tilecast_page;
   return p.state === 'converted' && p.shown_change === p.change && p.photo === 'shown' &&
     !document.getElementById('wipe-section').hidden;
-}, null, kHang);
+});
 
 const rect_of = (page, selector) => page.evaluate((selector) => {
   const { left, top, right, bottom, width, height } = document.querySelector(selector).getBoundingClientRect();
@@ -169,9 +168,9 @@ try {
 
   // 2x chosen; another photo keeps it.
   await page.selectOption('#scale', '2');
-  await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2, null, kHang);
+  await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
   await page.setInputFiles('#photo-input', other);
-  await page.waitForFunction((name) => window.tilecast_page.photos.some((p) => p.file_name === name), path.basename(other), kHang);
+  await page.waitForFunction((name) => window.tilecast_page.photos.some((p) => p.file_name === name), path.basename(other));
   await settled(page);
   phone.other = {
     name: await page.textContent('#photo-name'),

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
 
 const { chromium } = createRequire(new URL('../../web/package.json', import.meta.url))('playwright-core');
 
@@ -68,6 +68,7 @@ const server = await serve(site);
 const browser = await launch_chromium(chromium);
 try {
   const page = await browser.newPage();
+  page.setDefaultTimeout(kHangMs);
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   for (const [j, { photo, fragments }] of jobs.entries()) {
     const data = fs.readFileSync(photo).toString('base64');

@@ -8,11 +8,14 @@
 // still chosen, PICTURE (a PNG) is chosen, and then HEIC (a HEIC file that
 // the browser cannot draw). SIDEWAYS is converted with the defaults. BIG (a
 // photo of 12 megapixels or so) is changed 20 times from the keyboard, each
-// change waited for, and then its crop box dragged with the mouse and a tone
-// slider slid, while a 5 ms timer on the page's main thread measures its
-// longest stall.
+// change waited for, and then its crop box dragged with the mouse, by a
+// corner too, and a tone slider slid: what the main thread compiled,
+// instantiated or decoded meanwhile and the jobs the worker was sent and
+// answered, and as figures the time from each change to its picture and the
+// main thread's longest stall in each drag (a 5 ms timer).
 //
-// OUTDIR/result.json holds what the page showed at each step; OUTDIR/STEP/
+// OUTDIR/result.json holds what the page showed at each step (and, for the
+// portrait's choice, its threads' work); OUTDIR/STEP/
 // (portrait, moved, bright, as-is, reloaded, picture, sideways) the preview canvas at
 // scale 1 (mix.png), the downloaded program (download.prg) and, where the
 // page offered it, the prepared photo (prepared.jpg). OUTDIR/page.png is a
@@ -24,8 +27,8 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
-import { heartbeat, readability, write_json } from './page_checks.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { heartbeat, readability, threads_seen, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -46,12 +49,14 @@ fs.mkdirSync(outDir, { recursive: true });
 
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   await page.addInitScript(heartbeat);
+  await page.addInitScript(watch_threads, wasm_files(site));
   const address = `http://127.0.0.1:${server.address().port}/`;
   await page.goto(address);
 
@@ -110,8 +115,13 @@ try {
   };
 
   // The portrait with the defaults; axe-core on the page as it then is.
+  const now = () => page.evaluate(() => performance.now());
+  const chosen_at = await now();
   await choose(portrait);
+  const choice_work = await work_between(page, chosen_at);
   await save('portrait');
+  Object.assign(results.portrait, { main_thread_work: choice_work.main_thread, worker_jobs: choice_work.jobs });
+  results.threads = await threads_seen(page);
   await page.addScriptTag({ path: kAxe });
   write_json(path.join(outDir, 'axe.json'), await readability(page));
 
@@ -188,14 +198,18 @@ try {
   results.big = await shown();
   await page.focus('.crop-box');
   const count = await page.evaluate(() => window.tilecast_page.follow_ms.length);
+  const changes_from = await now();
   for (let i = 0; i < kChanges; i++) {
     await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
     await settled();
   }
   const follow_ms = await page.evaluate((from) => window.tilecast_page.follow_ms.slice(from), count);
+  const changes_work = await work_between(page, changes_from);
 
-  // Dragged: the crop box by the mouse, then the brightness slider.
-  const stall_from = async () => page.evaluate(() => performance.now());
+  // Dragged: the crop box by the mouse, by its corner, then the contrast
+  // slider, at about a person's pace (the pauses pace the mouse; what
+  // follows waits for the page's state).
+  const stall_from = now;
   const longest_stall = (from) => page.evaluate((from) => window.tilecast_longest_stall(from), from);
   const drag = async (selector, dx, dy) => {
     const box = await page.locator(selector).boundingBox();
@@ -214,6 +228,7 @@ try {
   await drag('.crop-box', -60, -40);
   await settled();
   const crop_stall = await longest_stall(from);
+  const crop_work = await work_between(page, from);
   const crop_after = (await shown()).crop;
   const corner_from = await stall_from();
   const corner = await page.locator('.crop-se').boundingBox();
@@ -226,18 +241,26 @@ try {
   await page.mouse.up();
   await settled();
   const corner_stall = await longest_stall(corner_from);
+  const corner_work = await work_between(page, corner_from);
   const crop_resized = (await shown()).crop;
   from = await stall_from();
   await page.locator('#tone-contrast').scrollIntoViewIfNeeded();
   await drag('#tone-contrast', 80, 0);
   await settled();
   const slider_stall = await longest_stall(from);
+  const slider_work = await work_between(page, from);
   results.live = {
     follow_ms,
     crop_before, crop_after, crop_resized,
     contrast: (await shown()).tone.contrast,
     stall_ms: { crop_drag: crop_stall, corner_drag: corner_stall, slider_drag: slider_stall },
+    main_thread_work: {
+      changes: changes_work.main_thread, crop_drag: crop_work.main_thread,
+      corner_drag: corner_work.main_thread, slider_drag: slider_work.main_thread,
+    },
+    worker_jobs: { changes: changes_work.jobs, crop_drag: crop_work.jobs, corner_drag: corner_work.jobs, slider_drag: slider_work.jobs },
   };
+  results.threads_after = await threads_seen(page);
   write_json(path.join(outDir, 'result.json'), results);
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));

@@ -23,7 +23,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve } from '../../web/serve.mjs';
-import { launch_chromium } from '../support/browser.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { readability, write_flat_json, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -36,8 +36,6 @@ if (!site || !outDir || !inputs_file) {
   process.exit(2);
 }
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
-// A wait that only a hung page reaches.
-const kHang = { timeout: 600000 };
 
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
@@ -49,6 +47,7 @@ fs.mkdirSync(outDir, { recursive: true });
 
 async function open_page(at = address) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
@@ -65,11 +64,11 @@ const settled = (page) => page.waitForFunction(() => {
   const p = window.tilecast_page;
   return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
     p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
-}, null, kHang);
+});
 
 // The photo in view by the file's name, settled.
 const in_view = async (page, name) => {
-  await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name, name, kHang);
+  await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name, name);
   await settled(page);
 };
 
@@ -112,7 +111,7 @@ try {
   await page.setInputFiles('#photo-input', a);
   await in_view(page, path.basename(a));
   await page.click('#photo-list li:nth-child(1) .photo-remove');
-  await page.waitForFunction(() => window.tilecast_page.photos.length === 0, null, kHang);
+  await page.waitForFunction(() => window.tilecast_page.photos.length === 0);
   await page.setInputFiles('#photo-input', a);
   const count_at_once = await page.evaluate(() => window.tilecast_page.photos.length);
   if (count_at_once) await in_view(page, path.basename(a));
@@ -128,7 +127,7 @@ try {
   await in_view(page, path.basename(inputs.text));
   results.undrawn.text = await shown(page);
   await page.setInputFiles('#photo-input', a);
-  await page.waitForFunction(() => window.tilecast_page.photos.length === 4, null, kHang);
+  await page.waitForFunction(() => window.tilecast_page.photos.length === 4);
   await in_view(page, path.basename(a));
   results.undrawn.after = await shown(page);
 
@@ -148,10 +147,10 @@ try {
   const clash = await open_page();
   await clash.page.setInputFiles('#photo-input', inputs.four);
   await settled(clash.page);
-  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 4, null, kHang);
+  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 4);
   const names = await clash.page.evaluate(() => window.tilecast_page.photos.map((p) => p.name));
   await clash.page.fill('#photo-list li:nth-child(1) .photo-name', names[3]);
-  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 3, null, kHang);
+  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 3);
   results.clash = await clash.page.evaluate(() => {
     const field = (n) => document.querySelector(`#photo-list li:nth-child(${n}) .photo-name`);
     const words = (n) => field(n).getAttribute('aria-describedby').split(' ')
@@ -190,7 +189,7 @@ try {
   await in_view(one_by_one.page, path.basename(a));
   results.address.a_alone = await shown(one_by_one.page);
   await one_by_one.page.setInputFiles('#photo-input', b);
-  await one_by_one.page.waitForFunction(() => window.tilecast_page.photos.length === 2, null, kHang);
+  await one_by_one.page.waitForFunction(() => window.tilecast_page.photos.length === 2);
   await in_view(one_by_one.page, path.basename(b));
   results.address.b_after = await shown(one_by_one.page);
   await one_by_one.context.close();
@@ -206,6 +205,7 @@ try {
 
   // Opened from the file: the browser runs the classic script alone.
   const context = await browser.newContext();
+  context.setDefaultTimeout(kHangMs);
   const from_file = await context.newPage();
   await from_file.goto(pathToFileURL(path.join(site, 'index.html')).href);
   results.file = await from_file.evaluate(() => {

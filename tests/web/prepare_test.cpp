@@ -21,6 +21,7 @@
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
 #include "view/png_encoder.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -727,22 +728,26 @@ std::vector<double> numbers_of(const std::string& json, const std::string& name)
   return values;
 }
 
-double number_after(const std::string& json, const std::string& name) {
-  const std::size_t at = json.find("\"" + name + "\": ");
-  return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + name.size() + 4, nullptr);
-}
-
-TEST_F(PreparedPage, LiveOnABigPhotoWithoutStallingThePage) {
+// The preparation keeps up with a 12-megapixel photo in the page's worker:
+// every change of the crop, by the keyboard or dragged by the mouse, and of
+// a tone slider is prepared, encoded and converted there, and the picture
+// shown is the latest change's. Checked by what each thread does, so that it
+// holds on any machine: from the choice on, the main thread decodes and
+// encodes nothing and compiles none of the worker's modules; the worker is
+// sent the photo and each change and answers them; it fetched the encoder
+// and the converter, the main thread none of them. (How soon the preview
+// follows and how long the main thread waits are figures: bench/web_page.sh
+// prints them.)
+TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
+  const std::vector<std::string> kNone;
   const std::string live = step("live");
   std::vector<double> follow = numbers_of(live, "follow_ms");
   ASSERT_EQ(follow.size(), 20u) << live;
   std::sort(follow.begin(), follow.end());
-  // A figure, not a limit: bench/web_page.sh prints it too.
-  std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f)\n",
+  std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f; a figure)\n",
               (follow[9] + follow[10]) / 2, follow.front(), follow.back());
   EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2500 at 0,166\""), std::string::npos) << step("big");
-  // Dragging moved and resized the crop and slid the contrast; the page's
-  // main thread kept its 5 ms timer within 50 ms throughout.
+  // Dragging moved and resized the crop and slid the contrast.
   EXPECT_NE(live.find("\"crop_before\""), std::string::npos);
   const auto field = [&](const std::string& name) {
     const std::size_t at = live.find("\"" + name + "\": \"");
@@ -751,10 +756,28 @@ TEST_F(PreparedPage, LiveOnABigPhotoWithoutStallingThePage) {
   EXPECT_NE(field("crop_before").substr(15), field("crop_after").substr(14)) << live;
   EXPECT_NE(field("crop_after").substr(14), field("crop_resized").substr(16)) << live;
   EXPECT_EQ(live.find("\"contrast\": \"0\""), std::string::npos) << live;
-  for (const char* drag : {"crop_drag", "corner_drag", "slider_drag"}) {
-    const double stall = number_after(live, drag);
-    EXPECT_GE(stall, 0) << drag;
-    EXPECT_LT(stall, 50) << drag << ": the main thread stalled";
+
+  const std::string portrait = step("portrait");
+  EXPECT_EQ(testing::heavy_main_thread_work(portrait, "main_thread_work"), kNone) << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "open"), 1) << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "prepare"), 1) << portrait;
+  const std::string work = live.substr(live.find("\"main_thread_work\""));
+  const std::string jobs = live.substr(live.find("\"worker_jobs\""));
+  EXPECT_EQ(testing::jobs_answered(jobs, "changes", "prepare"), 20) << live;
+  for (const char* during : {"changes", "crop_drag", "corner_drag", "slider_drag"}) {
+    EXPECT_EQ(testing::heavy_main_thread_work(work, during), kNone) << during << ": the main thread did the work\n" << live;
+    EXPECT_GE(testing::jobs_answered(jobs, during, "prepare"), 1) << during << "\n" << live;
+  }
+  for (const char* when : {"threads", "threads_after"}) {
+    const std::string threads = step(when);
+    for (const char* key : {"main_thread_wasm", "main_thread_fetched"}) {
+      for (const std::string& file : testing::json_list(threads, key)) {
+        EXPECT_TRUE(testing::main_thread_may_load(file)) << when << " " << key << ": " << file << threads;
+      }
+    }
+    for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
+      EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
+    }
   }
 }
 
