@@ -71,6 +71,42 @@ function frame_steps(machine) {
   };
 }
 
+// An event the page keeps from the core: a copy goes to it in turn, or
+// nothing does.
+function keep(event) {
+  event.preventDefault();
+  event.stopImmediatePropagation();
+}
+
+function init_of(event) {
+  return { key: event.key, code: event.code, keyCode: event.keyCode, which: event.which, shiftKey: event.shiftKey };
+}
+
+const kShift = { code: 'ShiftLeft', key: 'Shift' };
+
+function is_unfocused() {
+  const active = document.activeElement;
+  return !active || active === document.body || active === document.documentElement;
+}
+
+// The modifiers the machine has down, sent through `send(type, init)`. The
+// core counts each modifier's presses and releases, so it must never get a
+// release it had no press for (an unmatched Shift release turns the
+// cursor-left key right).
+function machine_modifiers(send) {
+  const machine_down = new Set();
+  const shifted = () => machine_down.has('ShiftLeft') || machine_down.has('ShiftRight');
+  const send_modifier = (type, init) => {
+    if ((type === 'keydown') === machine_down.has(init.code)) return;
+    if (type === 'keydown') machine_down.add(init.code);
+    else machine_down.delete(init.code);
+    // The core reads the Shift flag of every key event too: it says what
+    // the machine has down after this one.
+    send(type, { ...init, shiftKey: shifted() });
+  };
+  return { machine_down, shifted, send_modifier };
+}
+
 // Routes the page's keys to the machine on `canvas` (inside `screen`)
 // while `machine()` gives it. Keys typed into the page's own controls stay
 // theirs, and Tab always stays the page's, to move on from the machine's
@@ -82,25 +118,7 @@ export function route_keys(canvas, screen, machine) {
   let strokes = 0;              // characters held down
 
   const send = (type, init) => canvas.dispatchEvent(new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true }));
-  const keep = (event) => {
-    event.preventDefault();
-    event.stopImmediatePropagation();
-  };
-  const init_of = (event) => ({ key: event.key, code: event.code, keyCode: event.keyCode, which: event.which,
-    shiftKey: event.shiftKey });
-  const shift = { code: 'ShiftLeft', key: 'Shift' };
-  // The modifiers the machine has down. The core counts each modifier's
-  // presses and releases, so it must never get a release it had no press
-  // for (an unmatched Shift release turns the cursor-left key right).
-  const machine_down = new Set();
-  const send_modifier = (type, init) => {
-    if ((type === 'keydown') === machine_down.has(init.code)) return;
-    if (type === 'keydown') machine_down.add(init.code);
-    else machine_down.delete(init.code);
-    // The core reads the Shift flag of every key event too: it says what
-    // the machine has down after this one.
-    send(type, { ...init, shiftKey: machine_down.has('ShiftLeft') || machine_down.has('ShiftRight') });
-  };
+  const { machine_down, shifted, send_modifier } = machine_modifiers(send);
 
   const queue = frame_steps(machine);
   const { later, pump, now } = queue;
@@ -131,7 +149,7 @@ export function route_keys(canvas, screen, machine) {
     const init = init_of(event);
     later(0, () => {
       if (modifier) send_modifier(event.type, init);
-      else send(event.type, { ...init, shiftKey: machine_down.has('ShiftLeft') || machine_down.has('ShiftRight') });
+      else send(event.type, { ...init, shiftKey: shifted() });
       sent();
     }, modifier, at);
   }
@@ -170,7 +188,7 @@ export function route_keys(canvas, screen, machine) {
     if (change) {
       later(0, () => {
         for (const init of lifting) send_modifier('keyup', init);
-        if (stroke.shift) send_modifier('keydown', { ...shift, shiftKey: true });
+        if (stroke.shift) send_modifier('keydown', { ...kShift, shiftKey: true });
       }, true);
     }
     later(0, () => {
@@ -197,15 +215,10 @@ export function route_keys(canvas, screen, machine) {
     later(0, () => send('keyup', { code: stroke.code, key: stroke.code, shiftKey: stroke.shift }), false,
       () => was.down_frame + kSeenFrames);
     later(kShiftFrames, () => {
-      if (stroke.shift) send_modifier('keyup', shift);
+      if (stroke.shift) send_modifier('keyup', kShift);
       // The modifiers still held go down again once no character is.
       if (restore) for (const init of modifiers.values()) send_modifier('keydown', init);
     }, true);
-  }
-
-  function is_unfocused() {
-    const active = document.activeElement;
-    return !active || active === document.body || active === document.documentElement;
   }
 
   function route(event) {

@@ -15,6 +15,120 @@ import { make_wipe } from './wipe.mjs';
 
 const $ = (id) => document.getElementById(id);
 
+// What "As it is" says beside it: why it is the only way for a JPEG the
+// browser cannot draw; why it is not offered for another picture (said
+// once the page has drawn it: a picture the browser cannot draw the page
+// cannot prepare either, and its message says what works); and, for a
+// photo stored turned, that the converter takes it so.
+function as_is_words({ offered, drawn, kind, undrawn, orientation }) {
+  if (!offered) {
+    return drawn ? `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: ` +
+      'the page prepares it.' : '';
+  }
+  if (undrawn) {
+    return 'The browser cannot draw this photo, so it cannot be cropped or toned here: the converter gets ' +
+      'the file as it is.';
+  }
+  if (orientation !== 1) {
+    return 'This photo is stored turned or mirrored, with a note that says how to show it upright, as this ' +
+      'page shows it. As it is, the converter takes the photo as stored, without turning it upright.';
+  }
+  return '';
+}
+
+// The command line that gives the same, or none: the prepared photo's line
+// runs ImageMagick (in examples/prepare.sh); the photo as it is goes to
+// tilecast alone.
+function show_recipe(line, as_is) {
+  $('recipe').textContent = line;
+  $('recipe-line').hidden = line === '';
+  $('recipe-words').textContent = as_is ? 'The same on the command line:'
+    : 'The same look on the command line, with ImageMagick:';
+}
+
+// The address follows the settings. Replaced, not pushed: the back button
+// leaves the page, as before.
+function show_address(fragment) {
+  if (fragment !== location.hash && !(fragment === '' && location.hash === '')) {
+    history.replaceState(null, '', fragment || `${location.pathname}${location.search}`);
+  }
+}
+
+async function copy_recipe() {
+  const text = $('recipe').textContent;
+  try {
+    await navigator.clipboard.writeText(text);
+    $('recipe-copied').textContent = 'Copied.';
+  } catch {
+    // No clipboard here (an insecure page, or refused): select it instead.
+    getSelection().selectAllChildren($('recipe'));
+    $('recipe-copied').textContent = matchMedia('(pointer: coarse), (hover: none)').matches
+      ? 'Selected: copy it from the menu.' : 'Selected: copy it with Ctrl+C.';
+  }
+}
+
+// The address's waiting settings (`waiting`, from read_fragment) for a
+// photo just drawn (`drawn`: { name, bytes, width, height }) that has its
+// own (`own`: { crop, tone, as_is }): { settings, taken }, taken true where
+// the address's were this photo's. An address made on a photo gives it its
+// crop (where it fits) and tone; one that names none gives its crop to the
+// first photo without one that it fits.
+function claim_waiting(waiting, drawn, own) {
+  if (waiting.photo) {
+    if (!made_on_photo(waiting.photo, drawn)) return { settings: own, taken: false };
+    const crop = waiting.crop && crop_fits(waiting.crop, drawn.width, drawn.height) ? waiting.crop : null;
+    return { settings: { ...own, crop, tone: { ...waiting.tone } }, taken: true };
+  }
+  if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height)) return { settings: own, taken: false };
+  return { settings: { ...own, crop: waiting.crop }, taken: true };
+}
+
+// What the preparation of `photo` ({ width, height }) with `settings` did,
+// in words.
+function summary_of(photo, { crop, tone }) {
+  const toned = Object.entries(tone).filter(([name, value]) => value !== neutral_tone()[name]);
+  const tone_words = toned.length ? `, toned (${toned.map(([name, value]) => `${name} ${value}`).join(', ')})` : '';
+  return `Prepared: the photo, ${photo.width} by ${photo.height} pixels upright, is cut to ` +
+    `${crop.width} by ${crop.height} at ${crop.x},${crop.y} and brought to the screen's 320 by 200` +
+    `${tone_words}; the converter gets that JPEG and fills the screen with it.`;
+}
+
+// `crop` where it fits the upright `photo` ({ width, height }), else the
+// photo's default crop.
+function fitting_crop(crop, photo) {
+  return crop && crop_fits(crop, photo.width, photo.height) ? crop : default_crop(photo.width, photo.height);
+}
+
+// The prepared photo's download and the wipe, for what the converter got
+// (`result`: { pixels, picture, jpeg }, or null for the photo as it is):
+// the new download's object URL, `old_url`'s given back.
+function show_prepared(result, name, old_url, wipe) {
+  if (old_url) URL.revokeObjectURL(old_url);
+  const link = $('download-prepared');
+  link.hidden = !result;
+  $('wipe-section').hidden = !result;
+  if (!result) return null;
+  const url = URL.createObjectURL(new Blob([result.jpeg], { type: 'image/jpeg' }));
+  link.href = url;
+  link.download = prepared_name(name);
+  wipe.show(result.pixels, result.picture);
+  return url;
+}
+
+// The preparation's controls, showing `settings` ({ crop, tone, as_is }),
+// each change handed to `change` as the part of the settings it makes.
+function make_controls(settings, change) {
+  const as_is = $('as-is');
+  as_is.checked = settings.as_is;
+  const cropper = make_cropper($('photo-frame'), $('crop-status'), (crop) => change({ crop }));
+  const tone = make_tone_controls($('tone'), (next) => change({ tone: next }));
+  tone.set(settings.tone);
+  const wipe = make_wipe($('wipe'));
+  as_is.addEventListener('change', () => change({ as_is: as_is.checked }));
+  $('recipe-copy').addEventListener('click', copy_recipe);
+  return { as_is, cropper, tone, wipe };
+}
+
 // `on_change(settings)` hears of every change the user makes:
 // { crop, tone, as_is }; `on_address(photo)` of an address, edited or
 // followed within the page, whose settings were made on another photo than
@@ -37,14 +151,7 @@ export function make_preparation(on_change, on_address = () => {}) {
   // picture is prepared. The kind of the photo in view (picture_kind's).
   let kind = null;
 
-  const as_is = $('as-is');
-  as_is.checked = settings.as_is;
-  const cropper = make_cropper($('photo-frame'), $('crop-status'), (crop) => change({ crop }));
-  const tone = make_tone_controls($('tone'), (next) => change({ tone: next }));
-  tone.set(settings.tone);
-  const wipe = make_wipe($('wipe'));
-  as_is.addEventListener('change', () => change({ as_is: as_is.checked }));
-  $('recipe-copy').addEventListener('click', copy_recipe);
+  const { as_is, cropper, tone, wipe } = make_controls(settings, (part) => change(part));
   // An address edited or followed within the page: its settings apply to
   // the photo shown (its crop where it fits), or, made on another photo,
   // wait for that one.
@@ -60,7 +167,7 @@ export function make_preparation(on_change, on_address = () => {}) {
     as_is.checked = next.as_is;
     let crop = settings.crop;
     if (photo) {
-      crop = next.crop && crop_fits(next.crop, photo.width, photo.height) ? next.crop : default_crop(photo.width, photo.height);
+      crop = fitting_crop(next.crop, photo);
       cropper.set_crop(crop);
     } else {
       waiting = next.crop ? next : null;
@@ -80,27 +187,6 @@ export function make_preparation(on_change, on_address = () => {}) {
     return { crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is };
   }
 
-  // What "As it is" says beside it: why it is the only way for a JPEG the
-  // browser cannot draw; why it is not offered for another picture (said
-  // once the page has drawn it: a picture the browser cannot draw the page
-  // cannot prepare either, and its message says what works); and, for a
-  // photo stored turned, that the converter takes it so.
-  function as_is_words(offered) {
-    if (!offered) {
-      return photo ? `This is a ${kind_name(kind)} picture, not a JPEG, and the converter reads JPEG only: ` +
-        'the page prepares it.' : '';
-    }
-    if (undrawn) {
-      return 'The browser cannot draw this photo, so it cannot be cropped or toned here: the converter gets ' +
-        'the file as it is.';
-    }
-    if (orientation !== 1) {
-      return 'This photo is stored turned or mirrored, with a note that says how to show it upright, as this ' +
-        'page shows it. As it is, the converter takes the photo as stored, without turning it upright.';
-    }
-    return '';
-  }
-
   function show_settings() {
     const offered = readable_as_it_is(kind);
     const off = settings.as_is || undrawn;
@@ -112,37 +198,14 @@ export function make_preparation(on_change, on_address = () => {}) {
     as_is.disabled = !offered || undrawn;
     // A file the browser cannot draw that is no JPEG has not even this.
     $('as-is-choice').hidden = undrawn && kind !== 'jpeg';
-    const words = as_is_words(offered);
+    const words = as_is_words({ offered, drawn: photo !== null, kind, undrawn, orientation });
     $('as-is-why').hidden = words === '';
     if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    const line = !undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '';
-    $('recipe').textContent = line;
-    $('recipe-line').hidden = line === '';
-    // The prepared photo's line runs ImageMagick (in examples/prepare.sh);
-    // the photo as it is goes to tilecast alone.
-    $('recipe-words').textContent = settings.as_is ? 'The same on the command line:'
-      : 'The same look on the command line, with ImageMagick:';
+    show_recipe(!undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '', settings.as_is);
     if (holding) return;
-    // Replaced, not pushed: the back button leaves the page, as before.
     const made_on = photo || (file.bytes === null ? null : { ...file, width: null, height: null });
-    const fragment = write_fragment(settings, photo && default_crop(photo.width, photo.height), made_on);
-    if (fragment !== location.hash && !(fragment === '' && location.hash === '')) {
-      history.replaceState(null, '', fragment || `${location.pathname}${location.search}`);
-    }
-  }
-
-  async function copy_recipe() {
-    const text = $('recipe').textContent;
-    try {
-      await navigator.clipboard.writeText(text);
-      $('recipe-copied').textContent = 'Copied.';
-    } catch {
-      // No clipboard here (an insecure page, or refused): select it instead.
-      getSelection().selectAllChildren($('recipe'));
-      $('recipe-copied').textContent = matchMedia('(pointer: coarse), (hover: none)').matches
-        ? 'Selected: copy it from the menu.' : 'Selected: copy it with Ctrl+C.';
-    }
+    show_address(write_fragment(settings, photo && default_crop(photo.width, photo.height), made_on));
   }
 
   let download_url = null;
@@ -155,19 +218,12 @@ export function make_preparation(on_change, on_address = () => {}) {
     // address's waiting), else its own.
     claim(drawn, own) {
       if (!waiting) return own;
-      if (waiting.photo) {
-        if (!made_on_photo(waiting.photo, drawn)) return own;
-        const taken = waiting;
+      const claimed = claim_waiting(waiting, drawn, own);
+      if (claimed.taken) {
         waiting = null;
         holding = false;
-        return { ...own, crop: taken.crop && crop_fits(taken.crop, drawn.width, drawn.height) ? taken.crop : null,
-          tone: { ...taken.tone } };
       }
-      if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height)) return own;
-      const { crop } = waiting;
-      waiting = null;
-      holding = false;
-      return { ...own, crop };
+      return claimed.settings;
     },
     // A photo, drawn by the worker (`drawn`: { name, bytes, width, height },
     // upright), with its own crop and tone (`own`): its crop if it has one
@@ -176,7 +232,7 @@ export function make_preparation(on_change, on_address = () => {}) {
       file = { name: drawn.name, bytes: drawn.bytes };
       photo = { ...drawn };
       undrawn = false;
-      const crop = own.crop && crop_fits(own.crop, drawn.width, drawn.height) ? own.crop : default_crop(drawn.width, drawn.height);
+      const crop = fitting_crop(own.crop, drawn);
       settings = { ...settings, crop, tone: { ...own.tone } };
       tone.set(settings.tone);
       cropper.set_photo(photo, crop);
@@ -215,26 +271,12 @@ export function make_preparation(on_change, on_address = () => {}) {
     },
     // What the preparation did, in words.
     summary() {
-      const { crop, tone: t } = settings;
-      const toned = Object.entries(t).filter(([name, value]) => value !== neutral_tone()[name]);
-      const tone_words = toned.length ? `, toned (${toned.map(([name, value]) => `${name} ${value}`).join(', ')})` : '';
-      return `Prepared: the photo, ${photo.width} by ${photo.height} pixels upright, is cut to ` +
-        `${crop.width} by ${crop.height} at ${crop.x},${crop.y} and brought to the screen's 320 by 200` +
-        `${tone_words}; the converter gets that JPEG and fills the screen with it.`;
+      return summary_of(photo, settings);
     },
     // What the converter got: `pixels` (320 by 200 RGBA) and `jpeg`, or
     // null for the photo as it is.
     prepared(result) {
-      if (download_url) URL.revokeObjectURL(download_url);
-      download_url = null;
-      const link = $('download-prepared');
-      link.hidden = !result;
-      $('wipe-section').hidden = !result;
-      if (!result) return;
-      download_url = URL.createObjectURL(new Blob([result.jpeg], { type: 'image/jpeg' }));
-      link.href = download_url;
-      link.download = prepared_name(photo?.name || file.name);
-      wipe.show(result.pixels, result.picture);
+      download_url = show_prepared(result, photo?.name || file.name, download_url, wipe);
     },
   };
 }
