@@ -24,7 +24,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { readability, write_flat_json, write_json } from './page_checks.mjs';
+import { readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -49,10 +49,7 @@ async function open_page(at = address) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   context.setDefaultTimeout(kHangMs);
   const page = await context.newPage();
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+  watch_problems(page, problems);
   await page.goto(at);
   await page.addScriptTag({ path: kAxe });
   return { context, page };

@@ -25,6 +25,14 @@ export function write_flat_json(file, value) {
   fs.writeFileSync(file, `{\n${lines.join(',\n')}\n}\n`);
 }
 
+// The page's console errors and uncaught exceptions, gathered in `problems`.
+export function watch_problems(page, problems) {
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console ${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
+}
+
 // Runs in the page, before its own scripts (page.addInitScript(heartbeat)): a
 // 5 ms timer on the main thread, whose late tick is a stall, and
 // tilecast_longest_stall(from, to), the longest wait between `from` and `to`
