@@ -426,6 +426,15 @@ TEST_F(DiskPage, StatusSaysWhatTheMachineShows) {
   }
   EXPECT_TRUE(has(machine, "\"button_state\": \"Typed LOAD \\\"")) << machine;
   EXPECT_TRUE(has(machine, "\"RUN/STOP: Esc\"")) << machine;
+  EXPECT_TRUE(has(machine, "\"RESTORE: Page Up\"")) << machine;
+}
+
+// The key listed as RESTORE is the machine's: held with RUN/STOP, it
+// clears a line typed but not entered and leaves READY alone on the screen.
+TEST_F(DiskPage, RunStopAndRestoreBringBackReady) {
+  const std::string machine = step("machine");
+  EXPECT_TRUE(has(machine, " / LOAD\",\n")) << machine;
+  EXPECT_TRUE(has(machine, "\"after_restore\": \"READY.\"")) << machine;
 }
 
 TEST_F(DiskPage, ReadableByEveryone) {

@@ -424,6 +424,24 @@ try {
   await step(3);
   await key_event('keyUp', 'Escape', 'Escape', 0);
   results.machine.stopped = await until_seen('ready');
+  // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
+  // KERNAL's warm start clears the screen to READY, here over a line typed
+  // and not entered.
+  // The screen's lines that hold text, one after another.
+  const screen = () => page.evaluate(async () => {
+    const { screen_lines } = await import('./shared/c64_screen.mjs');
+    return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
+  });
+  await type_german('LOAD');
+  results.machine.before_restore = await screen();
+  await key_event('keyDown', 'Escape', 'Escape', 0);
+  await step(1);
+  await key_event('keyDown', 'PageUp', 'PageUp', 0);
+  await step(3);
+  await key_event('keyUp', 'PageUp', 'PageUp', 0);
+  await key_event('keyUp', 'Escape', 'Escape', 0);
+  await step(10);
+  results.machine.after_restore = await screen();
   await type_german('LOAD "CAT",8\n');
   results.machine.not_found = await until_seen('not_found');
   // Back at a tape's wait: the button brings the machine to READY first.

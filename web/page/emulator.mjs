@@ -211,9 +211,12 @@ const kModuleHead = 22;
 const kRamInMemModule = 4;
 const kRamSize = 0x10000;
 
-function snapshot_ram(core) {
+// The RAM as the snapshot holds it, a copy, or null; `place` hears where
+// in the core's memory the snapshot lies.
+function snapshot_ram(core, place = () => {}) {
   const [size, at, ok] = core.UTF8ToString(core._save_state_info()).split('|');
   if (ok !== '1') return null;
+  place(Number(at), Number(at) + Number(size));
   const snapshot = core.HEAPU8.subarray(Number(at), Number(at) + Number(size));
   const name = new TextEncoder().encode('C64MEM\0');
   for (let i = 0; i + kModuleHead + kRamInMemModule + kRamSize <= snapshot.length; i++) {
@@ -224,32 +227,47 @@ function snapshot_ram(core) {
   return null;
 }
 
-// The RAM is one array in the core's memory: found once by the KERNAL's
-// vectors at $0314 (whose first word is the IRQ handler $EA31 and the BRK
-// handler $FE66) and checked against a snapshot's RAM, it is then read in
-// place. A core where that fails is read from a snapshot every time.
+// The RAM is one array in the core's memory: found by the KERNAL's vectors
+// at $0314 (whose first word is the IRQ handler $EA31 and the BRK handler
+// $FE66) and checked against a snapshot's RAM, it is then read in place. A
+// search goes through the whole of the core's memory (tens of
+// milliseconds), so none is made before the snapshot shows the KERNAL has
+// set its vectors, early in the machine's start; a core where the search
+// still fails is read from a snapshot every time.
+const kVectors = 0xfe66ea31;
+const kVectorsAt = 0x314;
+const kSearches = 20;
+
+const vectors_set = (ram) =>
+  new DataView(ram.buffer, ram.byteOffset + kVectorsAt, 4).getUint32(0, true) === kVectors;
+
 function machine_ram(core) {
-  let found;       // the RAM's place in the core's memory, once known
-  let tries = 0;   // before the KERNAL has set its vectors, it is not found
-  const locate = () => {
-    const copy = snapshot_ram(core);
-    if (!copy) return null;
+  let found;        // the RAM's place in the core's memory, once known
+  let searches = 0;
+  // The snapshot's own copy of the RAM matches too, but stays as it was.
+  let snapshot_from = 0;
+  let snapshot_to = 0;
+  const locate = (copy) => {
     const heap = core.HEAPU8;
     const words = new Uint32Array(heap.buffer, 0, heap.length >> 2);
-    for (let i = 0x314 >> 2; i < words.length - (kRamSize >> 2); i++) {
-      if (words[i] !== 0xfe66ea31) continue;
-      const base = i * 4 - 0x314;
+    for (let i = kVectorsAt >> 2; i < words.length - (kRamSize >> 2); i++) {
+      if (words[i] !== kVectors) continue;
+      const base = i * 4 - kVectorsAt;
+      if (base + kRamSize > snapshot_from && base < snapshot_to) continue;
       let same = true;
       for (let k = 0; k < kRamSize && same; k++) same = heap[base + k] === copy[k];
       if (same) return base;
     }
-    return null;
+    return undefined;
   };
   return () => {
-    if (found === undefined && tries < 20) {
-      tries += 1;
-      found = locate() ?? undefined;
+    if (found !== undefined) return core.HEAPU8.subarray(found, found + kRamSize);
+    const copy = snapshot_ram(core, (from, to) => { snapshot_from = from; snapshot_to = to; });
+    if (copy && vectors_set(copy) && searches < kSearches) {
+      searches += 1;
+      found = locate(copy);
+      if (found !== undefined) return core.HEAPU8.subarray(found, found + kRamSize);
     }
-    return found === undefined ? snapshot_ram(core) : core.HEAPU8.subarray(found, found + kRamSize);
+    return copy;
   };
 }

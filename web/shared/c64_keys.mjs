@@ -62,8 +62,9 @@ export function load_lines(name) {
 }
 
 // The keys without a character, which keep their places: for the page to
-// list beside the machine's screen.
+// list beside the machine's screen. RUN/STOP with RESTORE is the machine's
+// way back to READY from a program that ignores its keyboard.
 export const kPlacedKeys = [
-  ['RUN/STOP', 'Esc'], ['RETURN', 'Enter'], ['INST/DEL', 'Backspace'], ['CRSR', 'the arrow keys'],
-  ['F1, F3, F5, F7', 'F1, F3, F5, F7'],
+  ['RUN/STOP', 'Esc'], ['RESTORE', 'Page Up'], ['RETURN', 'Enter'], ['INST/DEL', 'Backspace'],
+  ['CRSR', 'the arrow keys'], ['F1, F3, F5, F7', 'F1, F3, F5, F7'],
 ];

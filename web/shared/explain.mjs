@@ -9,14 +9,14 @@ const kColourNames = [
 ];
 
 // The JPEG library's messages that a photo can bring, most specific first.
+// A picture of another kind (a PNG, a GIF) never reaches the converter as
+// it is: the page prepares it, or says why it cannot (cannot_draw).
 const kLibraryMessages = [
   [/^Empty input file$/, 'The file is empty.'],
-  [/^Not a JPEG file: starts with 0x89 0x50$/, 'This is a PNG picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
-  [/^Not a JPEG file: starts with 0x47 0x49$/, 'This is a GIF picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
-  [/^Not a JPEG file: starts with 0x52 0x49$/, 'This looks like a WebP picture, not a JPEG. Save it as a JPEG (.jpg) first.'],
   [/^Not a JPEG file/, 'This file is not a JPEG photo. Choose a .jpg file, as cameras and phones write them.'],
   [/^Unsupported color conversion request$/,
-    'This JPEG stores its colours as CMYK, for printing, which the converter cannot use. Save it again as an ordinary (RGB) JPEG.'],
+    'This JPEG stores its colours as CMYK, for printing, which the converter cannot read as it is. ' +
+      'Turn "As it is" off and the page prepares it into ordinary (RGB) colours.'],
   [/^Maximum supported image dimension is/, 'The picture is larger than any JPEG can be read: more than 65500 pixels on one side.'],
   [/^Premature end of JPEG file$/, 'The file ends early, as if cut off; the missing part of the picture is filled with plain colour.'],
   [/^Corrupt JPEG data/, 'Part of the file is damaged; the picture may show wrong blocks.'],
