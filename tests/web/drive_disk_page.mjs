@@ -424,15 +424,22 @@ try {
   await step(3);
   await key_event('keyUp', 'Escape', 'Escape', 0);
   results.machine.stopped = await until_seen('ready');
-  // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
-  // KERNAL's warm start clears the screen to READY, here over a line typed
-  // and not entered.
   // The screen's lines that hold text, one after another.
   const screen = () => page.evaluate(async () => {
     const { screen_lines } = await import('./shared/c64_screen.mjs');
     return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
   });
-  await type_german('LOAD');
+  // The cursor keys keep their places, also after a character that the page
+  // typed with the machine's Shift: left onto the $, and X over it.
+  await type_german('LOAD$');
+  await key_event('keyDown', 'ArrowLeft', 'ArrowLeft', 0);
+  await step(3);
+  await key_event('keyUp', 'ArrowLeft', 'ArrowLeft', 0);
+  await step(2);
+  await type_german('X');
+  // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
+  // KERNAL's warm start clears the screen to READY, here over that line,
+  // typed and not entered.
   results.machine.before_restore = await screen();
   await key_event('keyDown', 'Escape', 'Escape', 0);
   await step(1);
