@@ -429,13 +429,13 @@ TEST_F(DiskPage, StatusSaysWhatTheMachineShows) {
   EXPECT_TRUE(has(machine, "\"RESTORE: Page Up\"")) << machine;
 }
 
-// Keys that keep their places: the cursor moves left after a shifted
-// character (LOAD$, left, X gives LOADX), and the key listed as RESTORE is
-// the machine's: held with RUN/STOP, it clears that line, typed but not
-// entered, and leaves READY alone on the screen.
+// Keys that keep their places: the cursor moves left after characters
+// typed with the machine's Shift (LOAD$<, left, X gives LOAD$X), and the
+// key listed as RESTORE is the machine's: held with RUN/STOP, it clears
+// that line, typed but not entered, and leaves READY alone on the screen.
 TEST_F(DiskPage, CursorAndRunStopRestoreKeepTheirPlaces) {
   const std::string machine = step("machine");
-  EXPECT_TRUE(has(machine, " / LOADX\",\n")) << machine;
+  EXPECT_TRUE(has(machine, " / LOAD$X\",\n")) << machine;
   EXPECT_TRUE(has(machine, "\"after_restore\": \"READY.\"")) << machine;
 }
 

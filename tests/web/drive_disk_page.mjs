@@ -424,31 +424,38 @@ try {
   await step(3);
   await key_event('keyUp', 'Escape', 'Escape', 0);
   results.machine.stopped = await until_seen('ready');
-  // The screen's lines that hold text, one after another.
+  // The screen's lines that hold text, one after another, once its last
+  // line is `last` (the page types on its own timers, paced by the frames),
+  // or after as many frames as a state is waited for.
   const screen = () => page.evaluate(async () => {
     const { screen_lines } = await import('./shared/c64_screen.mjs');
     return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
   });
-  // The cursor keys keep their places, also after a character that the page
-  // typed with the machine's Shift: left onto the $, and X over it.
-  await type_german('LOAD$');
+  const ends_with = (lines, last) => lines === last || lines.endsWith(` / ${last}`);
+  const until_screen = async (last) => {
+    for (let i = 0; i < kMachineStateLimit && !ends_with(await screen(), last); i++) await step(1);
+    return screen();
+  };
+  // The cursor keys keep their places, also after characters typed with the
+  // machine's Shift, with the PC's ($) and without it (a German <): left
+  // onto the <, and X over it.
+  await type_german('LOAD$<');
   await key_event('keyDown', 'ArrowLeft', 'ArrowLeft', 0);
   await step(3);
   await key_event('keyUp', 'ArrowLeft', 'ArrowLeft', 0);
   await step(2);
   await type_german('X');
+  results.machine.before_restore = await until_screen('LOAD$X');
   // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
   // KERNAL's warm start clears the screen to READY, here over that line,
   // typed and not entered.
-  results.machine.before_restore = await screen();
   await key_event('keyDown', 'Escape', 'Escape', 0);
   await step(1);
   await key_event('keyDown', 'PageUp', 'PageUp', 0);
   await step(3);
   await key_event('keyUp', 'PageUp', 'PageUp', 0);
   await key_event('keyUp', 'Escape', 'Escape', 0);
-  await step(10);
-  results.machine.after_restore = await screen();
+  results.machine.after_restore = await until_screen('READY.');
   await type_german('LOAD "CAT",8\n');
   results.machine.not_found = await until_seen('not_found');
   // Back at a tape's wait: the button brings the machine to READY first.
