@@ -211,17 +211,19 @@ const kModuleHead = 22;
 const kRamInMemModule = 4;
 const kRamSize = 0x10000;
 
-// The RAM as the snapshot holds it, a copy, or null; `place` hears where
-// in the core's memory the snapshot lies.
-function snapshot_ram(core, place = () => {}) {
+// The RAM as the machine's snapshot holds it: { ram, from, to }, a copy of
+// the RAM and where the snapshot lies in the core's memory; or null.
+function snapshot_ram(core) {
   const [size, at, ok] = core.UTF8ToString(core._save_state_info()).split('|');
   if (ok !== '1') return null;
-  place(Number(at), Number(at) + Number(size));
-  const snapshot = core.HEAPU8.subarray(Number(at), Number(at) + Number(size));
+  const from = Number(at);
+  const to = from + Number(size);
+  const snapshot = core.HEAPU8.subarray(from, to);
   const name = new TextEncoder().encode('C64MEM\0');
   for (let i = 0; i + kModuleHead + kRamInMemModule + kRamSize <= snapshot.length; i++) {
     if (name.every((b, k) => snapshot[i + k] === b)) {
-      return snapshot.slice(i + kModuleHead + kRamInMemModule, i + kModuleHead + kRamInMemModule + kRamSize);
+      const ram = snapshot.slice(i + kModuleHead + kRamInMemModule, i + kModuleHead + kRamInMemModule + kRamSize);
+      return { ram, from, to };
     }
   }
   return null;
@@ -242,32 +244,32 @@ const vectors_set = (ram) =>
   new DataView(ram.buffer, ram.byteOffset + kVectorsAt, 4).getUint32(0, true) === kVectors;
 
 function machine_ram(core) {
-  let found;        // the RAM's place in the core's memory, once known
+  let found;  // the RAM's place in the core's memory, once known
   let searches = 0;
   // The snapshot's own copy of the RAM matches too, but stays as it was.
-  let snapshot_from = 0;
-  let snapshot_to = 0;
-  const locate = (copy) => {
+  const locate = ({ ram, from, to }) => {
     const heap = core.HEAPU8;
     const words = new Uint32Array(heap.buffer, 0, heap.length >> 2);
     for (let i = kVectorsAt >> 2; i < words.length - (kRamSize >> 2); i++) {
       if (words[i] !== kVectors) continue;
       const base = i * 4 - kVectorsAt;
-      if (base + kRamSize > snapshot_from && base < snapshot_to) continue;
+      if (base + kRamSize > from && base < to) continue;
       let same = true;
-      for (let k = 0; k < kRamSize && same; k++) same = heap[base + k] === copy[k];
+      for (let k = 0; k < kRamSize && same; k++) same = heap[base + k] === ram[k];
       if (same) return base;
     }
     return undefined;
   };
+  const in_place = () => core.HEAPU8.subarray(found, found + kRamSize);
   return () => {
-    if (found !== undefined) return core.HEAPU8.subarray(found, found + kRamSize);
-    const copy = snapshot_ram(core, (from, to) => { snapshot_from = from; snapshot_to = to; });
-    if (copy && vectors_set(copy) && searches < kSearches) {
+    if (found !== undefined) return in_place();
+    const snapshot = snapshot_ram(core);
+    if (!snapshot) return null;
+    if (vectors_set(snapshot.ram) && searches < kSearches) {
       searches += 1;
-      found = locate(copy);
-      if (found !== undefined) return core.HEAPU8.subarray(found, found + kRamSize);
+      found = locate(snapshot);
+      if (found !== undefined) return in_place();
     }
-    return copy;
+    return snapshot.ram;
   };
 }
