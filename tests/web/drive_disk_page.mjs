@@ -448,9 +448,12 @@ try {
   results.machine.before_restore = await until_screen('LOAD$X');
   // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
   // KERNAL's warm start clears the screen to READY, here over that line,
-  // typed and not entered.
+  // typed and not entered. RESTORE's interrupt asks whether STOP is down as
+  // the keyboard scan last saw it ($91 is $7F), so RESTORE goes down once
+  // the scan has seen STOP.
+  const stop_seen = () => page.evaluate(() => window.tilecast_page.machine.memory()[0x91] === 0x7f);
   await key_event('keyDown', 'Escape', 'Escape', 0);
-  await step(1);
+  for (let i = 0; i < kMachineStateLimit && !(await stop_seen()); i++) await step(1);
   await key_event('keyDown', 'PageUp', 'PageUp', 0);
   await step(3);
   await key_event('keyUp', 'PageUp', 'PageUp', 0);
