@@ -26,7 +26,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { write_flat_json, watch_problems } from './page_checks.mjs';
+import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -124,24 +124,17 @@ try {
     return now;
   };
 
-  // Every photo in the list converted or refused, and the one in view
-  // showing the answer to its latest change.
-  const settled = () => page.waitForFunction(() => {
-    const p = window.tilecast_page;
-    return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
-      p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
-  });
 
   const removed_all = () => page.waitForFunction(() =>
     window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0);
   await page.setInputFiles('#photo-input', small);
-  await settled();
+  await all_settled(page);
   await page.click('#photo-list li:first-child .photo-remove');
   await removed_all();
   results.empty = await held();
 
   await page.setInputFiles('#photo-input', big);
-  await settled();
+  await all_settled(page);
   results.in_view = await held();
 
   // Tone changes as a slider dragged quickly gives them: each one made as
@@ -156,11 +149,11 @@ try {
     }, (n % 2 ? 1 : -1) * (n % 50));
     peak_pss = Math.max(peak_pss, memory().pss);
   }
-  await settled();
+  await all_settled(page);
   results.tone = { peak_rss: memory().peak_rss, peak_pss, ...(await held()) };
 
   await page.setInputFiles('#photo-input', listed);
-  await settled();
+  await all_settled(page);
   results.listed = { photos: await page.evaluate(() => window.tilecast_page.photos.length), ...(await held()) };
 
   const names = await page.evaluate(() => window.tilecast_page.photos.map((p) => p.file_name));
@@ -168,7 +161,7 @@ try {
     await page.click(`#photo-list li:nth-child(${n}) .photo-pick`);
     await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name,
       names[n - 1]);
-    await settled();
+    await all_settled(page);
   }
   results.switched = await held();
 

@@ -24,7 +24,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -55,18 +55,11 @@ async function open_page(at = address) {
   return { context, page };
 }
 
-// Until every photo in the list is converted or refused and the one in
-// view shows the answer to its latest change.
-const settled = (page) => page.waitForFunction(() => {
-  const p = window.tilecast_page;
-  return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
-    p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
-});
 
 // The photo in view by the file's name, settled.
 const in_view = async (page, name) => {
   await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name, name);
-  await settled(page);
+  await all_settled(page);
 };
 
 // What the view shows of the photo and its preparation.
@@ -134,16 +127,16 @@ try {
   await in_view(page, turned);
   results.turned = { prepared: await shown(page) };
   await page.check('#as-is');
-  await settled(page);
+  await all_settled(page);
   results.turned.as_is = await shown(page);
   await page.uncheck('#as-is');
-  await settled(page);
+  await all_settled(page);
   results.turned.back = await shown(page);
 
   // Four photos, the first renamed to the fourth's name.
   const clash = await open_page();
   await clash.page.setInputFiles('#photo-input', inputs.four);
-  await settled(clash.page);
+  await all_settled(clash.page);
   await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 4);
   const names = await clash.page.evaluate(() => window.tilecast_page.photos.map((p) => p.name));
   await clash.page.fill('#photo-list li:nth-child(1) .photo-name', names[3]);
@@ -169,14 +162,14 @@ try {
   const b = inputs.same_size[1];
   const made = await open_page();
   await made.page.setInputFiles('#photo-input', [a, b]);
-  await settled(made.page);
+  await all_settled(made.page);
   await made.page.click('#photo-list li:nth-child(2) .photo-pick');
   await in_view(made.page, path.basename(b));
   await made.page.focus('.crop-box');
   await made.page.keyboard.press('ArrowDown');
   await made.page.keyboard.press('ArrowDown');
   await made.page.fill('#tone-brightness-number', '40');
-  await settled(made.page);
+  await all_settled(made.page);
   results.address = { made: await shown(made.page) };
   await made.context.close();
   const at = `${address}${results.address.made.address}`;
@@ -193,7 +186,7 @@ try {
   // Both at once, A first: B takes them out of view.
   const together = await open_page(at);
   await together.page.setInputFiles('#photo-input', [a, b]);
-  await settled(together.page);
+  await all_settled(together.page);
   results.address.a_with_b = await shown(together.page);
   await together.page.click('#photo-list li:nth-child(2) .photo-pick');
   await in_view(together.page, path.basename(b));

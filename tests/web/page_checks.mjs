@@ -1,9 +1,10 @@
 // What every page driver measures the same way: the main thread's longest
 // stall (a figure for bench/web_page.sh), which thread does the page's heavy
 // work (what the tests check, whatever the machine's speed), axe-core's
-// violations in both colour schemes, and the results as JSON for the C++
-// tests to read.
-//   import { heartbeat, readability, watch_threads, threads_seen, work_between, write_json, write_flat_json } from './page_checks.mjs';
+// violations in both colour schemes, when the page has settled, and the
+// results as JSON for the C++ tests to read.
+//   import { all_settled, heartbeat, readability, watch_threads, threads_seen, work_between, write_json,
+//     write_flat_json, watch_problems } from './page_checks.mjs';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -32,6 +33,14 @@ export function watch_problems(page, problems) {
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
 }
+
+// Until every photo in the page's list is converted or refused and the one
+// in view shows the answer to its latest change.
+export const all_settled = (page) => page.waitForFunction(() => {
+  const p = window.tilecast_page;
+  return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
+    p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
+});
 
 // Runs in the page, before its own scripts (page.addInitScript(heartbeat)): a
 // 5 ms timer on the main thread, whose late tick is a stall, and

@@ -68,43 +68,49 @@ void expect_readable(const fs::path& axe) {
   EXPECT_EQ(reports.find("\"id\""), std::string::npos) << reports;
 }
 
-// A driver run once for a suite, on files written into its folder.
+// A driver run once for a suite (`Suite`, the suite's own class, so that
+// each suite has its own), on files written into its folder: the folder,
+// the driver's run and what it wrote in its result.json.
+template <class Suite>
 class DrivenPage : public ::testing::Test {
  protected:
-  static testing::tool_result drive(const char* driver, const std::vector<std::string>& args) {
+  // The suite's folder, new, for the files the driver is given.
+  static const fs::path& new_folder() {
+    folder_ = new testing::temp_folder();
+    return folder_->path();
+  }
+
+  // Runs `driver` with `args` after the site; what it shows is read from
+  // out/result.json in the suite's folder.
+  static void drive(const char* driver, const std::vector<std::string>& args) {
     testing::tool_run run;
     run.args = {"node", std::string(TILECAST_WEB_TESTS) + "/" + driver, testing::web_site()};
     run.args.insert(run.args.end(), args.begin(), args.end());
-    return testing::run_tool("/usr/bin/env", run);
+    drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", run));
+    shown_ = new std::map<std::string, std::string>(read_flat_json(folder_->path() / "out" / "result.json"));
   }
+
+  static const std::string& value(const std::string& key) { return (*shown_)[key]; }
+
+  static inline testing::temp_folder* folder_ = nullptr;
+  static inline testing::tool_result* drive_ = nullptr;
+  static inline std::map<std::string, std::string>* shown_ = nullptr;
 };
 
 // The phone and the desktop, driven once (drive_phone_page.mjs).
-class PhonePage : public DrivenPage {
+class PhonePage : public DrivenPage<PhonePage> {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new testing::temp_folder();
-    const fs::path& dir = folder_->path();
+    const fs::path& dir = new_folder();
     testing::write_file(dir / "other.jpg", testing::make_jpeg(testing::sized_recipe(800, 600)));
-    drive_ = new testing::tool_result(drive("drive_phone_page.mjs", {(dir / "out").string(), TILECAST_EXAMPLE_PHOTO,
-                                                                     (dir / "other.jpg").string()}));
+    drive("drive_phone_page.mjs", {(dir / "out").string(), TILECAST_EXAMPLE_PHOTO, (dir / "other.jpg").string()});
     // The README's pictures of the page (docs/web_page.png, docs/web_page_phone.png).
     if (const char* docs = std::getenv("TILECAST_WEB_PAGE_SCREENSHOTS")) {
       testing::write_file(fs::path(docs) / "web_page.png", testing::read_file(dir / "out" / "desktop.png"));
       testing::write_file(fs::path(docs) / "web_page_phone.png", testing::read_file(dir / "out" / "phone.png"));
     }
-    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
   }
 
-  static void TearDownTestSuite() {
-    delete shown_;
-    delete drive_;
-    delete folder_;
-  }
-
-  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
-
-  static const std::string& value(const std::string& key) { return (*shown_)[key]; }
   static double number(const std::string& key) {
     const std::string& text = value(key);
     return text.empty() ? -1 : std::strtod(text.c_str(), nullptr);
@@ -117,15 +123,7 @@ class PhonePage : public DrivenPage {
     }
     return all;
   }
-
-  static testing::temp_folder* folder_;
-  static testing::tool_result* drive_;
-  static std::map<std::string, std::string>* shown_;
 };
-
-testing::temp_folder* PhonePage::folder_ = nullptr;
-testing::tool_result* PhonePage::drive_ = nullptr;
-std::map<std::string, std::string>* PhonePage::shown_ = nullptr;
 
 // At its default scale the picture is as wide as its box, and that box
 // within the window: the whole picture in view, nothing to scroll sideways.
@@ -214,11 +212,10 @@ TEST_F(PhonePage, ReadableByEveryone) {
 }
 
 // The second round of use, driven once (drive_second_round.mjs).
-class SecondRound : public DrivenPage {
+class SecondRound : public DrivenPage<SecondRound> {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new testing::temp_folder();
-    const fs::path& dir = folder_->path();
+    const fs::path& dir = new_folder();
     // Two photos of one size that look apart, two smaller ones.
     testing::jpeg_recipe a = testing::sized_recipe(640, 480);
     testing::jpeg_recipe b = a;
@@ -247,32 +244,13 @@ class SecondRound : public DrivenPage {
                                file("turned.jpg") + ", \"four\": [" + file("a.jpg") + ", " + file("b.jpg") + ", " +
                                file("c.jpg") + ", " + file("d.jpg") + "]}";
     testing::write_file(dir / "inputs.json", bytes(inputs.begin(), inputs.end()));
-    drive_ = new testing::tool_result(
-        drive("drive_second_round.mjs", {(dir / "out").string(), (dir / "inputs.json").string()}));
-    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
+    drive("drive_second_round.mjs", {(dir / "out").string(), (dir / "inputs.json").string()});
   }
 
-  static void TearDownTestSuite() {
-    delete shown_;
-    delete drive_;
-    delete folder_;
-  }
-
-  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
-
-  static const std::string& value(const std::string& key) { return (*shown_)[key]; }
   static std::string bytes_of(const char* name) {
     return std::to_string(fs::file_size(folder_->path() / name));
   }
-
-  static testing::temp_folder* folder_;
-  static testing::tool_result* drive_;
-  static std::map<std::string, std::string>* shown_;
 };
-
-testing::temp_folder* SecondRound::folder_ = nullptr;
-testing::tool_result* SecondRound::drive_ = nullptr;
-std::map<std::string, std::string>* SecondRound::shown_ = nullptr;
 
 TEST_F(SecondRound, TheSameFileChosenAgainAfterItsRemovalComesBack) {
   EXPECT_EQ(value("again.count_at_once"), "1");
@@ -379,7 +357,7 @@ TEST_F(SecondRound, ReadableByEveryone) {
 // beside it, each brought into view in turn, then all removed. The figures
 // are the page's renderer and GPU processes' proportional sizes, measured
 // once the page is settled and its garbage collected.
-class MemoryHeld : public DrivenPage {
+class MemoryHeld : public DrivenPage<MemoryHeld> {
  protected:
   static constexpr int kListed = 19;
   static constexpr double kMegabyte = 1048576;
@@ -391,8 +369,7 @@ class MemoryHeld : public DrivenPage {
   static constexpr int kGivenBackWithin = 150;
 
   static void SetUpTestSuite() {
-    folder_ = new testing::temp_folder();
-    const fs::path& dir = folder_->path();
+    const fs::path& dir = new_folder();
     testing::write_file(dir / "small.jpg", testing::make_jpeg(testing::sized_recipe(320, 200)));
     testing::write_file(dir / "big.jpg", testing::make_jpeg(testing::sized_recipe(6000, 4000)));
     const bytes listed = testing::make_jpeg(testing::sized_recipe(4000, 3000));
@@ -403,17 +380,8 @@ class MemoryHeld : public DrivenPage {
       testing::write_file(file, listed);
       args.push_back(file.string());
     }
-    drive_ = new testing::tool_result(drive("drive_memory.mjs", args));
-    shown_ = new std::map<std::string, std::string>(read_flat_json(dir / "out" / "result.json"));
+    drive("drive_memory.mjs", args);
   }
-
-  static void TearDownTestSuite() {
-    delete shown_;
-    delete drive_;
-    delete folder_;
-  }
-
-  void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
 
   // A step's figure in megabytes.
   static double megabytes(const std::string& step) {
@@ -421,15 +389,7 @@ class MemoryHeld : public DrivenPage {
     EXPECT_FALSE(text.empty()) << step;
     return std::strtod(text.c_str(), nullptr) / kMegabyte;
   }
-
-  static testing::temp_folder* folder_;
-  static testing::tool_result* drive_;
-  static std::map<std::string, std::string>* shown_;
 };
-
-testing::temp_folder* MemoryHeld::folder_ = nullptr;
-testing::tool_result* MemoryHeld::drive_ = nullptr;
-std::map<std::string, std::string>* MemoryHeld::shown_ = nullptr;
 
 // The growth a leak makes is a whole decoded photo or many, so each bound is
 // a count of decoded photos; what the page holds beside them (its view of

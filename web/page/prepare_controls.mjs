@@ -151,7 +151,7 @@ export function make_preparation(on_change, on_address = () => {}) {
   // picture is prepared. The kind of the photo in view (picture_kind's).
   let kind = null;
 
-  const { as_is, cropper, tone, wipe } = make_controls(settings, (part) => change(part));
+  const { as_is, cropper, tone, wipe } = make_controls(settings, change);
   // An address edited or followed within the page: its settings apply to
   // the photo shown (its crop where it fits), or, made on another photo,
   // wait for that one.
