@@ -185,8 +185,10 @@ read_size=''
 if [ "$format" = JPEG ]; then
   shrink=$((crop_width / 2560 < crop_height / 1600 ? crop_width / 2560 : crop_height / 1600))
   [ "$shrink" -ge 1 ] || shrink=1
-  while [ "$shrink" -lt 8 ] && { [ $((width / shrink)) -gt 16000 ] || [ $((height / shrink)) -gt 16000 ] ||
-    [ $((width / shrink * (height / shrink))) -gt 32000000 ]; }; do
+  while [ "$shrink" -lt 8 ]; do
+    shrunk_width=$((width / shrink)) shrunk_height=$((height / shrink))
+    [ "$shrunk_width" -gt 16000 ] || [ "$shrunk_height" -gt 16000 ] ||
+      [ $((shrunk_width * shrunk_height)) -gt 32000000 ] || break
     shrink=$((shrink + 1))
   done
   if [ "$shrink" -ge 2 ]; then
