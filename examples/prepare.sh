@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes a photo ready for tilecast: upright, cut to 8:5, 320 by 200, toned (ImageMagick).
-# Usage: prepare.sh [OPTION]... PHOTO | tilecast > PHOTO.prg   (prepare.sh --help lists the options)
+# Usage: prepare.sh [OPTION]... PHOTO > PREPARED.jpg && tilecast < PREPARED.jpg > PHOTO.prg   (--help lists them)
 set -eu
 
 usage='Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]'\
@@ -53,7 +53,13 @@ while [ $# -gt 0 ]; do
         '  --gamma G         0.1 to 10, as -gamma G (1)' \
         'PHOTO is any picture ImageMagick reads (JPEG, PNG, WebP, AVIF, HEIC, GIF, TIFF, BMP...;' \
         'of an animation or a multi-page file, its first frame), brought into sRGB through' \
-        'its colour profile, transparent parts on black.'
+        'its colour profile, transparent parts on black. A HEIC or an AVIF is decoded by' \
+        "libheif's heif-convert (libheif-examples), which keeps its profile. A large JPEG" \
+        '(a 108 or 200 megapixel phone photo) is read shrunk by 2 to 8 by the JPEG library,' \
+        "8 or more of its pixels kept for each screen pixel each way; another picture beyond" \
+        "ImageMagick's resource limits is refused." \
+        'If the preparation fails, nothing is written and the status is 1 (2 for a bad' \
+        'command line).'
       exit 0 ;;
     --crop=* | --brightness=* | --contrast=* | --saturation=* | --gamma=*)
       # --option=value: as --option value.
