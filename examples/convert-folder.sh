@@ -1,5 +1,5 @@
 #!/bin/bash
-# Converts every .jpg and .jpeg photo in a folder (with --prepare, every picture) to a .prg, several at once.
+# Converts every .jpg and .jpeg photo in a folder to a .prg, several at once.
 # Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
 set -eu
 
@@ -18,10 +18,10 @@ while [ $# -gt 0 ]; do
         'Converts every .jpg and .jpeg photo in PHOTOS (any case) with tilecast, several' \
         'at once, into NAME.prg in OUTPUT (by default PHOTOS). A failed photo leaves no' \
         'file and is listed at the end with its exit status; the script then ends with 1.' \
-        'With --prepare it takes every picture prepare.sh reads (.heic .heif .avif .png' \
-        '.webp .gif .tif .tiff .bmp too); without, it names those it leaves for --prepare.' \
         "$usage" \
-        '  --prepare   prepare each photo first with prepare.sh (beside this script)' \
+        '  --prepare   prepare each photo first with prepare.sh (beside this script), and' \
+        '              take every picture it reads: .heic .heif .avif .png .webp .gif .tif' \
+        '              .tiff .bmp too (without, they are named and left)' \
         '  --jobs N    N conversions at once (default: one per processor)'
       exit 0 ;;
     --prepare) prepare="$(dirname "$0")/prepare.sh"; shift ;;
