@@ -214,6 +214,8 @@ EOF
     top=$(((2 * top * height + whole_height) / (2 * whole_height)))
     crop_width=$(((2 * crop_width * width + whole_width) / (2 * whole_width)))
     crop_height=$(((2 * crop_height * height + whole_height) / (2 * whole_height)))
+    [ "$crop_width" -ge 1 ] || crop_width=1
+    [ "$crop_height" -ge 1 ] || crop_height=1
     [ $((left + crop_width)) -le "$width" ] || left=$((width - crop_width))
     [ $((top + crop_height)) -le "$height" ] || top=$((height - crop_height))
   fi
