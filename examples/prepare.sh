@@ -181,21 +181,24 @@ fi
 # A phone's 108 or 200 megapixel JPEG is beyond what ImageMagick may hold
 # under Debian's limits (/etc/ImageMagick-6/policy.xml: 128 megapixels, 16000
 # pixels a side, 256 MiB of memory; -limit only lowers them). The JPEG
-# library decodes it shrunk instead, by up to 8 in its own transform: as far
-# as the crop keeps at least 8 of the photo's pixels for each of the
-# screen's each way, so that the filter below still averages as many, and
-# further if the photo would still be over 16000 pixels a side or 32
+# library decodes it shrunk instead, in its own transform, to 4, 3, 2 or 1
+# eighths (ImageMagick asks for a half, a third, a quarter or an eighth of
+# the size): as far as the crop keeps at least 8 of the photo's pixels for
+# each of the screen's each way, so that the filter below still averages as
+# many, and further while the photo would be over 16000 pixels a side or 32
 # megapixels. A smaller photo is read whole. The crop is then counted in the
 # shrunk photo's pixels.
-read_size=''
+read_size='' shrink=1
 if [ "$format" = JPEG ]; then
-  shrink=$((crop_width / 2560 < crop_height / 1600 ? crop_width / 2560 : crop_height / 1600))
-  [ "$shrink" -ge 1 ] || shrink=1
-  while [ "$shrink" -lt 8 ]; do
-    shrunk_width=$((width / shrink)) shrunk_height=$((height / shrink))
-    [ "$shrunk_width" -gt 16000 ] || [ "$shrunk_height" -gt 16000 ] ||
-      [ $((shrunk_width * shrunk_height)) -gt 32000000 ] || break
-    shrink=$((shrink + 1))
+  eighths=8
+  for step in 2:4 3:3 4:2 8:1; do
+    if { [ $((crop_width * ${step#*:})) -ge $((8 * 2560)) ] && [ $((crop_height * ${step#*:})) -ge $((8 * 1600)) ]; } ||
+      [ $((width * eighths / 8)) -gt 16000 ] || [ $((height * eighths / 8)) -gt 16000 ] ||
+      [ $((width * eighths * height * eighths)) -gt $((32000000 * 64)) ]; then
+      shrink=${step%:*} eighths=${step#*:}
+    else
+      break
+    fi
   done
   if [ "$shrink" -ge 2 ]; then
     read_size="$((stored_width / shrink))x$((stored_height / shrink))"
