@@ -16,6 +16,7 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
+  '.icc': 'application/vnd.iccprofile',
 };
 
 export function serve(directory, port = 0) {

@@ -20,6 +20,7 @@
 #include "support/png_reader.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 #include "view/png_encoder.h"
 #include "web/page_results.h"
 #include "web/web_site.h"
@@ -77,12 +78,8 @@ rgb left_black(int x, int) {
   return {v, v, v};
 }
 
-// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6
-// (turn a quarter clockwise to show it), upright it is blue left, red right.
-bytes sideways_photo() {
-  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
-  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
-  const bytes jpeg = testing::make_jpeg(recipe);
+// The JPEG with EXIF orientation 6: turn a quarter clockwise to show it.
+bytes with_orientation_6(const bytes& jpeg) {
   // APP1 "Exif", a big-endian TIFF header and one IFD entry: orientation
   // (0x0112), a SHORT, count 1, value 6.
   const bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
@@ -93,6 +90,14 @@ bytes sideways_photo() {
   std::copy(exif.begin(), exif.end(), out.begin() + 2);
   std::copy(jpeg.begin() + 2, jpeg.end(), out.begin() + 2 + static_cast<long>(exif.size()));
   return out;
+}
+
+// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6,
+// upright it is blue left, red right.
+bytes sideways_photo() {
+  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
+  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
+  return with_orientation_6(testing::make_jpeg(recipe));
 }
 
 struct job {
@@ -145,10 +150,28 @@ const recipe_case kRecipeCases[] = {
 };
 
 // The example photo in other colour spaces, each with its profile, and its
-// thresholds: the browser's colour management uses the profile of an RGB
-// photo, not that of a CMYK JPEG.
+// thresholds: the inks of CMYK for printing cannot hold all of an sRGB
+// photo's colours (the page's round trip through them loses 4.9).
 const std::pair<std::string, double> kProfiledMost[] = {
-    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 36}};
+    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 6}};
+
+// JPEGs made for printing, as ImageMagick writes them from the example
+// photo (Photoshop's inverted CMYK, with an Adobe segment): through a
+// profile it carries, or through Ghostscript's default one and then
+// stripped of it, as a print shop's file may come; and one stored turned,
+// with an EXIF orientation.
+struct cmyk_case {
+  const char* name;
+  const char* profile;  // the one the inks are made for
+  bool keep_profile;
+  bool sideways;        // stored a quarter turn anticlockwise, EXIF 6
+};
+
+const cmyk_case kCmykCases[] = {
+    {"CMYK with its profile", testing::kCmykProfile, true, false},
+    {"CMYK without a profile", testing::kPrintCmykProfile, false, false},
+    {"CMYK stored turned, with its profile", testing::kCmykProfile, true, true},
+};
 
 // Pictures in other formats, each beside its twin: a JPEG of the same pixels.
 struct format_case {
@@ -160,7 +183,8 @@ const format_case kFormats[] = {
     {"png", {}}, {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}};
 
 enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe, kProfiled, kFormatted = kProfiled + 4,
-                  kTransparent = kFormatted + 2 * std::size(kFormats), kJobCount };
+                  kTransparent = kFormatted + 2 * std::size(kFormats), kCmyk,
+                  kJobCount = kCmyk + std::size(kCmykCases) };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
@@ -201,6 +225,19 @@ class Preparation : public ::testing::Test {
                                "-composite", framed.string()}),
               "");
     jobs[kTransparent] = {"framed.png", testing::read_file(framed), {""}};
+    for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+      const cmyk_case& c = kCmykCases[i];
+      const std::filesystem::path made = folder_->path() / ("cmyk-made-" + std::to_string(i) + ".jpg");
+      std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+      if (c.sideways) args.insert(args.end(), {"-rotate", "-90"});
+      args.insert(args.end(), {"-profile", testing::kSrgbProfile, "-intent", "relative", "-black-point-compensation",
+                               "-profile", c.profile});
+      if (!c.keep_profile) args.push_back("-strip");
+      args.insert(args.end(), {"-quality", "95", made.string()});
+      EXPECT_EQ(testing::magick(args), "") << c.name;
+      const bytes jpeg = testing::read_file(made);
+      jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}};
+    }
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
@@ -396,6 +433,33 @@ TEST_F(Preparation, BringsAPhotoIntoSrgbThroughItsProfile) {
     std::printf("the page, %-12s mean colour difference to the sRGB photo's: %.2f\n", space.c_str(), difference);
     EXPECT_GE(difference, 0) << space;
     EXPECT_LT(difference, most) << space;
+  }
+}
+
+// A JPEG made for printing comes through its inks' profile (or, without
+// one, the standard profile) into sRGB as prepare.sh brings it: the same
+// colour engine, intent and black point, and the same crop, shrink and tone
+// after it.
+TEST_F(Preparation, BringsCmykIntoSrgbAsTheRecipeDoes) {
+  const std::filesystem::path record = std::filesystem::path(testing::web_site()).parent_path() / "lcms2" /
+                                       "source-versions";
+  const std::vector<testing::library_source> sources = testing::read_source_versions(record);
+  ASSERT_EQ(sources.size(), 1u) << record;
+  EXPECT_EQ(sources[0].package, "lcms2");
+  const std::string versions = testing::describe_sources(sources, "page's CMYK decoder");
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    const std::filesystem::path photo = folder_->path() / (*inputs_)[j].photo_file;
+    const testing::tool_result recipe = testing::run_tool("/bin/sh", {}, {TILECAST_PREPARE_SCRIPT, photo.string()});
+    ASSERT_EQ(recipe.status, 0) << recipe.err;
+    int width = 0, height = 0;
+    const bytes from_recipe = testing::decode_rgb(recipe.out, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    const double difference = testing::mean_delta_e(prepared(j, 0), from_recipe);
+    std::printf("the page, %-40s mean colour difference to prepare.sh's: %.2f\n", kCmykCases[i].name, difference);
+    EXPECT_GE(difference, 0) << kCmykCases[i].name;
+    EXPECT_LT(difference, 3) << kCmykCases[i].name << "; " << versions;
   }
 }
 
