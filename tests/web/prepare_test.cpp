@@ -158,19 +158,23 @@ const std::pair<std::string, double> kProfiledMost[] = {
 // JPEGs made for printing, as ImageMagick writes them from the example
 // photo (Photoshop's inverted CMYK, with an Adobe segment): through a
 // profile it carries, or through Ghostscript's default one and then
-// stripped of it, as a print shop's file may come; and one stored turned,
-// with an EXIF orientation.
+// stripped of it, as a print shop's file may come; one stored turned, with
+// an EXIF orientation; and the same inks stored as YCCK, as Photoshop saves
+// them.
 struct cmyk_case {
   const char* name;
   const char* profile;  // the one the inks are made for
   bool keep_profile;
   bool sideways;        // stored a quarter turn anticlockwise, EXIF 6
+  bool ycck;
 };
 
 const cmyk_case kCmykCases[] = {
-    {"CMYK with its profile", testing::kCmykProfile, true, false},
-    {"CMYK without a profile", testing::kPrintCmykProfile, false, false},
-    {"CMYK stored turned, with its profile", testing::kCmykProfile, true, true},
+    {"CMYK with its profile", testing::kCmykProfile, true, false, false},
+    {"CMYK without a profile", testing::kPrintCmykProfile, false, false, false},
+    {"CMYK stored turned, with its profile", testing::kCmykProfile, true, true, false},
+    {"YCCK with its profile", testing::kCmykProfile, true, false, true},
+    {"YCCK without a profile", testing::kPrintCmykProfile, false, false, true},
 };
 
 // Pictures in other formats, each beside its twin: a JPEG of the same pixels.
@@ -235,7 +239,12 @@ class Preparation : public ::testing::Test {
       if (!c.keep_profile) args.push_back("-strip");
       args.insert(args.end(), {"-quality", "95", made.string()});
       EXPECT_EQ(testing::magick(args), "") << c.name;
-      const bytes jpeg = testing::read_file(made);
+      const bytes jpeg = c.ycck ? testing::recoded_as_ycck(testing::read_file(made)) : testing::read_file(made);
+      // Adobe's segment says how the four components are stored: its
+      // transform, after "Adobe", the version and two flags, is 2 for YCCK.
+      const std::string adobe = "Adobe";
+      const auto at = std::search(jpeg.begin(), jpeg.end(), adobe.begin(), adobe.end());
+      EXPECT_TRUE(at + 12 <= jpeg.end() && at[11] == (c.ycck ? 2 : 0)) << c.name;
       jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}};
     }
     std::string list = "[";
@@ -845,6 +854,8 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
     for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
       EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
     }
+    // The CMYK decoder comes only for a photo made for printing; none here is.
+    EXPECT_EQ(testing::json_text(threads, "workers_fetched").find("tilecast_cmyk"), std::string::npos) << when << threads;
   }
 }
 
