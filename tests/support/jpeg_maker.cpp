@@ -132,12 +132,12 @@ bytes decode_rgb(const bytes& jpeg, int* width, int* height) {
   return pixels;
 }
 
-bytes recoded_as_ycck(const bytes& cmyk_jpeg, int quality) {
+bytes recoded_as_plain_cmyk(const bytes& four_component_jpeg, int quality) {
   jpeg_decompress_struct in;
   jpeg_error_mgr in_errors;
   in.err = jpeg_std_error(&in_errors);
   jpeg_create_decompress(&in);
-  jpeg_mem_src(&in, cmyk_jpeg.data(), static_cast<unsigned long>(cmyk_jpeg.size()));
+  jpeg_mem_src(&in, four_component_jpeg.data(), static_cast<unsigned long>(four_component_jpeg.size()));
   jpeg_save_markers(&in, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&in, TRUE);
   JOCTET* icc = nullptr;
@@ -158,7 +158,7 @@ bytes recoded_as_ycck(const bytes& cmyk_jpeg, int quality) {
   out.input_components = 4;
   out.in_color_space = JCS_CMYK;
   jpeg_set_defaults(&out);
-  jpeg_set_colorspace(&out, JCS_YCCK);
+  jpeg_set_colorspace(&out, JCS_CMYK);
   jpeg_set_quality(&out, quality, TRUE);
   jpeg_start_compress(&out, TRUE);
   if (icc != nullptr) jpeg_write_icc_profile(&out, icc, icc_size);

@@ -155,26 +155,26 @@ const recipe_case kRecipeCases[] = {
 const std::pair<std::string, double> kProfiledMost[] = {
     {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 6}};
 
-// JPEGs made for printing, as ImageMagick writes them from the example
-// photo (Photoshop's inverted CMYK, with an Adobe segment): through a
-// profile it carries, or through Ghostscript's default one and then
-// stripped of it, as a print shop's file may come; one stored turned, with
-// an EXIF orientation; and the same inks stored as YCCK, as Photoshop saves
-// them.
+// JPEGs made for printing from the example photo, Photoshop's inverted
+// inks with an Adobe segment, stored as YCCK as ImageMagick writes them
+// (libjpeg's default for CMYK) or as plain CMYK: through a profile they
+// carry, or through Ghostscript's default one and then stripped of it, as a
+// print shop's file may come; and one stored turned, with an EXIF
+// orientation.
 struct cmyk_case {
   const char* name;
   const char* profile;  // the one the inks are made for
   bool keep_profile;
   bool sideways;        // stored a quarter turn anticlockwise, EXIF 6
-  bool ycck;
+  bool plain;           // CMYK, not YCCK
 };
 
 const cmyk_case kCmykCases[] = {
-    {"CMYK with its profile", testing::kCmykProfile, true, false, false},
-    {"CMYK without a profile", testing::kPrintCmykProfile, false, false, false},
-    {"CMYK stored turned, with its profile", testing::kCmykProfile, true, true, false},
-    {"YCCK with its profile", testing::kCmykProfile, true, false, true},
-    {"YCCK without a profile", testing::kPrintCmykProfile, false, false, true},
+    {"YCCK with its profile", testing::kCmykProfile, true, false, false},
+    {"YCCK without a profile", testing::kPrintCmykProfile, false, false, false},
+    {"YCCK stored turned, with its profile", testing::kCmykProfile, true, true, false},
+    {"CMYK with its profile", testing::kCmykProfile, true, false, true},
+    {"CMYK without a profile", testing::kPrintCmykProfile, false, false, true},
 };
 
 // Pictures in other formats, each beside its twin: a JPEG of the same pixels.
@@ -239,12 +239,13 @@ class Preparation : public ::testing::Test {
       if (!c.keep_profile) args.push_back("-strip");
       args.insert(args.end(), {"-quality", "95", made.string()});
       EXPECT_EQ(testing::magick(args), "") << c.name;
-      const bytes jpeg = c.ycck ? testing::recoded_as_ycck(testing::read_file(made)) : testing::read_file(made);
+      const bytes jpeg = c.plain ? testing::recoded_as_plain_cmyk(testing::read_file(made)) : testing::read_file(made);
       // Adobe's segment says how the four components are stored: its
-      // transform, after "Adobe", the version and two flags, is 2 for YCCK.
+      // transform, after "Adobe", the version and two flags, is 2 for YCCK,
+      // 0 for CMYK.
       const std::string adobe = "Adobe";
       const auto at = std::search(jpeg.begin(), jpeg.end(), adobe.begin(), adobe.end());
-      EXPECT_TRUE(at + 12 <= jpeg.end() && at[11] == (c.ycck ? 2 : 0)) << c.name;
+      EXPECT_TRUE(jpeg.end() - at >= 12 && at[11] == (c.plain ? 0 : 2)) << c.name;
       jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}};
     }
     std::string list = "[";
