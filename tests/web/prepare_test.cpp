@@ -104,6 +104,7 @@ struct job {
   std::string photo_file;
   bytes photo;
   std::vector<std::string> fragments;
+  int decodes = 1;  // in the same worker
 };
 
 // The tone settings and the ImageMagick options that mean the same.
@@ -246,7 +247,7 @@ class Preparation : public ::testing::Test {
       const std::string adobe = "Adobe";
       const auto at = std::search(jpeg.begin(), jpeg.end(), adobe.begin(), adobe.end());
       EXPECT_TRUE(jpeg.end() - at >= 12 && at[11] == (c.plain ? 0 : 2)) << c.name;
-      jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}};
+      jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}, 3};
     }
     std::string list = "[";
     for (const job& j : jobs) {
@@ -254,7 +255,7 @@ class Preparation : public ::testing::Test {
       testing::write_file(file, j.photo);
       list += std::string(list.size() > 1 ? "," : "") + "{\"photo\":\"" + file.string() + "\",\"fragments\":[";
       for (std::size_t i = 0; i < j.fragments.size(); ++i) list += (i ? ",\"" : "\"") + j.fragments[i] + "\"";
-      list += "]}";
+      list += "],\"decodes\":" + std::to_string(j.decodes) + "}";
     }
     list += "]";
     testing::write_file(folder_->path() / "jobs.json", bytes(list.begin(), list.end()));
@@ -470,6 +471,30 @@ TEST_F(Preparation, BringsCmykIntoSrgbAsTheRecipeDoes) {
     std::printf("the page, %-40s mean colour difference to prepare.sh's: %.2f\n", kCmykCases[i].name, difference);
     EXPECT_GE(difference, 0) << kCmykCases[i].name;
     EXPECT_LT(difference, 3) << kCmykCases[i].name << "; " << versions;
+  }
+}
+
+// The CMYK decoder and the standard profile are fetched once for the
+// worker's life, the decoder only for a photo made for printing, the
+// profile only for one without its own: each photo here was decoded three
+// times in one worker.
+TEST_F(Preparation, FetchesTheCmykDecoderOnceAndOnlyForCmyk) {
+  const auto fetches = [](int j, const std::string& file) {
+    const bytes list = testing::read_file(out(j) / "fetched.json");
+    const std::string text(list.begin(), list.end()), quoted = "\"" + file + "\"";
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(quoted, at)) != std::string::npos; at += quoted.size()) ++count;
+    return count;
+  };
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.mjs"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), kCmykCases[i].keep_profile ? 0 : 1) << kCmykCases[i].name;
+  }
+  for (const int j : {int{kRecipe}, int{kProfiled}, int{kFormatted}}) {
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 0) << (*inputs_)[j].photo_file;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), 0) << (*inputs_)[j].photo_file;
   }
 }
 
