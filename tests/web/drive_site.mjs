@@ -403,12 +403,14 @@ const server = await serve(site);
 try {
   results.wire = {};
   for (const file of ['core/vice_x64sc_libretro.wasm', 'core/vice_x64sc_libretro.js', 'page/page.mjs', 'index.html', 'icons/icon-192.png']) {
+    if (!fs.existsSync(path.join(site, file))) continue;
     const whole = fs.readFileSync(path.join(site, file));
     const plain = await ask(server, file, {});
     const gzip = await ask(server, file, { 'Accept-Encoding': 'gzip' });
     const body = gzip.headers['content-encoding'] === 'gzip' ? zlib.gunzipSync(gzip.body) : gzip.body;
-    const by_tag = await ask(server, file, { 'Accept-Encoding': 'gzip', 'If-None-Match': gzip.headers.etag });
-    const by_date = await ask(server, file, { 'If-Modified-Since': plain.headers['last-modified'] });
+    // A server without validators gives none to send back.
+    const by_tag = await ask(server, file, { 'Accept-Encoding': 'gzip', 'If-None-Match': gzip.headers.etag ?? '"none"' });
+    const by_date = await ask(server, file, { 'If-Modified-Since': plain.headers['last-modified'] ?? new Date().toUTCString() });
     results.wire[file] = {
       plain: `${plain.status} ${plain.headers['content-encoding'] ?? 'identity'} ${plain.body.length}`,
       plain_same: plain.body.equals(whole),

@@ -7,9 +7,12 @@
 // these.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "emulator/c64_run.h"
 #include "support/files.h"
@@ -195,6 +198,43 @@ TEST_F(Site, WebServeSendsCompressedWithValidators) {
     EXPECT_EQ(value(at + ".by_tag"), "304 0") << c.file;
     EXPECT_EQ(value(at + ".by_date"), "304 0") << c.file;
   }
+}
+
+// make web-zip's zip: the site as it is built, every file byte for byte
+// under tilecast-site-VERSION/, with the notes on serving it and tilecast's
+// licence beside the licences the site carries.
+TEST(SiteZip, HoldsTheSiteWithItsLicencesAndNotes) {
+  const char* given = std::getenv("TILECAST_WEB_ZIP");
+  const std::string zip = given != nullptr ? given : TILECAST_WEB_ZIP_DEFAULT;
+  const std::string name = "tilecast-site-" TILECAST_VERSION;
+  EXPECT_EQ(fs::path(zip).filename().string(), name + ".zip");
+  const std::string top = name + "/";
+  const auto unzip = [&zip](std::vector<std::string> args) {
+    testing::tool_run run;
+    run.args = {"unzip"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.args.insert(run.args.begin() + 2, zip);
+    return testing::run_tool("/usr/bin/env", run);
+  };
+  const testing::tool_result listing = unzip({"-Z1"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::set<std::string> names;
+  const std::string text(listing.out.begin(), listing.out.end());
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    names.insert(text.substr(at, end - at));
+  }
+  std::set<std::string> expected = {top + "README.txt", top + "LICENSE.txt"};
+  const fs::path site = testing::web_site();
+  for (const auto& entry : fs::recursive_directory_iterator(site)) {
+    if (entry.is_regular_file()) expected.insert(top + fs::relative(entry.path(), site).string());
+  }
+  EXPECT_EQ(names, expected);
+  for (const char* file : {"licences/tilecast.txt", "licences/libjpeg-turbo.txt", "core/license.txt",
+                           "service_worker.js", "core/vice_x64sc_libretro.wasm"}) {
+    EXPECT_TRUE(unzip({"-p", top + file}).out == testing::read_file(site / file)) << file;
+  }
+  EXPECT_TRUE(unzip({"-p", top + "LICENSE.txt"}).out == testing::read_file(TILECAST_LICENSE_FILE));
+  EXPECT_TRUE(unzip({"-p", top + "README.txt"}).out == testing::read_file(TILECAST_WEB_ZIP_README));
 }
 
 }  // namespace
