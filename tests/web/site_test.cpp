@@ -74,7 +74,8 @@ class Site : public ::testing::Test {
 TEST_F(Site, TheDriverRanThrough) {
   EXPECT_EQ(drive_->status, 0) << drive_->err;
   EXPECT_EQ(value("failure"), "") << drive_->err;
-  EXPECT_EQ(testing::read_file(folder_->path() / "out" / "console.txt"), bytes{});
+  const bytes console = testing::read_file(folder_->path() / "out" / "console.txt");
+  EXPECT_EQ(std::string(console.begin(), console.end()), "");
 }
 
 // Under /tilecast/ of a server that knows nothing of the site, the page
