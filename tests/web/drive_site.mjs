@@ -22,7 +22,9 @@
 //   update: the page in use in one tab while the site gets a new version
 //     and a second tab opens it; the second tab's "Reload with the new
 //     version" pressed.
-// In a profile of its own, share_out: a page whose browser can share files
+// In a profile of its own, bypassed: the page reloaded past its service
+// worker (as Shift+Reload does) and the machine run; then a later visit
+// runs it again. In a fresh browser, share_out: a page whose browser can share files
 // (navigator.canShare and navigator.share stood in for before the page's
 // scripts) shares the program and the disk with its Share buttons. And
 // wire: web/serve.mjs (make web-serve) asked for the core with and without
@@ -204,15 +206,21 @@ const caches_held = (page) => page.evaluate(async (core) => {
   return { ...held, count: names.length, core_kept };
 }, kCoreFiles);
 
-// Until the service worker has kept the core.
-async function core_kept(page) {
-  await page.waitForFunction(async (core) => {
+// Until the service worker has kept the core (its cache is looked at
+// again every 50 ms: waitForFunction takes no asynchronous check).
+const core_kept = (page) => page.evaluate(async ({ core, hang_ms }) => {
+  const from = performance.now();
+  const kept = async () => {
     for (const file of core) {
       if (!await caches.match(new URL(file, document.baseURI))) return false;
     }
     return true;
-  }, kCoreFiles);
-}
+  };
+  while (!await kept()) {
+    if (performance.now() - from > hang_ms) throw new Error('the service worker did not keep the core');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}, { core: kCoreFiles, hang_ms: kHangMs });
 
 const empty_http_cache = async (page) => (await page.context().newCDPSession(page)).send('Network.clearBrowserCache');
 
@@ -344,6 +352,34 @@ try {
   results.update.working_tab_reloaded = (await working.evaluate(() => performance.timeOrigin)) !== started;
   results.update.working_tab_photo = await working.evaluate(() => `${window.tilecast_page.photos[0]?.file_name} ${window.tilecast_page.state}`);
   results.update.core_requests = core_requests(mark).join(', ');
+
+  // In a profile of its own, the machine run on a page that the service
+  // worker does not answer (reloaded past it, as Shift+Reload does): the
+  // core comes from the network beside it, and the worker keeps it then.
+  const other_profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tilecast-profile-'));
+  const bypassing = await launch_chromium_profile(chromium, other_profile, { serviceWorkers: 'allow' });
+  try {
+    bypassing.setDefaultTimeout(kHangMs);
+    page = await new_page(bypassing);
+    await open(page);
+    await (await bypassing.newCDPSession(page)).send('Page.reload', { ignoreCache: true });
+    await page.waitForFunction(() => window.tilecast_page?.site?.worker === 'ready');
+    results.bypassed = { answered: await page.evaluate(() => navigator.serviceWorker.controller !== null) };
+    await choose(page, photo);
+    await run_machine(page, 'c64-bypassed');
+    await core_kept(page);
+    await page.close();
+    page = await new_page(bypassing);
+    await empty_http_cache(page);
+    mark = requests.length;
+    await open(page);
+    await choose(page, photo);
+    await run_machine(page, 'c64-bypassed-later');
+    results.bypassed.later_core_requests = core_requests(mark).join(', ');
+  } finally {
+    await bypassing.close();
+    fs.rmSync(other_profile, { recursive: true, force: true });
+  }
 
   // Sharing out, where the browser can share files: the system's share
   // sheet stood in for, keeping what it was given.

@@ -65,8 +65,17 @@ async function visits(service_workers) {
     const run = async (page) => {
       await page.getByRole('button', { name: 'Run on a C64' }).click();
       await page.waitForFunction(() => window.tilecast_page.machine !== null);
+      // Until the service worker has kept the core (looked at every 50 ms:
+      // waitForFunction takes no asynchronous check).
       if (service_workers === 'allow') {
-        await page.waitForFunction(async () => Boolean(await caches.match(new URL('core/vice_x64sc_libretro.wasm', document.baseURI))));
+        await page.evaluate(async (hang_ms) => {
+          const from = performance.now();
+          const core = new URL('core/vice_x64sc_libretro.wasm', document.baseURI);
+          while (!await caches.match(core)) {
+            if (performance.now() - from > hang_ms) throw new Error('the service worker did not keep the core');
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+        }, kHangMs);
       }
     };
     const first = await visit();

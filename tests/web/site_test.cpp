@@ -112,6 +112,14 @@ TEST_F(Site, TheCoreIsFetchedOnceOnTheFirstRun) {
   EXPECT_EQ(check.fault, "") << check.sequence;
 }
 
+// The machine run on a page its service worker does not answer (reloaded
+// past it): the worker keeps the core then all the same, and a later visit
+// does not fetch it.
+TEST_F(Site, TheCoreIsKeptWhenTheMachineRanPastTheServiceWorker) {
+  EXPECT_EQ(value("bypassed.answered"), "false");
+  EXPECT_EQ(value("bypassed.later_core_requests"), "");
+}
+
 // With the network off and the server gone, a reload shows the page, the
 // photo converts to the same bytes as online (prepared and as it is) and
 // the machine runs it.
