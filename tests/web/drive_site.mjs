@@ -31,7 +31,8 @@
 // gzip, and again with each validator.
 // OUTDIR/result.json holds what each step showed, a value a line named by
 // its path, OUTDIR/*.prg and *.d64 the files the page gave, OUTDIR/console.txt
-// every console error and uncaught exception.
+// every console error and uncaught exception, OUTDIR/axe.json axe-core's
+// violations with the new version offered, in both schemes.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -41,10 +42,11 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium, launch_chromium_profile } from '../support/browser.mjs';
-import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
+import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
+const kAxe = require_web.resolve('axe-core/axe.min.js');
 
 const [site, outDir, photo, other] = process.argv.slice(2);
 if (!site || !outDir || !photo || !other) {
@@ -338,6 +340,8 @@ try {
   await offered(second);
   await offered(working);
   const offer = second.getByRole('button', { name: 'Reload with the new version' });
+  await second.addScriptTag({ path: kAxe });
+  write_json(path.join(outDir, 'axe.json'), await readability(second));
   results.update = {
     before: before.page,
     words: await second.locator('#update-words').textContent(),

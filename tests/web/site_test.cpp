@@ -166,6 +166,14 @@ TEST_F(Site, ANewVersionIsOfferedNotForced) {
   EXPECT_EQ(value("update.core_requests"), "");
 }
 
+// The offer reads in both colour schemes (axe-core finds nothing).
+TEST_F(Site, TheOfferIsReadableByEveryone) {
+  const bytes axe = out("axe.json");
+  const std::string reports(axe.begin(), axe.end());
+  EXPECT_NE(reports.find("\"violations\": []"), std::string::npos) << reports;
+  EXPECT_EQ(reports.find("\"id\""), std::string::npos) << reports;
+}
+
 // Where the browser can share files, Share hands over the program and the
 // disk, named and byte for byte as their downloads; where it cannot (this
 // Chromium), only Download is shown.
