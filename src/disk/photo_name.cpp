@@ -1,5 +1,6 @@
 #include "disk/photo_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -112,7 +113,7 @@ std::string_view base_name(std::string_view path, const std::array<std::string_v
 
 std::string folded_name(std::string_view base) {
   std::string name;
-  while (!base.empty() && name.size() < kNameLength) {
+  while (!base.empty()) {
     const char c = base.front();
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       name += c;
@@ -128,20 +129,38 @@ std::string folded_name(std::string_view base) {
     }
     base.remove_prefix(1);
   }
-  if (name.size() > kNameLength) name.resize(kNameLength);  // a letter that became two
   return name;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The folded name within the directory's 16 characters. Phones and
+// messengers number their photos at the end of a long name that starts the
+// same for a day's photos (IMG-20231224-WA0001, PXL_20231224_153012345), so
+// where a digit is among a long name's last four characters (also before a
+// short word or a bracket: .MP, (2)), its end is kept, the dashes it would
+// begin with left off: 20231224-wa0001. Any other long name keeps its start.
+std::string fitted_name(const std::string& name) {
+  constexpr std::size_t kNumberNearEnd = 4;
+  if (name.size() <= kNameLength) return name;
+  const std::string_view whole = name;
+  if (std::any_of(whole.end() - kNumberNearEnd, whole.end(), is_digit)) {
+    const std::string_view end = whole.substr(whole.size() - kNameLength);
+    return std::string(end.substr(end.find_first_not_of('-')));
+  }
+  return std::string(whole.substr(0, kNameLength));
 }
 
 }  // namespace
 
 std::string name_from_photo(std::string_view file_name) {
   constexpr std::array<std::string_view, 5> kEndings = {".jpg", ".jpeg", ".jpe", ".jfif", ".prg"};
-  return folded_name(base_name(file_name, kEndings));
+  return fitted_name(folded_name(base_name(file_name, kEndings)));
 }
 
 std::string disk_name_from_file(std::string_view file_name) {
   constexpr std::array<std::string_view, 1> kEndings = {".d64"};
-  return folded_name(base_name(file_name, kEndings));
+  return fitted_name(folded_name(base_name(file_name, kEndings)));
 }
 
 }  // namespace tilecast

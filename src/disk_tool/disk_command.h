@@ -42,6 +42,7 @@ struct program_file {
   std::string path;
   std::vector<std::uint8_t> bytes;
   std::uint64_t size = 0;
+  bool size_known = true;  // false for an input longer than `bytes` of no known size
   std::string read_error;  // empty if read
 };
 
