@@ -78,9 +78,9 @@ TEST(PhotoName, FoldsAFileNameToOneThatLoadTypes) {
   }
 }
 
-// Phones and messengers name a day's photos alike up to a number at the end:
-// the name keeps that end, so that no two of them become one, and a name
-// that fits the 16 characters stays as it is.
+// Phones and messengers name a day's photos alike up to a number at the end,
+// as people name a series: the name keeps that number, so that no two of
+// them become one, and a name that fits the 16 characters stays as it is.
 TEST(PhotoName, PhonesNumberedPhotosStayApart) {
   const struct {
     std::string file;
@@ -97,7 +97,11 @@ TEST(PhotoName, PhonesNumberedPhotosStayApart) {
       {"holiday 2023 in the mountains.jpg", "holiday-2023-in-"},
       {"exactly-16-chars.prg", "exactly-16-chars"},
       {"sixteen-chars-17.prg", "sixteen-chars-17"},
-      {"seventeen-chars-1.prg", "eventeen-chars-1"},
+      {"seventeen-chars-1.prg", "seventeen-char-1"},  // one number: the start and it
+      {"Holiday in Rome 12.jpg", "holiday-in-ro-12"},
+      {"holiday-in-rome-1.prg", "holiday-in-rom-1"},
+      {"Frames That Differ, Everywhere 2.jpg", "frames-that-di-2"},
+      {"photo number 1234567890123456789.jpg", "4567890123456789"},
   };
   for (const auto& c : cases) {
     const std::string name = name_from_photo(c.file);
@@ -125,6 +129,8 @@ TEST(PhotoName, PhonesNumberedPhotosStayApart) {
       numbered("IMG_%04d.HEIC.jpg", 1234, 7),
       numbered("IMG_20231224_1530%02d.jpg", 10, 7),
       numbered("Screenshot_20231224-1530%02d.jpg", 10, 7),
+      numbered("Holiday in Rome %d.jpg", 1, 7),
+      numbered("Holiday in Rome %d.jpg", 10, 7),
   };
   for (const auto& files : families) {
     std::set<std::string> names;
