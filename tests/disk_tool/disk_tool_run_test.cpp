@@ -278,7 +278,7 @@ TEST(DiskTool, EndlessInputsEndAtOnce) {
       {{disk, fifo}, fifo + " is no tilecast program: 0 bytes, expected 22337"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"-c", "exec timeout 600 \"$@\"", "sh", TILECAST_DISK_EXECUTABLE};
+    std::vector<std::string> args = {"-c", "exec timeout 60 \"$@\"", "sh", TILECAST_DISK_EXECUTABLE};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const tool_result result = testing::run_tool("/bin/sh", {}, args);
     EXPECT_EQ(result.status, 1) << c.err;

@@ -81,7 +81,7 @@ TEST(Viewer, EndlessInputEndsAtOnce) {
     int status;
     std::string err;
   } cases[] = {
-      {"exec timeout 600 \"$1\" < /dev/zero", 1,
+      {"exec timeout 60 \"$1\" < /dev/zero", 1,
        "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
       {"head -c 50000000 /dev/zero | \"$1\"", 1,
        "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
