@@ -52,6 +52,9 @@ const std::map<std::string, std::string>& run_elsewhere() {
       {"tilecast-disk --list DISK.d64", "DiskTool.*"},
       {"make web", "make web-test"},
       {"make web-serve", "make web-test (the same server, web/serve.mjs)"},
+      {"make web-zip", "make web-test, which checks the zip"},
+      {"python3 -m http.server --bind 127.0.0.1 -d tilecast-site-1.0.0 8000",
+       "make web-test (Site.*: the site served by python3 -m http.server, from a folder above it)"},
       {"make windows-zip", "make windows-test, which checks the zip"},
       {"convert examples/grace_hopper.jpg -auto-orient +repage -crop 512x320+0+93 +repage \\\n"
        "  -filter Lanczos -resize '320x200!' -brightness-contrast 0x0 -modulate 100,100 -gamma 1 \\\n"

@@ -5,7 +5,7 @@
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
 // picture's kind, its Exif orientation, the name field, the keys typed on
-// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
+// the machine, what its screen says and the encoding web-serve sends. Where the page's rule is also a script's (examples/prepare.sh's
 // crop and numbers, the README's naming line), the script itself is run on
 // the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
@@ -16,6 +16,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { chosen_encoding } from '../../web/serve.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
 import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
@@ -759,4 +760,22 @@ test('the machine\'s screen says where it is', () => {
   ];
   for (const [state, ram] of cases) assert.equal(machine_state(ram), state, screen_lines(ram).filter(Boolean).join(' | '));
   assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
+});
+
+test('web-serve sends the encoding the browser prefers of those it takes', () => {
+  const cases = [
+    ['gzip, deflate, br, zstd', 'br'],  // of equals, the smaller
+    ['gzip, deflate', 'gzip'],
+    ['GZIP', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['gzip;q=0.5, br;q=0.4', 'gzip'],
+    ['br;q=0, *', 'gzip'],
+    ['*', 'br'],
+    ['*;q=0', 'identity'],
+    ['identity', 'identity'],
+    ['deflate', 'identity'],
+    ['', 'identity'],
+    [undefined, 'identity'],
+  ];
+  for (const [accept, encoding] of cases) assert.equal(chosen_encoding(accept), encoding, String(accept));
 });
