@@ -98,6 +98,7 @@ test('the crop box stays inside the photo and keeps 8:5', () => {
   assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo)), '10x6+3990+2990');
   assert.ok(!crop_fits({ x: 0, y: 0, width: 800, height: 600 }, 4000, 3000), 'not 8:5');
   assert.ok(!crop_fits({ x: 3201, y: 0, width: 800, height: 500 }, 4000, 3000), 'not inside');
+  assert.ok(!crop_fits(null, 4000, 3000), 'no crop');
   assert.ok(crop_fits({ x: 0, y: 0, width: 801, height: 500 }, 4000, 3000), 'within a pixel of 8:5');
   // Whatever is asked, the answer fits.
   const tall = { width: 300, height: 1200 };
