@@ -265,7 +265,8 @@ try {
   // Opened at #as-is, the portrait chosen and shown, then "As it is"
   // unchecked by its label: the photo is prepared with its default crop.
   // Once in a browser without the service worker, once with the page
-  // answered by it. The page tells of a failed conversion by a warning.
+  // answered by it. The page tells of a failed conversion by a warning
+  // (Playwright's own, that it blocked the service worker, is left out).
   for (const workers of ['block', 'allow']) {
     const own = await browser.newContext({ serviceWorkers: workers, viewport: { width: 1280, height: 900 } });
     own.setDefaultTimeout(kHangMs);
@@ -273,7 +274,10 @@ try {
     const seen = [];
     watch_problems(tab, seen);
     tab.on('console', (message) => {
-      if (message.type() === 'warning') seen.push(`console warning: ${message.text()}`);
+      const text = message.text();
+      if (message.type() === 'warning' && !text.startsWith('Service Worker registration blocked')) {
+        seen.push(`console warning: ${text}`);
+      }
     });
     await tab.goto(`${address}#as-is`);
     if (workers === 'allow') {
