@@ -36,7 +36,8 @@ async function prepare_in_worker({ data, fragments }) {
         const size = { width: photo.width, height: photo.height, crop: default_crop(photo.width, photo.height) };
         const prepared = fragments.map((fragment) => {
           const settings = read_fragment(fragment);
-          return prepare(photo, { crop: settings.crop || size.crop, tone: settings.tone }, encoder);
+          const crop = settings.crop || default_crop(photo.width, photo.height, settings.screen);
+          return prepare(photo, { crop, tone: settings.tone }, encoder);
         });
         postMessage({ size, prepared });
       } catch (error) {
