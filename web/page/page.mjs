@@ -430,8 +430,10 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   try {
     if (prepared) {
       result = await worker.run(
-        { kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
-          ...choice },
+        {
+          kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
+          screen: settings.screen, ...choice,
+        },
         { queue: queue_of(photo), let_finish: true, ahead });
     } else {
       // The file itself goes over: the worker reads its bytes, and the main
