@@ -329,15 +329,15 @@ TEST_F(SecondRound, AClashOfNamesMarksTheFieldEdited) {
 // defaults and leaves them in the address, and B takes them, in view or
 // converted beside A.
 TEST_F(SecondRound, TheAddressSettingsGoToThePhotoTheyWereMadeOn) {
-  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x400+0+38&brightness=40";
+  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x427+0+29&brightness=40";
   EXPECT_EQ(value("address.made.address"), address);
   for (const char* step : {"address.a_alone", "address.a_with_b"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,26") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,17") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "0") << step;
   }
   EXPECT_EQ(value("address.a_alone.address"), address);
   for (const char* step : {"address.b_after", "address.b_picked"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,38") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,29") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "40") << step;
     EXPECT_EQ(value(std::string(step) + ".address"), address) << step;
   }
