@@ -5,7 +5,7 @@
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
 // picture's kind, its Exif orientation, the name field, the keys typed on
-// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
+// the machine, what its screen says and the encoding web-serve sends. Where the page's rule is also a script's (examples/prepare.sh's
 // crop and numbers, the README's naming line), the script itself is run on
 // the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
@@ -16,6 +16,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { chosen_encoding } from '../../web/serve.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
 import {
@@ -24,6 +25,7 @@ import {
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
+import { jpeg_components } from '../../web/worker/cmyk.mjs';
 import { picture_kind } from '../../web/shared/photo_kind.mjs';
 import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
@@ -404,6 +406,35 @@ test('a JPEG\'s Exif orientation, from its first bytes', () => {
   }
 });
 
+// The worker sends a JPEG to its CMYK decoder by the component count in its
+// frame header, which may come after long segments (a profile, a preview).
+test('a JPEG made for printing is told by its frame header, however far in', async () => {
+  const read = (file) => new Uint8Array(fs.readFileSync(file));
+  const colour = read(made_photo('colour.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0'));
+  const cmyk = read(made_photo('cmyk.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0', '-colorspace', 'CMYK'));
+  const grey = read(made_photo('grey.jpg', '-size', '64x40', 'gradient:', '-colorspace', 'Gray'));
+  // Three APP13 segments of 60000 bytes after the start of image.
+  const padded = (jpeg) => {
+    const segment = new Uint8Array(60002);
+    segment.set([0xFF, 0xED, 60000 >> 8, 60000 & 0xFF]);
+    return Uint8Array.from([...jpeg.subarray(0, 2), ...segment, ...segment, ...segment, ...jpeg.subarray(2)]);
+  };
+  const frame_at = (jpeg) => jpeg.findIndex((b, i) => b === 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2);
+  const cases = [
+    ['colour', colour, 3],
+    ['CMYK', cmyk, 4],
+    ['greyscale', grey, 1],
+    ['CMYK after 180 KB of other segments', padded(cmyk), 4],
+    ['CMYK cut before its frame', cmyk.subarray(0, frame_at(cmyk)), 0],
+    ['CMYK cut inside its frame header', cmyk.subarray(0, frame_at(cmyk) + 7), 0],
+    ['a PNG', read(made_photo('cmyk-test.png', '-size', '8x8', 'xc:red')), 0],
+    ['empty', new Uint8Array(0), 0],
+  ];
+  for (const [name, bytes, components] of cases) {
+    assert.equal(await jpeg_components(new Blob([bytes])), components, name);
+  }
+});
+
 const site = process.env.TILECAST_WEB_SITE ??
   path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
 const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
@@ -455,7 +486,7 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
     ['Frames That Differ, Everywhere.jpg', 'frames-that-diff'],
-    ['IMG_20240101_123456.JPG', 'img-20240101-123'],
+    ['IMG_20240101_123456.JPG', '20240101-123456'],
     ['photo.jpeg', 'photo'],
     ['photo.JPEG', 'photo'],
     ['scan.jfif', 'scan'],
@@ -472,6 +503,10 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut
     ['caf\u00e9.jpg', 'cafe'],
     ['cafe\u0301.JPEG', 'cafe'],
     ['Stra\u00dfe.jpg', 'strasse'],
+    // Latin Extended-B: Romanian letters with a comma below, the digraphs.
+    ['Timi\u0219oara.jpg', 'timisoara'],
+    ['Constan\u021ba \u0218i \u021aara.jpg', 'constanta-si-tar'],
+    ['\u01c7ubljana \u01c5ep \u01cbego\u0161.heic', 'ljubljana-dzep-n'],
     ['\u6771\u4eac.jpg', '--'],
     ['photo.prg', 'photo'],
   ];
@@ -501,6 +536,40 @@ test('a photo\'s name with newlines and control characters: a dash each', () => 
   for (const [file, name] of cases) {
     assert.equal(photo_program_name(file, writer.name_from_photo), name, JSON.stringify(file));
     assert.equal(writer.check_name(name), '', name);
+  }
+});
+
+// The names phones and messengers give a day's photos start alike: each
+// keeps the number that tells it apart, as tilecast-disk names its program.
+test('a phone\'s photos of one day keep their own names on the disk', () => {
+  const cases = [
+    ['IMG-20231224-WA0001.jpg', '20231224-wa0001'],    // WhatsApp
+    ['PXL_20231224_153012345.jpg', '231224-153012345'], // Pixel
+    ['PXL_20231224_153012345.MP.jpg', '224-153012345-mp'],
+    ['20231224_153012.jpg', '20231224-153012'],        // Samsung: fits, as it is
+    ['20231224_153012(1).jpg', '231224-153012-1-'],
+    ['IMG_1234.HEIC', 'img-1234'],                     // iPhone
+    ['Holiday in Rome 12.jpeg', 'holiday-in-ro-12'],
+  ];
+  for (const [file, name] of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
+    assert.equal(photo_program_name(file.replace(/\.[a-z]+$/i, '.prg'), writer.name_from_photo), name, file);
+  }
+  const families = [
+    (i) => `IMG-20231224-WA000${i}.jpg`,
+    (i) => `PXL_20231224_15301${i}345.jpg`,
+    (i) => `PXL_20231224_1530123${i}5.MP.jpg`,
+    (i) => `20231224_15301${i}.jpg`,
+    (i) => `20231224_153012(${i}).jpg`,
+    (i) => `IMG_123${i}.HEIC`,
+  ];
+  for (const family of families) {
+    const files = Array.from({ length: 7 }, (_, i) => family(i + 1));
+    const photos = files.map((file_name) => ({
+      name: photo_program_name(file_name, writer.name_from_photo), state: 'converted', file_name,
+    }));
+    const plan = plan_disk(photos, { check_name: writer.check_name, most: writer.programs_most });
+    assert.deepEqual(plan.map((p) => p.on_disk), files.map(() => true), files.join(' '));
   }
 });
 
@@ -540,6 +609,12 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   // The suggestion is not a name another photo has.
   const taken = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'converted']]);
   assert.equal(taken[1].problem.suggestion, 'a-3');
+  // Nor one a refused photo has, which is the name it takes onto the disk
+  // once it converts; nor one offered to another photo.
+  const refused = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'refused'], ['a', 'converting'],
+    ['a-3', 'waiting']]);
+  assert.equal(refused[1].problem.suggestion, 'a-4');
+  assert.equal(refused[3].problem.suggestion, 'a-5');
 });
 
 test('of two photos of one name, the one that had it first keeps it', () => {
@@ -736,4 +811,22 @@ test('the machine\'s screen says where it is', () => {
   ];
   for (const [state, ram] of cases) assert.equal(machine_state(ram), state, screen_lines(ram).filter(Boolean).join(' | '));
   assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
+});
+
+test('web-serve sends the encoding the browser prefers of those it takes', () => {
+  const cases = [
+    ['gzip, deflate, br, zstd', 'br'],  // of equals, the smaller
+    ['gzip, deflate', 'gzip'],
+    ['GZIP', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['gzip;q=0.5, br;q=0.4', 'gzip'],
+    ['br;q=0, *', 'gzip'],
+    ['*', 'br'],
+    ['*;q=0', 'identity'],
+    ['identity', 'identity'],
+    ['deflate', 'identity'],
+    ['', 'identity'],
+    [undefined, 'identity'],
+  ];
+  for (const [accept, encoding] of cases) assert.equal(chosen_encoding(accept), encoding, String(accept));
 });
