@@ -41,11 +41,12 @@ is_pixels() {
 # whole-number ratio shape_width:shape_height (web/shared/screen_shape.mjs
 # and src/view/screen_shape.h hold the same). The video chip draws its
 # pixels at its own dot clock, not at the rate that would make them square
-# on a television: a PAL machine's are 0.9365 as wide as they are tall, the
-# rate that gives square pixels for a 625-line picture's 288 lines a field
-# (7.375 MHz, half of 14.75) over its dot clock (7.88 MHz), and an NTSC
-# machine's 0.75 (6.136 MHz for a 525-line picture's 240, three sevenths of
-# four times the colour carrier, over 8.18 MHz, four sevenths). So the
+# on a television: a PAL machine's are 0.9365 as wide as they are tall (the
+# rate that gives square pixels for a 625-line picture's 288 lines a field,
+# 7.375 MHz, half of 14.75, over its dot clock, 7.88 MHz: 0.936, which VICE
+# gives as 0.9365), and an NTSC machine's 0.75 (6.136 MHz for a 525-line
+# picture's 240, three sevenths of four times the colour carrier, over 8.18
+# MHz, four sevenths). So the
 # screen shows 1.6 x 0.9365 = 1.4984 (1873:1250) to 1 on PAL, 1.6 x 0.75 =
 # 1.2 (6:5) on NTSC, and 1.6 (8:5) where an emulator or a scaler shows the
 # pixels square. The photo is cut to that shape and squeezed into 320 by

@@ -6,12 +6,13 @@
 // the rate that would make them square on a television. A PAL machine's
 // pixels are 0.9365 as wide as they are tall: the rate that gives square
 // pixels for a 625-line picture's 288 lines a field (7.375 MHz, half of
-// 14.75) over its dot clock (7.88 MHz). An NTSC machine's are 0.75: 6.136
-// MHz (three sevenths of four times the colour carrier) for a 525-line
-// picture's 240 over 8.18 MHz (four sevenths). So the screen shows
-// 1.6 x 0.9365 = 1.4984 to 1 on PAL and 1.6 x 0.75 = 1.2 to 1 on NTSC; an
-// emulator or scaler that shows the pixels square, 1.6 to 1. A photo is cut
-// to that shape and squeezed into 320 by 200, and the machine widens it back.
+// 14.75) over its dot clock (7.88 MHz) is 0.936, which VICE gives as
+// 0.9365. An NTSC machine's are 0.75: 6.136 MHz (three sevenths of four
+// times the colour carrier) for a 525-line picture's 240, over its 8.18 MHz
+// (four sevenths). So the screen shows 1.6 x 0.9365 = 1.4984 to 1 on PAL
+// and 1.6 x 0.75 = 1.2 to 1 on NTSC; an emulator or scaler that shows the
+// pixels square, 1.6 to 1. A photo is cut to that shape and squeezed into
+// 320 by 200, and the screen widens it back.
 //
 // Each shape is the whole-number ratio `width`:`height` of the picture as
 // shown: 1873:1250 is 1.4984 exactly, so that the rule is integer
