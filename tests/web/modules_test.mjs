@@ -22,7 +22,7 @@ import { centred, describe as describe_crop, moved, resized, spanned } from '../
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
-import { picture_kind } from '../../web/shared/photo_kind.mjs';
+import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
 import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
@@ -286,6 +286,36 @@ test('a picture\'s kind is told by its first bytes, whatever its name', () => {
     [bytes('this is no picture'), null],
   ];
   for (const [head, kind] of cases) assert.equal(picture_kind(head), kind, [...head].join(' '));
+});
+
+// The page reads kKindBytes of a file for its kind; an ISO media file's
+// brands come in any order and number, its own brand among them.
+test('an AVIF or HEIC file is told by any of its brands, first or last', () => {
+  const text = (t) => [...t].map((c) => c.charCodeAt(0));
+  // The first box, "ftyp": its size, the major brand, a version, the
+  // compatible brands; then the file's next box, which may hold the same
+  // letters and says nothing of the brands.
+  const file = (major, compatible) => Uint8Array.from([
+    0, 0, 0, 16 + 4 * compatible.length, ...text('ftyp'), ...text(major), 0, 0, 0, 0,
+    ...compatible.flatMap(text), 0, 0, 0, 20, ...text('metaavifheic'), 0, 0, 0, 0, ...Array(2000).fill(0)]);
+  const cases = [
+    // major, compatible, kind
+    ['avif', ['avif', 'mif1', 'miaf', 'MA1B'], 'avif'],  // as libavif writes it
+    ['mif1', ['mif1', 'avif', 'miaf'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MA1B', 'MA1A', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'heic', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MiHE', 'MiPr', 'MiHB', 'MiHA', 'MiAC', 'MiCV', 'iso8', 'avif'], 'avif'],
+    ['msf1', ['msf1', 'iso8', 'miaf', 'MA1B', 'avis'], 'avif'],  // a picture sequence
+    ['heic', ['mif1', 'heic'], 'heic'],
+    ['mif1', ['mif1', 'MiHE', 'MiPr', 'miaf', 'MiHB', 'heic'], 'heic'],  // as a phone writes it
+    ['mif1', ['miaf', 'MiHE'], 'heic'],
+    ['heix', [], 'heic'],
+    ['isom', ['isom', 'iso2', 'mp41'], null],
+    ['qt  ', ['qt  '], null],
+  ];
+  for (const [major, compatible, kind] of cases) {
+    assert.equal(picture_kind(file(major, compatible).subarray(0, kKindBytes)), kind, `${major}: ${compatible.join(' ')}`);
+  }
 });
 
 test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
