@@ -421,6 +421,31 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   }]);
 });
 
+// The worker checks and previews every program it makes, on one viewer for
+// as long as the page is open: what a check or a preview takes of the
+// viewer's memory (a copy of the 22337-byte program, the picture) is given
+// back for the next one, and the memory grows no further once it has
+// drawn its largest preview.
+test('the viewer keeps nothing of the programs it checked and drew', async () => {
+  const { load_viewer } = await import(pathToFileURL(path.join(site, 'worker', 'preview.mjs')));
+  // The browser's ImageData, as far as the viewer makes one.
+  globalThis.ImageData ??= class { constructor(data, width, height) { Object.assign(this, { data, width, height }); } };
+  const viewer = await load_viewer(fs.readFileSync(path.join(site, 'worker', 'tilecast_view.wasm')));
+  const { status, stdout: program } = await converter.convert(new Uint8Array(fs.readFileSync(photo_file)), []);
+  assert.equal(status, 0);
+  assert.equal(viewer.check(program), '');
+  assert.equal(viewer.render(program, 'mix', 4).width, 1280);
+  const drawn = viewer.memory_bytes();
+  const kRounds = 1000;
+  for (let round = 0; round < kRounds; round++) {
+    assert.equal(viewer.check(program), '');
+    viewer.render(program, ['mix', 'a', 'b'][round % 3], 1);
+  }
+  // Kept, the copies would be 2 * kRounds programs: 44 MB.
+  assert.ok(viewer.memory_bytes() - drawn < 10 * program.length,
+    `the viewer's memory grew from ${drawn} to ${viewer.memory_bytes()} bytes`);
+});
+
 test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
