@@ -352,6 +352,47 @@ TEST_F(SecondRound, ReadableByEveryone) {
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
+// What the page lets go of, driven once (drive_let_go.mjs): the download
+// addresses of the programs, prepared photos and disks it showed before,
+// the focus on the machine's screen to Tab, and the machine's Shift when
+// it is closed with Shift held.
+class LetGo : public DrivenPage<LetGo> {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path& dir = new_folder();
+    testing::write_file(dir / "a.jpg", testing::make_jpeg(testing::sized_recipe(640, 480)));
+    testing::write_file(dir / "b.jpg", testing::make_jpeg(testing::sized_recipe(400, 300)));
+    drive("drive_let_go.mjs", {(dir / "out").string(), (dir / "a.jpg").string(), (dir / "b.jpg").string()});
+  }
+};
+
+// Each newer download is offered under a new address, and the one it
+// replaces is given back with its bytes: none of the earlier ones loads
+// any more, while those offered now do.
+TEST_F(LetGo, EarlierDownloadAddressesAreGivenBack) {
+  EXPECT_EQ(value("addresses.offered_now"), "3");
+  EXPECT_EQ(value("addresses.now_loading"), "3");
+  EXPECT_NE(value("addresses.earlier"), "0");
+  EXPECT_EQ(value("addresses.earlier_loading"), "0") << "of " << value("addresses.earlier");
+}
+
+// The machine's screen takes every key but Tab, which moves on from it:
+// no keyboard trap.
+TEST_F(LetGo, TabMovesOnFromTheMachinesScreen) {
+  EXPECT_NE(value("tab.forward"), "canvas");
+  EXPECT_FALSE(value("tab.forward").empty());
+  EXPECT_EQ(value("tab.back"), "close");
+}
+
+// Letters unshifted, the cursor's right key to the right, $ shifted: the
+// same line before the machine is closed with Shift held and after it runs
+// again.
+TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
+  EXPECT_EQ(value("typed.first"), "AX$");
+  EXPECT_EQ(value("typed.again"), "AX$");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
 // A long session with large photos, driven once (drive_memory.mjs): after
 // a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
 // beside it, each brought into view in turn, then all removed. The figures
