@@ -507,7 +507,10 @@ function remove_photo(id) {
   if (at < 0) return;
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
-  // Its decoded pixels in the worker go, and so does what the page held of it.
+  // Its decoded pixels in the worker go, and so does what the page held of
+  // it. Its jobs still waiting go first: one run after the forget would
+  // decode it and keep it.
+  worker.drop((job) => job.key === photo.id);
   worker.run({ kind: 'forget', key: photo.id }, { queue: 'forget', let_finish: true, ahead: true }).catch(() => {});
   photo.program = photo.picture = null;
   list.remove(id);
