@@ -8,7 +8,8 @@
 // (in_view); 40 tone changes made one after another without waiting for
 // their pictures (tone: the peak meanwhile, then settled); the LISTED photos
 // chosen too, all converted (listed); each of them brought into view in turn
-// (switched); all of them removed (removed). OUTDIR/result.json holds, for
+// (switched); all of them removed, from the last, each one once shown in
+// view, so that BIG goes last (removed). OUTDIR/result.json holds, for
 // each step, { pss, rss } in bytes summed over the renderer and GPU
 // processes started by this run's browser (found from /proc by their
 // parent), measured once the page is settled and its garbage collected
@@ -165,8 +166,12 @@ try {
   }
   results.switched = await held();
 
-  while (await page.locator('#photo-list li').count() > 0) {
-    await page.click('#photo-list li:first-child .photo-remove');
+  // Removed from the last, each the photo in view once it is shown: the
+  // one before it comes into view, and the last to go is BIG, the largest
+  // decoded.
+  for (let left = await page.locator('#photo-list li').count(); left > 0; left--) {
+    await page.click('#photo-list li:last-child .photo-remove');
+    if (left > 1) await all_settled(page);
   }
   await removed_all();
   results.removed = await held();
@@ -175,10 +180,13 @@ try {
   // --removed-within, the page is measured again, once a second, until it
   // holds no more than that many megabytes above its level with no photo
   // (removed_idle, with the seconds waited), or --wait-limit seconds pass.
+  // The level is the resident one: the proportional size moves by tens of
+  // megabytes from run to run as the pages shared with the browser's other
+  // processes are split anew, and counts only part of a photo kept decoded.
   if (within > 0) {
     const started = Date.now();
     let idle = await held();
-    while (idle.pss - results.empty.pss > within && Date.now() - started < limit * 1000) {
+    while (idle.rss - results.empty.rss > within && Date.now() - started < limit * 1000) {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       idle = await held();
     }

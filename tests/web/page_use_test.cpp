@@ -395,7 +395,8 @@ TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
 
 // A long session with large photos, driven once (drive_memory.mjs): after
 // a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
-// beside it, each brought into view in turn, then all removed. The figures
+// beside it, each brought into view in turn, then all removed from the
+// last, the 24-megapixel photo last. The figures
 // are the page's renderer and GPU processes' proportional sizes, measured
 // once the page is settled and its garbage collected.
 class MemoryHeld : public DrivenPage<MemoryHeld> {
@@ -406,8 +407,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
   static constexpr double kBigDecoded = 6000.0 * 4000 * 4 / kMegabyte;     // 92 MB
   static constexpr double kListedDecoded = 4000.0 * 3000 * 4 / kMegabyte;  // 46 MB
   // What the page may hold above its level with no photo once all are
-  // removed: three times the 50 MB it aims at.
-  static constexpr int kGivenBackWithin = 150;
+  // removed: half of the last photo removed, the 24-megapixel one, which
+  // the worker would hold whole if it kept a removed photo decoded.
+  static constexpr int kGivenBackWithin = static_cast<int>(kBigDecoded / 2);  // 45 MB
 
   static void SetUpTestSuite() {
     const fs::path& dir = new_folder();
@@ -424,9 +426,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
     drive("drive_memory.mjs", args);
   }
 
-  // A step's figure in megabytes.
-  static double megabytes(const std::string& step) {
-    const std::string& text = (*shown_)[step + ".pss"];
+  // A step's figure in megabytes: its proportional size, or `figure`.
+  static double megabytes(const std::string& step, const std::string& figure = "pss") {
+    const std::string& text = (*shown_)[step + "." + figure];
     EXPECT_FALSE(text.empty()) << step;
     return std::strtod(text.c_str(), nullptr) / kMegabyte;
   }
@@ -456,7 +458,9 @@ TEST_F(MemoryHeld, PhotosOutOfViewAreNotKeptDecoded) {
 }
 
 TEST_F(MemoryHeld, RemovingThePhotosGivesTheirMemoryBack) {
-  EXPECT_LT(megabytes("removed_idle") - megabytes("empty"), kGivenBackWithin)
+  // Resident, as the driver waits for it: the proportional size moves by
+  // tens of megabytes from run to run, more than the bound.
+  EXPECT_LT(megabytes("removed_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
       << "waited " << (*shown_)["removed_idle.seconds"] << " s";
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
