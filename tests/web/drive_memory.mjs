@@ -9,7 +9,8 @@
 // their pictures (tone: the peak meanwhile, then settled); the LISTED photos
 // chosen too, all converted (listed); each of them brought into view in turn
 // (switched); all of them removed, from the last, each one once shown in
-// view, so that BIG goes last (removed). OUTDIR/result.json holds, for
+// view, so that BIG goes last (removed); the first LISTED and BIG chosen
+// again and removed at once (again). OUTDIR/result.json holds, for
 // each step, { pss, rss } in bytes summed over the renderer and GPU
 // processes started by this run's browser (found from /proc by their
 // parent), measured once the page is settled and its garbage collected
@@ -19,8 +20,8 @@
 // changes, peak_rss is the sum of each process's largest resident size
 // meanwhile (its high-water mark, reset before the first change), and
 // peak_pss the largest of the sums measured after each change.
-// With --removed-within, removed_idle is the level once the browser has
-// given back what it keeps for a while (see below).
+// With --removed-within, removed_idle and again_idle are the levels once
+// the browser has given back what it keeps for a while (see below).
 // OUTDIR/console.txt holds every console error and uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -183,15 +184,29 @@ try {
   // The level is the resident one: the proportional size moves by tens of
   // megabytes from run to run as the pages shared with the browser's other
   // processes are split anew, and counts only part of a photo kept decoded.
-  if (within > 0) {
+  const idle_level = async () => {
     const started = Date.now();
     let idle = await held();
     while (idle.rss - results.empty.rss > within && Date.now() - started < limit * 1000) {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       idle = await held();
     }
-    results.removed_idle = { seconds: Math.round((Date.now() - started) / 1000), ...idle };
-  }
+    return { seconds: Math.round((Date.now() - started) / 1000), ...idle };
+  };
+  if (within > 0) results.removed_idle = await idle_level();
+
+  // The first LISTED photo and BIG chosen again, both converted; then, at
+  // once (two quick clicks), the first removed and BIG, which comes into
+  // view in its place and goes while it is still to be opened (again, and
+  // with --removed-within again_idle, as above).
+  await page.setInputFiles('#photo-input', [listed[0], big]);
+  await all_settled(page);
+  await page.evaluate(() => {
+    for (let n = 0; n < 2; n++) document.querySelector('#photo-list li:first-child .photo-remove').click();
+  });
+  await removed_all();
+  results.again = await held();
+  if (within > 0) results.again_idle = await idle_level();
   write_flat_json(path.join(outDir, 'result.json'), results);
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));

@@ -401,7 +401,8 @@ TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
 // A long session with large photos, driven once (drive_memory.mjs): after
 // a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
 // beside it, each brought into view in turn, then all removed from the
-// last, the 24-megapixel photo last. The figures
+// last, the 24-megapixel photo last; then one listed photo and the
+// 24-megapixel one chosen again and removed at once. The figures
 // are the page's renderer and GPU processes' proportional sizes, measured
 // once the page is settled and its garbage collected.
 class MemoryHeld : public DrivenPage<MemoryHeld> {
@@ -467,6 +468,10 @@ TEST_F(MemoryHeld, RemovingThePhotosGivesTheirMemoryBack) {
   // tens of megabytes from run to run, more than the bound.
   EXPECT_LT(megabytes("removed_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
       << "waited " << (*shown_)["removed_idle.seconds"] << " s";
+  // Removed as it comes into view, before it is opened, it is never
+  // decoded; opened after its removal, it would be held whole.
+  EXPECT_LT(megabytes("again_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
+      << "waited " << (*shown_)["again_idle.seconds"] << " s";
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
