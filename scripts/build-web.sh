@@ -73,4 +73,31 @@ mkdir -p "$site/licences"
 cp LICENSE "$site/licences/tilecast.txt"
 cp "$tree/LICENSE.md" "$site/licences/libjpeg-turbo.txt"
 cp "$tree/README.ijg" "$site/licences/libjpeg-turbo-README.ijg.txt"
+
+# Installable: the manifest, and its icons drawn from the converter's own
+# picture of the example photo (docs/grace_hopper.png, tilecast-view's),
+# her face cut square; no date goes into the files.
+cp web/manifest.webmanifest "$site/"
+mkdir -p "$site/icons"
+for size in 192 512; do
+  convert docs/grace_hopper.png -crop 336x336+8+4 +repage -filter box -resize "${size}x$size" -strip \
+    "$site/icons/icon-$size.png"
+done
+
+# The service worker, after what it keeps: the page's own files (all but the
+# core's program and itself) and the core's, each set with a digest of its
+# contents, so that any change of the site is a new version of the worker.
+digest() { (cd "$site" && sha256sum "$@") | sha256sum | cut -c1-16; }
+json_list() { sed 's/.*/"&"/' | paste -sd, -; }
+core_files="core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm"
+# shellcheck disable=SC2086
+page_files=$(cd "$site" && find . -type f ! -name service_worker.js | sed 's|^\./||' | LC_ALL=C sort |
+  grep -vxF "$(echo $core_files | tr ' ' '\n')")
+# shellcheck disable=SC2086
+{
+  echo "// Made by scripts/build-web.sh: what this version of the site keeps."
+  echo "self.tilecast_site = { build: '$(digest $page_files $core_files)', files: [$(echo "$page_files" | json_list)],"
+  echo "  core: { build: '$(digest $core_files)', files: [$(echo $core_files | tr ' ' '\n' | json_list)] } };"
+  cat web/service_worker.js
+} > "$site/service_worker.js"
 echo "The page is in $site; make web-serve serves it." >&2

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "web/flat_json.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -25,34 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes;
-
-// A driver's result.json, written one value a line under its path's name
-// (page_checks.mjs write_flat_json): strings without their quotes, the rest
-// as written.
-std::map<std::string, std::string> read_flat_json(const fs::path& file) {
-  const bytes content = testing::read_file(file);
-  const std::string text(content.begin(), content.end());
-  std::map<std::string, std::string> values;
-  std::size_t at = 0;
-  while ((at = text.find("\n  \"", at)) != std::string::npos) {
-    const std::size_t key_end = text.find("\": ", at + 4);
-    const std::size_t line_end = text.find('\n', key_end);
-    if (key_end == std::string::npos || line_end == std::string::npos) break;
-    std::string value = text.substr(key_end + 3, line_end - key_end - 3);
-    if (!value.empty() && value.back() == ',') value.pop_back();
-    if (value.size() >= 2 && value.front() == '"') {
-      std::string plain;
-      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        plain += value[i];
-      }
-      value = plain;
-    }
-    values[text.substr(at + 4, key_end - at - 4)] = value;
-    at = line_end;
-  }
-  return values;
-}
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -87,7 +60,7 @@ class DrivenPage : public ::testing::Test {
     run.args = {"node", std::string(TILECAST_WEB_TESTS) + "/" + driver, testing::web_site()};
     run.args.insert(run.args.end(), args.begin(), args.end());
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", run));
-    shown_ = new std::map<std::string, std::string>(read_flat_json(folder_->path() / "out" / "result.json"));
+    shown_ = new std::map<std::string, std::string>(testing::read_flat_json(folder_->path() / "out" / "result.json"));
   }
 
   static const std::string& value(const std::string& key) { return (*shown_)[key]; }

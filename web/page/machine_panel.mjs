@@ -48,7 +48,9 @@ function state_words(state, content) {
 function start_words(step, detail) {
   if (step === 'fetching') {
     const mb = (bytes) => (bytes / 1048576).toFixed(1);
-    return detail.total ? `Loading the emulator: ${mb(detail.loaded)} of ${mb(detail.total)} MB…` : 'Loading the emulator…';
+    if (detail.total) return `Loading the emulator: ${mb(detail.loaded)} of ${mb(detail.total)} MB…`;
+    // Sent compressed, the core's size is not known before it has all come.
+    return detail.loaded ? `Loading the emulator: ${mb(detail.loaded)} MB…` : 'Loading the emulator…';
   }
   if (step === 'compiling') return 'Compiling the emulator…';
   if (step === 'starting') return 'Starting the machine…';
