@@ -16,7 +16,7 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
-WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full imagemagick
+WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full imagemagick liblcms2-2 libgs-common
 WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium python3 media-types unzip
 WEB_PORT ?= 8000
 

@@ -26,6 +26,7 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
+  '.icc': 'application/vnd.iccprofile',
 };
 // Pictures are compressed already.
 const kCompressible = new Set(['.html', '.css', '.mjs', '.js', '.json', '.webmanifest', '.wasm', '.txt']);

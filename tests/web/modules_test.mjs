@@ -23,6 +23,7 @@ import { centred, describe as describe_crop, moved, resized, spanned } from '../
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
+import { jpeg_components } from '../../web/worker/cmyk.mjs';
 import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
 import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
@@ -411,6 +412,35 @@ test('a JPEG\'s Exif orientation, from its first bytes', () => {
   for (const head of [new Uint8Array(0), Uint8Array.from([0xFF, 0xD8]), new TextEncoder().encode('a note\n'),
     Uint8Array.from([0x89, 0x50, 0x4E, 0x47])]) {
     assert.equal(exif_orientation(head), 1);
+  }
+});
+
+// The worker sends a JPEG to its CMYK decoder by the component count in its
+// frame header, which may come after long segments (a profile, a preview).
+test('a JPEG made for printing is told by its frame header, however far in', async () => {
+  const read = (file) => new Uint8Array(fs.readFileSync(file));
+  const colour = read(made_photo('colour.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0'));
+  const cmyk = read(made_photo('cmyk.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0', '-colorspace', 'CMYK'));
+  const grey = read(made_photo('grey.jpg', '-size', '64x40', 'gradient:', '-colorspace', 'Gray'));
+  // Three APP13 segments of 60000 bytes after the start of image.
+  const padded = (jpeg) => {
+    const segment = new Uint8Array(60002);
+    segment.set([0xFF, 0xED, 60000 >> 8, 60000 & 0xFF]);
+    return Uint8Array.from([...jpeg.subarray(0, 2), ...segment, ...segment, ...segment, ...jpeg.subarray(2)]);
+  };
+  const frame_at = (jpeg) => jpeg.findIndex((b, i) => b === 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2);
+  const cases = [
+    ['colour', colour, 3],
+    ['CMYK', cmyk, 4],
+    ['greyscale', grey, 1],
+    ['CMYK after 180 KB of other segments', padded(cmyk), 4],
+    ['CMYK cut before its frame', cmyk.subarray(0, frame_at(cmyk)), 0],
+    ['CMYK cut inside its frame header', cmyk.subarray(0, frame_at(cmyk) + 7), 0],
+    ['a PNG', read(made_photo('cmyk-test.png', '-size', '8x8', 'xc:red')), 0],
+    ['empty', new Uint8Array(0), 0],
+  ];
+  for (const [name, bytes, components] of cases) {
+    assert.equal(await jpeg_components(new Blob([bytes])), components, name);
   }
 });
 

@@ -20,6 +20,7 @@
 #include "support/png_reader.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 #include "view/png_encoder.h"
 #include "web/page_results.h"
 #include "web/web_site.h"
@@ -77,12 +78,8 @@ rgb left_black(int x, int) {
   return {v, v, v};
 }
 
-// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6
-// (turn a quarter clockwise to show it), upright it is blue left, red right.
-bytes sideways_photo() {
-  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
-  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
-  const bytes jpeg = testing::make_jpeg(recipe);
+// The JPEG with EXIF orientation 6: turn a quarter clockwise to show it.
+bytes with_orientation_6(const bytes& jpeg) {
   // APP1 "Exif", a big-endian TIFF header and one IFD entry: orientation
   // (0x0112), a SHORT, count 1, value 6.
   const bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
@@ -95,10 +92,19 @@ bytes sideways_photo() {
   return out;
 }
 
+// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6,
+// upright it is blue left, red right.
+bytes sideways_photo() {
+  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
+  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
+  return with_orientation_6(testing::make_jpeg(recipe));
+}
+
 struct job {
   std::string photo_file;
   bytes photo;
   std::vector<std::string> fragments;
+  int decodes = 1;  // in the same worker
 };
 
 // The tone settings and the ImageMagick options that mean the same.
@@ -145,10 +151,32 @@ const recipe_case kRecipeCases[] = {
 };
 
 // The example photo in other colour spaces, each with its profile, and its
-// thresholds: the browser's colour management uses the profile of an RGB
-// photo, not that of a CMYK JPEG.
+// thresholds: the inks of CMYK for printing cannot hold all of an sRGB
+// photo's colours (the page's round trip through them loses 4.9).
 const std::pair<std::string, double> kProfiledMost[] = {
-    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 36}};
+    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 6}};
+
+// JPEGs made for printing from the example photo, Photoshop's inverted
+// inks with an Adobe segment, stored as YCCK as ImageMagick writes them
+// (libjpeg's default for CMYK) or as plain CMYK: through a profile they
+// carry, or through Ghostscript's default one and then stripped of it, as a
+// print shop's file may come; and one stored turned, with an EXIF
+// orientation.
+struct cmyk_case {
+  const char* name;
+  const char* profile;  // the one the inks are made for
+  bool keep_profile;
+  bool sideways;        // stored a quarter turn anticlockwise, EXIF 6
+  bool plain;           // CMYK, not YCCK
+};
+
+const cmyk_case kCmykCases[] = {
+    {"YCCK with its profile", testing::kCmykProfile, true, false, false},
+    {"YCCK without a profile", testing::kPrintCmykProfile, false, false, false},
+    {"YCCK stored turned, with its profile", testing::kCmykProfile, true, true, false},
+    {"CMYK with its profile", testing::kCmykProfile, true, false, true},
+    {"CMYK without a profile", testing::kPrintCmykProfile, false, false, true},
+};
 
 // Pictures in other formats, each beside its twin: a JPEG of the same pixels.
 struct format_case {
@@ -160,7 +188,8 @@ const format_case kFormats[] = {
     {"png", {}}, {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}};
 
 enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe, kProfiled, kFormatted = kProfiled + 4,
-                  kTransparent = kFormatted + 2 * std::size(kFormats), kJobCount };
+                  kTransparent = kFormatted + 2 * std::size(kFormats), kCmyk,
+                  kJobCount = kCmyk + std::size(kCmykCases) };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
@@ -201,13 +230,32 @@ class Preparation : public ::testing::Test {
                                "-composite", framed.string()}),
               "");
     jobs[kTransparent] = {"framed.png", testing::read_file(framed), {""}};
+    for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+      const cmyk_case& c = kCmykCases[i];
+      const std::filesystem::path made = folder_->path() / ("cmyk-made-" + std::to_string(i) + ".jpg");
+      std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+      if (c.sideways) args.insert(args.end(), {"-rotate", "-90"});
+      args.insert(args.end(), {"-profile", testing::kSrgbProfile, "-intent", "relative", "-black-point-compensation",
+                               "-profile", c.profile});
+      if (!c.keep_profile) args.push_back("-strip");
+      args.insert(args.end(), {"-quality", "95", made.string()});
+      EXPECT_EQ(testing::magick(args), "") << c.name;
+      const bytes jpeg = c.plain ? testing::recoded_as_plain_cmyk(testing::read_file(made)) : testing::read_file(made);
+      // Adobe's segment says how the four components are stored: its
+      // transform, after "Adobe", the version and two flags, is 2 for YCCK,
+      // 0 for CMYK.
+      const std::string adobe = "Adobe";
+      const auto at = std::search(jpeg.begin(), jpeg.end(), adobe.begin(), adobe.end());
+      EXPECT_TRUE(jpeg.end() - at >= 12 && at[11] == (c.plain ? 0 : 2)) << c.name;
+      jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}, 3};
+    }
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
       testing::write_file(file, j.photo);
       list += std::string(list.size() > 1 ? "," : "") + "{\"photo\":\"" + file.string() + "\",\"fragments\":[";
       for (std::size_t i = 0; i < j.fragments.size(); ++i) list += (i ? ",\"" : "\"") + j.fragments[i] + "\"";
-      list += "]}";
+      list += "],\"decodes\":" + std::to_string(j.decodes) + "}";
     }
     list += "]";
     testing::write_file(folder_->path() / "jobs.json", bytes(list.begin(), list.end()));
@@ -396,6 +444,57 @@ TEST_F(Preparation, BringsAPhotoIntoSrgbThroughItsProfile) {
     std::printf("the page, %-12s mean colour difference to the sRGB photo's: %.2f\n", space.c_str(), difference);
     EXPECT_GE(difference, 0) << space;
     EXPECT_LT(difference, most) << space;
+  }
+}
+
+// A JPEG made for printing comes through its inks' profile (or, without
+// one, the standard profile) into sRGB as prepare.sh brings it: the same
+// colour engine, intent and black point, and the same crop, shrink and tone
+// after it.
+TEST_F(Preparation, BringsCmykIntoSrgbAsTheRecipeDoes) {
+  const std::filesystem::path record = std::filesystem::path(testing::web_site()).parent_path() / "lcms2" /
+                                       "source-versions";
+  const std::vector<testing::library_source> sources = testing::read_source_versions(record);
+  ASSERT_EQ(sources.size(), 1u) << record;
+  EXPECT_EQ(sources[0].package, "lcms2");
+  const std::string versions = testing::describe_sources(sources, "page's CMYK decoder");
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    const std::filesystem::path photo = folder_->path() / (*inputs_)[j].photo_file;
+    const testing::tool_result recipe = testing::run_tool("/bin/sh", {}, {TILECAST_PREPARE_SCRIPT, photo.string()});
+    ASSERT_EQ(recipe.status, 0) << recipe.err;
+    int width = 0, height = 0;
+    const bytes from_recipe = testing::decode_rgb(recipe.out, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    const double difference = testing::mean_delta_e(prepared(j, 0), from_recipe);
+    std::printf("the page, %-40s mean colour difference to prepare.sh's: %.2f\n", kCmykCases[i].name, difference);
+    EXPECT_GE(difference, 0) << kCmykCases[i].name;
+    EXPECT_LT(difference, 3) << kCmykCases[i].name << "; " << versions;
+  }
+}
+
+// The CMYK decoder and the standard profile are fetched once for the
+// worker's life, the decoder only for a photo made for printing, the
+// profile only for one without its own: each photo here was decoded three
+// times in one worker.
+TEST_F(Preparation, FetchesTheCmykDecoderOnceAndOnlyForCmyk) {
+  const auto fetches = [](int j, const std::string& file) {
+    const bytes list = testing::read_file(out(j) / "fetched.json");
+    const std::string text(list.begin(), list.end()), quoted = "\"" + file + "\"";
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(quoted, at)) != std::string::npos; at += quoted.size()) ++count;
+    return count;
+  };
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.mjs"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), kCmykCases[i].keep_profile ? 0 : 1) << kCmykCases[i].name;
+  }
+  for (const int j : {int{kRecipe}, int{kProfiled}, int{kFormatted}}) {
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 0) << (*inputs_)[j].photo_file;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), 0) << (*inputs_)[j].photo_file;
   }
 }
 
@@ -781,6 +880,8 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
     for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
       EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
     }
+    // The CMYK decoder comes only for a photo made for printing; none here is.
+    EXPECT_EQ(testing::json_text(threads, "workers_fetched").find("tilecast_cmyk"), std::string::npos) << when << threads;
   }
 }
 

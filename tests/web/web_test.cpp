@@ -592,7 +592,8 @@ TEST_F(WebPage, ReadableByEveryone) {
 
 // The footer links to the licences of all the site serves, and the site
 // serves them: the project's own, libjpeg-turbo's (in the converter and
-// viewer) and the emulator core's.
+// viewer), lcms2's and the CMYK profile's (in the CMYK decoder) and the
+// emulator core's.
 TEST_F(WebPage, ServesTheLicences) {
   const std::string links = read_text(out("licences.json"));
   struct licence {
@@ -603,6 +604,8 @@ TEST_F(WebPage, ServesTheLicences) {
       {"licences/tilecast.txt", "MIT License"},
       {"licences/libjpeg-turbo.txt", "libjpeg-turbo Licenses"},
       {"licences/libjpeg-turbo-README.ijg.txt", "Independent JPEG Group"},
+      {"licences/lcms2.txt", "Little CMS"},
+      {"licences/ghostscript-profiles.txt", "iccprofiles/*"},
       {"core/license.txt", "GNU GENERAL PUBLIC LICENSE"},
   };
   for (const licence& l : licences) {
