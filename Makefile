@@ -57,13 +57,13 @@ deb:
 	./scripts/install-deps.sh $(DEB_PACKAGES)
 	./scripts/build-deb.sh $(BUILD)/deb $(JOBS)
 
-# The example photo prepared (upright, cut to the screen's shape, shrunk to
-# 320 by 200), converted and drawn beside the plain one.
+# The example photo prepared (upright, cut to a PAL screen's shape, shrunk to
+# 320 by 200), converted and drawn as that screen shows it beside the plain one.
 prepare: build
 	./scripts/install-deps.sh $(PREPARE_PACKAGES)
 	examples/prepare.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_prepared.jpg
 	$(BUILD)/tilecast < $(BUILD)/grace_hopper_prepared.jpg > $(BUILD)/grace_hopper_prepared.prg
-	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
+	$(BUILD)/tilecast-view --screen pal < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
 	@echo "Wrote docs/grace_hopper_prepared.png."
 
 # The older name: fill-frame.sh is now prepare.sh with its defaults.

@@ -40,7 +40,8 @@ async function prepare_in_worker({ data, fragments, decodes }) {
         const size = { width: photo.width, height: photo.height, crop: default_crop(photo.width, photo.height) };
         const prepared = fragments.map((fragment) => {
           const settings = read_fragment(fragment);
-          return prepare(photo, { crop: settings.crop || size.crop, tone: settings.tone }, encoder);
+          const crop = settings.crop || default_crop(photo.width, photo.height, settings.screen);
+          return prepare(photo, { crop, tone: settings.tone }, encoder);
         });
         const fetched = performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.split('/').pop());
         postMessage({ size, prepared, fetched });

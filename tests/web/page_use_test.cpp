@@ -109,12 +109,13 @@ TEST_F(PhonePage, PictureFitsThePhonesWidthUntilEnlarged) {
   EXPECT_GE(number("phone.picture.left"), 0);
   EXPECT_LE(number("phone.picture.right"), number("phone.window.width"));
   EXPECT_EQ(number("phone.window.page_width"), number("phone.window.width"));
-  // The screen's 8:5 shape, within a pixel.
-  EXPECT_NEAR(number("phone.picture.height") * 8 / 5, number("phone.picture.width"), 1.6);
+  // The shape a PAL screen shows, 1.4984 to 1, within a pixel.
+  EXPECT_NEAR(number("phone.picture.height") * 1.4984, number("phone.picture.width"), 1.5);
 
   EXPECT_EQ(value("phone.other.name"), "other.jpg");
   EXPECT_EQ(value("phone.other.scale"), "2");
-  EXPECT_EQ(number("phone.other.picture.width"), 640);
+  // As high as its pixels, as wide as the PAL screen's shape makes it.
+  EXPECT_NEAR(number("phone.other.picture.width"), 400 * 1.4984, 1);
   EXPECT_EQ(value("phone.other.box_scrolls"), "true");
   EXPECT_EQ(number("phone.other.page_width"), number("phone.window.width"));
 }
@@ -154,13 +155,13 @@ TEST_F(PhonePage, HintsSpeakOfWhatAPhoneHas) {
 // A finger moves the crop box, and resizes it by its corner; the picture
 // follows each change.
 TEST_F(PhonePage, AFingerDragsTheCrop) {
-  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x320 at 0,93");
+  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x341 at 0,86");
   const std::string moved = value("phone.touch.moved.crop");
-  EXPECT_TRUE(has(moved, "crop 512x320 at 0,")) << moved;
-  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 93) << "dragged up, it did not move up: " << moved;
+  EXPECT_TRUE(has(moved, "crop 512x341 at 0,")) << moved;
+  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 86) << "dragged up, it did not move up: " << moved;
   EXPECT_GT(number("phone.touch.moved.change"), number("phone.touch.before.change"));
   const std::string resized = value("phone.touch.resized.crop");
-  EXPECT_FALSE(has(resized, "crop 512x320")) << resized;
+  EXPECT_FALSE(has(resized, "crop 512x341")) << resized;
   EXPECT_GT(number("phone.touch.resized.change"), number("phone.touch.moved.change"));
 }
 
@@ -301,15 +302,15 @@ TEST_F(SecondRound, AClashOfNamesMarksTheFieldEdited) {
 // defaults and leaves them in the address, and B takes them, in view or
 // converted beside A.
 TEST_F(SecondRound, TheAddressSettingsGoToThePhotoTheyWereMadeOn) {
-  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x400+0+38&brightness=40";
+  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x427+0+29&brightness=40";
   EXPECT_EQ(value("address.made.address"), address);
   for (const char* step : {"address.a_alone", "address.a_with_b"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,26") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,17") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "0") << step;
   }
   EXPECT_EQ(value("address.a_alone.address"), address);
   for (const char* step : {"address.b_after", "address.b_picked"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,38") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,29") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "40") << step;
     EXPECT_EQ(value(std::string(step) + ".address"), address) << step;
   }

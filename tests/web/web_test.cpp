@@ -570,7 +570,8 @@ TEST_F(WebPage, WordsAndPreviewForEverySize) {
     const std::size_t at = phone.find(key);
     ASSERT_NE(at, std::string::npos) << phone;
     const std::string fit = phone.substr(at, phone.find('}', at) - at);
-    EXPECT_EQ(json_number(fit, "css_width"), 320.0 * scale) << fit;
+    // As many CSS pixels high as its own, as wide as a PAL screen shows it.
+    EXPECT_NEAR(json_number(fit, "css_width"), 200.0 * scale * 1.4984, 0.5) << fit;
     EXPECT_TRUE(has(fit, scale == 1 ? "\"box_scrolls\": false" : "\"box_scrolls\": true")) << fit;
     EXPECT_TRUE(has(fit, "\"page_scrolls\": false")) << fit;
   }

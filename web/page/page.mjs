@@ -96,6 +96,8 @@ function draw_preview({ width, height, pixels }, choice) {
   canvas.width = width;
   canvas.height = height;
   canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  // At a scale, as many CSS pixels high as it has; its width the screen's shape's.
+  canvas.style.height = choice.fit ? '' : `${height}px`;
   $('preview-box').classList.toggle('fit', choice.fit);
   page.preview = { frame: choice.frame, scale: choice.fit ? 'fit' : choice.scale, drawn_scale: choice.scale };
 }
@@ -409,7 +411,10 @@ async function convert_unseen(photo) {
     if (size === undefined || photo === current || !photos.includes(photo)) return;
     if (size) {
       settings = preparation.claim(drawn(photo), settings);
-      settings = photo.settings = { ...settings, crop: settings.crop ?? default_crop(size.width, size.height) };
+      const { screen } = preparation.current();
+      settings = photo.settings = {
+        ...settings, screen, crop: settings.crop ?? default_crop(size.width, size.height, screen),
+      };
     }
   }
   await convert(photo, settings, { change: null });
@@ -431,8 +436,10 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   try {
     if (prepared) {
       result = await worker.run(
-        { kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
-          ...choice },
+        {
+          kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
+          screen: settings.screen, ...choice,
+        },
         { queue: queue_of(photo), let_finish: true, ahead });
     } else {
       // The file itself goes over: the worker reads its bytes, and the main
