@@ -2,6 +2,7 @@
 #ifndef TILECAST_DRIVER_JPEG_INPUT_H_
 #define TILECAST_DRIVER_JPEG_INPUT_H_
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,11 +15,57 @@
 
 namespace tilecast {
 
+// The most scans a picture may have, as libjpeg-turbo's own tools allow. A
+// camera's progressive JPEG has 10 (6 in grey), an optimising encoder's a
+// few dozen; every scan walks its components' blocks, whatever the data
+// holds, so repeated scans of a few bytes each are work without end.
+constexpr int kScanLimit = 500;
+
+// The decoding work that a file's bytes justify, counted in coefficient
+// blocks passed through the entropy decoder, each scan's blocks counted
+// again. The library decodes every block that the header claims, with or
+// without data behind it: arithmetic-coded, a missing block costs about as
+// much as a real one, so a header of 239 bytes can claim seconds of work;
+// and a progressive scan of a few bytes walks all its component's blocks.
+// A camera's photo holds a byte or more for each block of work. Huffman
+// coding spends at least a bit on each block's DC value in the two DC scans
+// of a progressive picture, so that even one of a single flat colour holds
+// a byte for every 21 blocks of work (grey, 24); arithmetic coding of a flat
+// or grainless picture can hold less. Work up to kBlocksWithoutData (45
+// megapixels of colour in one scan) is done whatever the file's size.
+constexpr std::uint64_t kBlocksWithoutData = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBlocksPerByte = 32;
+
+// The input, read as the library's standard-input source reads it (in
+// blocks of 4096 bytes, an end marker in place of missing data, the same
+// warnings), and counted.
+struct counted_source {
+  jpeg_source_mgr manager;  // first: the library's pointer is to this
+  std::FILE* file = nullptr;
+  bool at_start = true;
+  std::uint64_t bytes_read = 0;  // of the file's own; the end marker made up is not counted
+  std::array<JOCTET, 4096> buffer{};
+};
+
+// What the decode has cost so far, counted from the library's side through
+// its progress monitor, which it calls before each row of blocks that it
+// decodes from a multi-scan picture's data and before each row it hands out.
+struct decoding_work {
+  jpeg_progress_mgr monitor;  // first: the library's pointer is to this
+  int scan = 0;                     // the scan whose blocks are being counted
+  std::uint64_t row_blocks = 0;     // of that scan, in one row of its blocks
+  std::uint64_t earlier_blocks = 0; // of the scans before it
+  std::uint64_t blocks = 0;         // all, up to the monitor's last call
+};
+
 // The library's decompressor and its error manager, from the header to the
 // last row. It points into itself, so it stays where it was made.
 struct jpeg_input {
   jpeg_decompress_struct decompressor;
   jpeg_error_mgr errors;
+  counted_source source;
+  decoding_work work;
+  run_options options;  // for the refusals that the progress monitor makes
 
   jpeg_input();  // creates the decompressor with the converter's error exit
   jpeg_input(const jpeg_input&) = delete;
@@ -66,7 +113,7 @@ extern const bool kLibrarySkipsRows;
 std::uint64_t coefficient_store_bytes(const jpeg_decompress_struct& decompressor);
 
 // Reads the header of the one JPEG on `file`. Bad input ends the run: the
-// library's message and status -1. A picture whose coefficient store would
+// library's message and status 255. A picture whose coefficient store would
 // pass `store_ceiling` ends it before anything is allocated for it: the
 // converter's allocation message (unless quiet) and status 1.
 jpeg_header read_header(jpeg_input& input, std::FILE* file, const run_options& options,
@@ -79,7 +126,9 @@ jpeg_header read_header(jpeg_input& input, std::FILE* file, const run_options& o
 // that the library's warnings about it appear, then the decompressor is
 // destroyed. Bad input ends the run as for read_header, or with the
 // converter's own message and status 1 if the library yields rows of another
-// width.
+// width, if the picture has more than kScanLimit scans, or if its decoding
+// would take more work than its bytes justify (see kBlocksPerByte): each
+// refused as soon as the library reaches it, before the work is done.
 void decode_input(jpeg_input& input, const fit_plan& plan, fitted_frame& frame,
                   const run_options& options, unused_rows pass = unused_rows::skipped);
 

@@ -26,6 +26,19 @@ void fail_row_width(const run_options& options) {
   end_run(kStatusFailure);
 }
 
+void fail_scan_count(const run_options& options, int limit) {
+  if (!options.quiet) std::fprintf(stderr, "more than %d scans, bailing out\r\n", limit);
+  end_run(kStatusFailure);
+}
+
+void fail_decoding_work(const run_options& options, std::uint32_t width, std::uint32_t height) {
+  if (!options.quiet) {
+    std::fprintf(stderr, "too little data for a %" PRIu32 "x%" PRIu32 " picture, bailing out\r\n",
+                 width, height);
+  }
+  end_run(kStatusFailure);
+}
+
 void report_write_error(const run_options& options) {
   if (!options.quiet) std::fprintf(stderr, "Write error!\n");
 }

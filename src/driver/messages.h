@@ -12,8 +12,11 @@ namespace tilecast {
 
 // Exit statuses.
 constexpr int kStatusSuccess = 0;
-constexpr int kStatusFailure = 1;        // refused command line, memory, row width, write
-constexpr int kStatusLibraryError = -1;  // fatal JPEG library error; a shell sees 255
+constexpr int kStatusFailure = 1;  // command line, memory, row width, scans, work, write
+// A fatal JPEG library error. The value a POSIX shell sees of -1, given as
+// such: Windows keeps all 32 bits, and -1 there is below the 1 that cmd.exe's
+// `if errorlevel 1` looks for, which would take the failure for success.
+constexpr int kStatusLibraryError = 255;
 
 [[noreturn]] void end_run(int status);
 
@@ -22,6 +25,9 @@ constexpr int kStatusLibraryError = -1;  // fatal JPEG library error; a shell se
 [[noreturn]] void refuse_command_line();
 [[noreturn]] void fail_allocation(const run_options& options, std::uint64_t bytes);
 [[noreturn]] void fail_row_width(const run_options& options);
+[[noreturn]] void fail_scan_count(const run_options& options, int limit);
+[[noreturn]] void fail_decoding_work(const run_options& options, std::uint32_t width,
+                                     std::uint32_t height);
 
 // A write that did not reach the output; the caller decides how the run ends.
 void report_write_error(const run_options& options);

@@ -56,6 +56,12 @@ bytes decode_rgb(const bytes& jpeg, int* width = nullptr, int* height = nullptr)
 // there runs out early.
 bytes with_claimed_size(bytes jpeg, int width, int height);
 
+// The JPEG with its last scan repeated until it has `scans` scans: each copy
+// is a few bytes, and a decoder walks every block of the scan's components
+// again for each. A repeated refinement scan is out of sequence, which the
+// library only warns about.
+bytes with_scans(const bytes& jpeg, int scans);
+
 }  // namespace tilecast::testing
 
 #endif  // TILECAST_TESTS_SUPPORT_JPEG_MAKER_H_
