@@ -366,6 +366,55 @@ function with_claimed_size(jpeg, width, height) {
   assert.fail('no frame header');
 }
 
+// `jpeg` with its last scan repeated until it has `scans` scans: a few bytes
+// each, and each walks all its component's blocks again.
+function with_scans(jpeg, scans) {
+  const starts = [];
+  let at = 2;
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xFF && jpeg[at + 1] !== 0xD9) {
+    const segment = at;
+    const marker = jpeg[at + 1];
+    at += 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3]);
+    if (marker !== 0xDA) continue;
+    starts.push(segment);
+    // The scan's data runs to a marker that is neither a stuffed byte nor a restart.
+    while (at + 1 < jpeg.length && !(jpeg[at] === 0xFF && jpeg[at + 1] !== 0 &&
+      (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) at += 1;
+  }
+  assert.ok(starts.length > 0 && starts.length <= scans, 'scans to repeat');
+  const last = jpeg.subarray(starts.at(-1), at);
+  const parts = [jpeg.subarray(0, at)];
+  for (let n = starts.length; n < scans; n += 1) parts.push(last);
+  parts.push(jpeg.subarray(at));
+  return Uint8Array.from(Buffer.concat(parts));
+}
+
+// A JPEG that would keep the converter busy for seconds or minutes is
+// refused at once, in the worker's converter too, and the page says why.
+test('the page\'s words on a JPEG whose decoding would be work without end', async () => {
+  const baseline = fs.readFileSync(made_photo('tiny.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2'));
+  const progressive = fs.readFileSync(made_photo('tiny-progressive.jpg', '-size', '8x8', 'xc:#804020',
+    '-sampling-factor', '2x2', '-interlace', 'JPEG'));
+  const cases = [
+    [with_claimed_size(baseline, 65500, 65500),
+      'The file claims a picture of 65500 by 65500 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_claimed_size(with_scans(progressive, 5000), 4096, 4096),
+      'The file claims a picture of 4096 by 4096 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_scans(progressive, 501),
+      'This JPEG is stored in more than 500 passes over the picture, far more than any camera or program ' +
+        'writes: it is damaged, or made to keep a converter busy, so nothing was converted.'],
+  ];
+  for (const [jpeg, words] of cases) {
+    const { stdout, stderr, status } = await converter.convert(jpeg, ['-v']);
+    assert.equal(status, 1, stderr);
+    assert.equal(stdout.length, 0);
+    const notes = explain(stderr, status);
+    assert.deepEqual(notes.filter((n) => n.kind === 'error'), [{ kind: 'error', text: words }], stderr);
+  }
+});
+
 // What the page says of a photo, from the converter's own lines about it.
 test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
   const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');

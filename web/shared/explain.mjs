@@ -37,6 +37,18 @@ function too_large(bytes) {
     `(not progressive) JPEG, first.`;
 }
 
+// The converter's own refusals of a JPEG whose decoding would be work without
+// end: more scans (passes over the picture) than any encoder writes, or a
+// claimed size that the file's bytes are far too few to fill.
+const kTooManyScans =
+  'This JPEG is stored in more than 500 passes over the picture, far more than any camera or program ' +
+  'writes: it is damaged, or made to keep a converter busy, so nothing was converted.';
+
+function too_little_data(width, height) {
+  return `The file claims a picture of ${width} by ${height} pixels but holds far too little data for one: ` +
+    'it is damaged, or made to keep a converter busy, so nothing was converted.';
+}
+
 const kUnknownFailure =
   'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
 
@@ -59,6 +71,10 @@ export function explain(stderr, status, { prepared = false } = {}) {
       notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
     } else if ((m = /^can't allocate (\d+) bytes of memory$/.exec(line))) {
       notes.push({ kind: 'error', text: too_large(m[1]) });
+    } else if (/^more than \d+ scans, bailing out$/.test(line)) {
+      notes.push({ kind: 'error', text: kTooManyScans });
+    } else if ((m = /^too little data for a (\d+)x(\d+) picture, bailing out$/.exec(line))) {
+      notes.push({ kind: 'error', text: too_little_data(m[1], m[2]) });
     } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
       // Progress; the picture itself says that.
     } else {
