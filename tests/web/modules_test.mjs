@@ -410,8 +410,11 @@ test('the page\'s words on a JPEG whose decoding would be work without end', asy
     const { stdout, stderr, status } = await converter.convert(jpeg, ['-v']);
     assert.equal(status, 1, stderr);
     assert.equal(stdout.length, 0);
+    // The size the header claims, then the refusal alone: no word of the
+    // library's warnings about a picture that was never decoded.
     const notes = explain(stderr, status);
-    assert.deepEqual(notes.filter((n) => n.kind === 'error'), [{ kind: 'error', text: words }], stderr);
+    assert.deepEqual(notes.slice(1), [{ kind: 'error', text: words }], stderr);
+    assert.equal(notes[0].kind, 'info', stderr);
   }
 });
 

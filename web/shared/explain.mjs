@@ -57,6 +57,10 @@ const kUnknownFailure =
 // photo the page says itself what size the converter got.
 export function explain(stderr, status, { prepared = false } = {}) {
   const notes = [];
+  // The library's warnings about data that the converter then refused to
+  // decode at all: "the picture may show wrong blocks" of no picture.
+  const warnings = [];
+  let refused = false;
   for (const line of stderr.split('\n').map((l) => l.replace(/\r$/, '')).filter(Boolean)) {
     let m;
     if ((m = /^(\d+)x(\d+)x(\d+)$/.exec(line))) {
@@ -73,15 +77,20 @@ export function explain(stderr, status, { prepared = false } = {}) {
       notes.push({ kind: 'error', text: too_large(m[1]) });
     } else if (/^more than \d+ scans, bailing out$/.test(line)) {
       notes.push({ kind: 'error', text: kTooManyScans });
+      refused = true;
     } else if ((m = /^too little data for a (\d+)x(\d+) picture, bailing out$/.exec(line))) {
       notes.push({ kind: 'error', text: too_little_data(m[1], m[2]) });
+      refused = true;
     } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
       // Progress; the picture itself says that.
     } else {
       const known = kLibraryMessages.find(([pattern]) => pattern.test(line));
-      notes.push({ kind: status === 0 ? 'warning' : 'error', text: known ? known[1] : kUnknownFailure });
+      const note = { kind: status === 0 ? 'warning' : 'error', text: known ? known[1] : kUnknownFailure };
+      notes.push(note);
+      warnings.push(note);
     }
   }
+  if (refused) notes.splice(0, notes.length, ...notes.filter((n) => !warnings.includes(n)));
   if (status === 0 && !stderr.includes('Scaling to') && !prepared) {
     notes.push({ kind: 'info', text: 'It is not larger than the screen, so it is shown at its own size, at the top left, on black.' });
   }
