@@ -361,6 +361,7 @@ TEST(ConverterUnderWine, CmdSeesEachFailureAsOne) {
     batch += run + " 2> NUL\r\n";
     batch += "if errorlevel 1 (echo failed %errorlevel%) else (echo succeeded %errorlevel%)\r\n";
   }
+  batch += "exit /b 0\r\n";  // else cmd ends with the last errorlevel
   testing::write_file(dir / "statuses.bat", bytes(batch.begin(), batch.end()));
   testing::tool_run run;
   run.args = {"-c", "cd \"$1\" && exec \"$2\" cmd /c statuses.bat", "sh", dir.string(),
