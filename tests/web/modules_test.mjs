@@ -366,6 +366,45 @@ function with_claimed_size(jpeg, width, height) {
   assert.fail('no frame header');
 }
 
+// The converter is compiled and instantiated once: photo after photo, a
+// refusal among them, go through the same instance, and each gives what it
+// gives alone.
+test('one instance of the converter serves every photo', async () => {
+  const instantiate = WebAssembly.instantiate;
+  let instances = 0;
+  WebAssembly.instantiate = (...args) => {
+    instances += 1;
+    return instantiate(...args);
+  };
+  let own;
+  try {
+    own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+  } finally {
+    WebAssembly.instantiate = instantiate;
+  }
+  assert.equal(instances, 1);
+  const photos = [
+    fs.readFileSync(photo_file),
+    new TextEncoder().encode('not a photo'),
+    fs.readFileSync(made_photo('grey-once.jpg', '-size', '200x100', 'gradient:white-black', '-colorspace', 'Gray')),
+    fs.readFileSync(photo_file),
+  ];
+  const alone = [];
+  for (const photo of photos) alone.push(await converter.convert(new Uint8Array(photo), ['-v']));
+  for (let round = 0; round < 2; round += 1) {
+    for (const [i, photo] of photos.entries()) {
+      const got = await own.convert(new Uint8Array(photo), ['-v']);
+      assert.deepEqual(got, alone[i], `photo ${i}`);
+    }
+  }
+  assert.equal(instances, 1);
+  assert.deepEqual([alone[0].report.width, alone[0].report.height, alone[0].report.shrunk, alone[0].report.percent],
+    [900, 600, true, 33]);
+  assert.equal(alone[1].status, 255);
+  assert.deepEqual(alone[1].report.refusal,
+    { kind: 'library', message: { text: 'Not a JPEG file: starts with 0x6e 0x6f', problem: 'not_jpeg' } });
+});
+
 // `jpeg` with its last scan repeated until it has `scans` scans: a few bytes
 // each, and each walks all its component's blocks again.
 function with_scans(jpeg, scans) {
@@ -407,12 +446,12 @@ test('the page\'s words on a JPEG whose decoding would be work without end', asy
         'writes: it is damaged, or made to keep a converter busy, so nothing was converted.'],
   ];
   for (const [jpeg, words] of cases) {
-    const { stdout, stderr, status } = await converter.convert(jpeg, ['-v']);
+    const { stdout, stderr, status, report } = await converter.convert(jpeg, ['-v']);
     assert.equal(status, 1, stderr);
     assert.equal(stdout.length, 0);
     // The size the header claims, then the refusal alone: no word of the
     // library's warnings about a picture that was never decoded.
-    const notes = explain(stderr, status);
+    const notes = explain(report, status);
     assert.deepEqual(notes.slice(1), [{ kind: 'error', text: words }], stderr);
     assert.equal(notes[0].kind, 'info', stderr);
   }
@@ -428,8 +467,8 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   const small = made_photo('small.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2', '-interlace', 'JPEG');
   const claimed = with_claimed_size(fs.readFileSync(small), 65500, 65500);
   const said = async (bytes) => {
-    const { stderr, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
-    return explain(stderr, status);
+    const { report, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
+    return explain(report, status);
   };
   assert.deepEqual((await said(fs.readFileSync(colour)))[0],
     { kind: 'info', text: 'The photo is 640 by 480 pixels, in colour.' });
