@@ -27,7 +27,7 @@ std::unique_ptr<conversion> converted(const bytes& jpeg) {
 
 std::unique_ptr<conversion> converted_from_stream(const bytes& jpeg) {
   std::FILE* f = std::tmpfile();
-  std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+  if (!jpeg.empty()) std::fwrite(jpeg.data(), 1, jpeg.size(), f);
   std::rewind(f);
   auto result = std::make_unique<conversion>();
   convert_jpeg(f, *result);
