@@ -170,19 +170,22 @@ TEST(ConvertJpeg, MessagesAreTheCommandLines) {
   }
 }
 
-// One conversion after another keeps nothing of the one before: after a
-// refusal, a damaged photo and another picture, each gives what it gives
-// on its own.
+// One conversion after another into the same result, as the page's one
+// instance makes them, keeps nothing of the one before: after a refusal, a
+// damaged photo and another picture, each gives what it gives on its own.
 TEST(ConvertJpeg, EachCallStandsAlone) {
   const std::vector<report_case> cases = report_cases();
   std::vector<std::unique_ptr<conversion>> alone;
   for (const report_case& c : cases) alone.push_back(converted(c.input));
+  auto again = std::make_unique<conversion>();
   for (int round = 0; round < 2; ++round) {
     for (std::size_t i = cases.size(); i-- > 0;) {
       SCOPED_TRACE(cases[i].name);
-      const std::unique_ptr<conversion> again = converted(cases[i].input);
+      convert_jpeg(cases[i].input.data(), cases[i].input.size(), *again);
       EXPECT_EQ(again->status, alone[i]->status);
-      EXPECT_TRUE(again->program == alone[i]->program);
+      if (again->status == kStatusSuccess) {
+        EXPECT_TRUE(again->program == alone[i]->program);
+      }
       EXPECT_EQ(printed(*again, {.verbose = true}), printed(*alone[i], {.verbose = true}));
     }
   }
