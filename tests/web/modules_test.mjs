@@ -376,13 +376,6 @@ test('one instance of the converter serves every photo', async () => {
     instances += 1;
     return instantiate(...args);
   };
-  let own;
-  try {
-    own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
-  } finally {
-    WebAssembly.instantiate = instantiate;
-  }
-  assert.equal(instances, 1);
   const photos = [
     fs.readFileSync(photo_file),
     new TextEncoder().encode('not a photo'),
@@ -391,13 +384,19 @@ test('one instance of the converter serves every photo', async () => {
   ];
   const alone = [];
   for (const photo of photos) alone.push(await converter.convert(new Uint8Array(photo), ['-v']));
-  for (let round = 0; round < 2; round += 1) {
-    for (const [i, photo] of photos.entries()) {
-      const got = await own.convert(new Uint8Array(photo), ['-v']);
-      assert.deepEqual(got, alone[i], `photo ${i}`);
+  try {
+    const own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+    assert.equal(instances, 1);
+    for (let round = 0; round < 2; round += 1) {
+      for (const [i, photo] of photos.entries()) {
+        const got = await own.convert(new Uint8Array(photo), ['-v']);
+        assert.deepEqual(got, alone[i], `photo ${i}`);
+      }
     }
+    assert.equal(instances, 1);
+  } finally {
+    WebAssembly.instantiate = instantiate;
   }
-  assert.equal(instances, 1);
   assert.deepEqual([alone[0].report.width, alone[0].report.height, alone[0].report.shrunk, alone[0].report.percent],
     [900, 600, true, 33]);
   assert.equal(alone[1].status, 255);
