@@ -7,9 +7,11 @@ DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 # prepare.sh's: ImageMagick, with the sRGB profile (icc-profiles-free) and a
-# standard CMYK one (Ghostscript's, libgs-common) it converts photos through;
-# its tests make photos in other colour spaces with colord-data's profiles.
-PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common
+# standard CMYK one (Ghostscript's, libgs-common) it converts photos through,
+# and libheif's own decoder (libheif-examples), which keeps a HEIC's or an
+# AVIF's colour profile; its tests make photos in other colour spaces with
+# colord-data's profiles.
+PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common libheif-examples
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541 strace curl
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core

@@ -19,7 +19,9 @@ while [ $# -gt 0 ]; do
         'at once, into NAME.prg in OUTPUT (by default PHOTOS). A failed photo leaves no' \
         'file and is listed at the end with its exit status; the script then ends with 1.' \
         "$usage" \
-        '  --prepare   prepare each photo first with prepare.sh (beside this script)' \
+        '  --prepare   prepare each photo first with prepare.sh (beside this script), and' \
+        '              take every picture it reads: .heic .heif .avif .png .webp .gif .tif' \
+        '              .tiff .bmp too (without, they are named and left)' \
         '  --jobs N    N conversions at once (default: one per processor)'
       exit 0 ;;
     --prepare) prepare="$(dirname "$0")/prepare.sh"; shift ;;
@@ -111,11 +113,24 @@ trap 'rm -rf -- "$scratch"' EXIT
 log="$scratch/failed"
 : > "$log"
 
+# The files in folder $1 that end in .$2, .$3... (in any case), in byte
+# order, each ended by a zero byte.
+pictures_in() {
+  local folder=$1 ending name_tests=()
+  shift
+  for ending in "$@"; do name_tests+=(-o -iname "*.$ending"); done
+  find "$folder" -maxdepth 1 -type f \( "${name_tests[@]:1}" \) -print0 | LC_ALL=C sort -z
+}
+# The pictures other than JPEGs that prepare.sh reads (ImageMagick, and
+# libheif for HEIF's), as their files end.
+others='heic heif avif png webp gif tif tiff bmp'
+
 # NAME.jpg and NAME.jpeg (or NAME.JPG) would both become NAME.prg: the first
 # of them in byte order is converted, and each later one is a failure that
 # names the program it would have replaced.
 photo_list=()
 declare -A program_from
+# shellcheck disable=SC2086  # the endings, word by word
 while IFS= read -r -d '' photo; do
   name=${photo##*/}
   program=${name%.*}.prg
@@ -126,11 +141,25 @@ while IFS= read -r -d '' photo; do
     program_from[$program]=$name
     photo_list+=("$photo")
   fi
-done < <(find "$photos" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0 |
-  LC_ALL=C sort -z)
+done < <(pictures_in "$photos" jpg jpeg ${prepare:+$others})
 count=$((${#photo_list[@]} + $(wc -l < "$log")))
+# Without --prepare the other pictures are not the converter's: named, so
+# that none is left out without a word.
+if [ -z "$prepare" ]; then
+  left=()
+  # shellcheck disable=SC2086  # the endings, word by word
+  while IFS= read -r -d '' photo; do left+=("${photo##*/}"); done < <(pictures_in "$photos" $others)
+  if [ "${#left[@]}" -gt 0 ]; then
+    names=$(printf ', %s' "${left[@]}")
+    echo "convert-folder.sh: ${#left[@]} left for --prepare, which converts them too: ${names#, }" >&2
+  fi
+fi
 if [ "$count" -eq 0 ]; then
-  echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
+  if [ -n "$prepare" ]; then
+    echo "convert-folder.sh: no picture prepare.sh reads (.jpg .jpeg .${others// / .}) in $photos" >&2
+  else
+    echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
+  fi
   exit 1
 fi
 converted=0

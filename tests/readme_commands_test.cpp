@@ -71,7 +71,7 @@ const std::set<std::string>& run_here() {
       "build/tilecast-disk ~/c64/pictures.d64 ~/c64/*.prg",
       "curl -X POST -H 'Content-Type: application/octet-stream' --data-binary @grace_hopper.prg "
       "http://ultimate64/v1/runners:run_prg",
-      "examples/prepare.sh photo.jpg | tilecast > photo.prg",
+      "examples/prepare.sh photo.jpg > photo-prepared.jpg && tilecast < photo-prepared.jpg > photo.prg",
       "examples/prepare.sh --crop 1200x750+400+0 --brightness 10 --saturation=120 photo.jpg > photo-prepared.jpg",
       "examples/convert-folder.sh ~/photos ~/c64",
       "tilecast < photo.jpg > .photo.prg.tmp && mv .photo.prg.tmp photo.prg || rm -f .photo.prg.tmp",

@@ -21,6 +21,7 @@
 #include "support/run_tool.h"
 #include "support/test_inputs.h"
 #include "types.h"
+#include "view/png_encoder.h"
 #include "view/screen_decoder.h"
 
 namespace tilecast {
@@ -31,6 +32,10 @@ using testing::bytes;
 using testing::jpeg_recipe;
 using testing::rgb;
 using testing::tool_result;
+
+const std::string kUnreadable =
+    "prepare.sh: it is no picture ImageMagick reads, or damaged, or beyond its resource limits here"
+    " (identify -list resource)\n";
 
 const std::string kUsage =
     "Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]"
@@ -108,6 +113,12 @@ const crop_case kCropCases[] = {
     {"placed, height rounded up", 900, 700, {"--crop", "801x501+99+199"}, 99, 199, 900, 700},
     {"placed, height rounded down", 900, 700, {"--crop", "803x501+0+0"}, 0, 0, 803, 501},
     {"placed, small", 900, 700, {"--crop", "48x30+10+20"}, 10, 20, 58, 50},
+    // A phone's 108 and 200 megapixel photos, beyond what ImageMagick may
+    // hold whole under Debian's limits.
+    {"108 megapixels", 12000, 9000, {}, 0, 500, 12000, 8000},
+    {"108 megapixels, placed", 12000, 9000, {"--crop", "6403x4002+4001+2999"}, 4001, 2999, 10404, 7001},
+    {"200 megapixels", 16320, 12240, {}, 0, 680, 16320, 10880},
+    {"a panorama wider than ImageMagick's limit", 20000, 2000, {}, 8400, 0, 11600, 2000},
 };
 
 TEST(Prepare, FillsTheScreenWithTheChosenPart) {
@@ -495,7 +506,7 @@ TEST(Prepare, WritesNothingForAFileThatIsNoPicture) {
   testing::write_file(path, testing::text_bytes("this is no JPEG\n"));
   const tool_result result = prepare(path);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("prepare.sh: cannot read the size of " + path.string() + "\n"))
+  EXPECT_TRUE(result.err.ends_with("prepare.sh: cannot read the size of " + path.string() + "\n" + kUnreadable))
       << result.err;
   EXPECT_TRUE(result.out.empty());
 }
@@ -559,6 +570,45 @@ TEST(Prepare, BringsAPhotoIntoSrgbThroughItsProfile) {
   }
 }
 
+// A phone's HEIC, or an AVIF, carries its colour profile inside the file
+// (an iPhone's Display P3); made here by libheif's encoder from the JPEG that
+// carries the profile, it must come out as that JPEG does.
+TEST(Prepare, BringsAHeicOrAnAvifIntoSrgbThroughItsProfile) {
+  testing::temp_folder folder;
+  const auto profile_of = [&](const fs::path& picture) {
+    return testing::run_tool("/usr/bin/env", {}, {"convert", picture.string(), "icc:-"}).out;
+  };
+  int made = 0;
+  for (const testing::profiled_photo& jpeg : testing::profiled_photos(TILECAST_EXAMPLE_PHOTO, folder.path())) {
+    if (jpeg.space != "Adobe RGB" && jpeg.space != "Display P3") continue;
+    const bytes profile = profile_of(jpeg.path);
+    ASSERT_GT(profile.size(), 128u) << jpeg.space;
+    const bytes from_jpeg = prepared_file(jpeg.path);
+    ASSERT_FALSE(from_jpeg.empty()) << jpeg.space;
+    for (const char* ending : {".heic", ".avif"}) {
+      fs::path heif = jpeg.path;
+      heif.replace_extension(ending);
+      const std::string name = jpeg.space + " " + ending;
+      const tool_result encoded = testing::run_tool(
+          "/usr/bin/env", {}, {"heif-enc", "--quality", "90", jpeg.path.string(), "--output", heif.string()});
+      ASSERT_EQ(encoded.status, 0) << name << ": " << encoded.err;
+      // The file holds the profile itself, byte for byte: libheif's decoder
+      // hands it back.
+      const fs::path decoded = folder.path() / "decoded.png";
+      const tool_result back =
+          testing::run_tool("/usr/bin/env", {}, {"heif-convert", "--quiet", heif.string(), decoded.string()});
+      ASSERT_EQ(back.status, 0) << name << ": " << back.err;
+      EXPECT_TRUE(profile_of(decoded) == profile) << name;
+      const double difference = testing::mean_delta_e(prepared_file(heif), from_jpeg);
+      std::printf("prepare.sh, %-16s mean colour difference to the same JPEG's: %.2f\n", name.c_str(), difference);
+      EXPECT_GE(difference, 0) << name;
+      EXPECT_LT(difference, 2) << name;
+      ++made;
+    }
+  }
+  EXPECT_EQ(made, 4);
+}
+
 TEST(Prepare, KeepsAGreyPhotoGrey) {
   testing::temp_folder folder;
   jpeg_recipe grey = gradient(640, 400);
@@ -617,6 +667,35 @@ TEST(Prepare, TakesEveryFormatImageMagickReads) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_TRUE(both.out == first.out);
+}
+
+// A picture that ImageMagick may not hold whole here (Debian's limits: 16000
+// pixels a side, and memory for less than 108 megapixels) and that cannot be
+// read shrunk, as a JPEG can, is refused in words, with nothing on standard
+// output: not the part ImageMagick had read when its memory ran out.
+TEST(Prepare, RefusesAPictureBeyondImageMagicksLimitsInWords) {
+  testing::temp_folder folder;
+  const struct {
+    const char* name;
+    int width, height;
+    std::string before, after;  // the photo's name in between
+  } cases[] = {
+      {"strip.png", 17000, 8, "prepare.sh: cannot read the size of ", "\n" + kUnreadable},
+      {"big.png", 12000, 9000, "prepare.sh: ",
+       ", 12000x9000, is more than ImageMagick's resource limits here let it hold\n"
+       "prepare.sh: as a JPEG, it would be read shrunk; or make it smaller first\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path photo = folder.path() / c.name;
+    rgb_image plain{c.width, c.height, bytes(std::size_t{3} * c.width * c.height, 200)};
+    testing::write_file(photo, encode_png(plain));
+    plain = {};
+    const tool_result result = prepare(photo);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_TRUE(result.out.empty()) << c.name << ": " << result.out.size() << " bytes";
+    EXPECT_TRUE(result.err.ends_with(c.before + photo.string() + c.after)) << result.err;
+    fs::remove(photo);
+  }
 }
 
 // The screen is black around the picture: a transparent part is too, and a

@@ -24,7 +24,7 @@ import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
 import { picture_kind } from '../../web/shared/photo_kind.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
-import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
+import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/shared/settings.mjs';
@@ -51,9 +51,13 @@ function made_photo(name, ...args) {
 }
 
 // A 900 by 600 photo, the one examples/prepare.sh is run on; the recipe's
-// line names it photo.jpg, beside a link to the examples.
+// line names it photo.jpg, in a folder laid out as a clone after make: the
+// examples and build/tilecast (the native converter, TILECAST_EXECUTABLE).
 const photo_file = made_photo('photo.jpg', '-size', '900x600', 'gradient:#c04020-#2040c0');
 fs.symlinkSync(path.join(source, 'examples'), path.join(scratch, 'examples'));
+const tilecast = process.env.TILECAST_EXECUTABLE || path.join(source, 'build/tilecast');
+fs.mkdirSync(path.join(scratch, 'build'));
+fs.symlinkSync(tilecast, path.join(scratch, 'build/tilecast'));
 
 test('the default crop is the largest 8:5 part, placed as fill-frame.sh places it', () => {
   const cases = [
@@ -225,8 +229,9 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
     assert.deepEqual(read_fragment(fragment).tone, settings.tone, `${name} ${typed}`);
     const line = recipe(settings, photo);
     const words = written === null ? '' : ` --${name} ${written}`;
-    assert.equal(line, `examples/prepare.sh${words} photo.jpg | tilecast > photo.prg`, `${name} ${typed}`);
-    const prepared = run('sh', ['-c', line.split(' | ')[0]], { cwd: scratch });
+    assert.equal(line, `examples/prepare.sh${words} photo.jpg > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > photo.prg`,
+      `${name} ${typed}`);
+    const prepared = run('sh', ['-c', line.split(' && ')[0]], { cwd: scratch });
     assert.equal(prepared.status, 0, `${line}: ${prepared.stderr}`);
   }
 });
@@ -234,13 +239,19 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
 test('the recipe names what differs from the defaults', () => {
   const photo = { name: 'photo.jpg', width: 4000, height: 3000 };
   const defaults = { crop: default_crop(4000, 3000), tone: neutral_tone(), as_is: false };
-  assert.equal(recipe(defaults, photo), 'examples/prepare.sh photo.jpg | tilecast > photo.prg');
+  const then = (program) => ` > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > ${program}`;
+  assert.equal(recipe(defaults, photo), `examples/prepare.sh photo.jpg${then('photo.prg')}`);
   assert.equal(
     recipe({ crop: { x: 40, y: 300, width: 1200, height: 750 }, tone: { ...neutral_tone(), brightness: -10, gamma: 1.25 } }, photo),
-    'examples/prepare.sh --crop 1200x750+40+300 --brightness -10 --gamma 1.25 photo.jpg | tilecast > photo.prg');
-  assert.equal(recipe({ ...defaults, as_is: true }, photo), 'tilecast < photo.jpg > photo.prg');
+    `examples/prepare.sh --crop 1200x750+40+300 --brightness -10 --gamma 1.25 photo.jpg${then('photo.prg')}`);
+  assert.equal(recipe({ ...defaults, as_is: true }, photo), 'build/tilecast < photo.jpg > photo.prg');
   assert.equal(recipe(defaults, { ...photo, name: "Tom's holiday.JPEG" }),
-    "examples/prepare.sh 'Tom'\\''s holiday.JPEG' | tilecast > 'Tom'\\''s holiday.prg'");
+    "examples/prepare.sh 'Tom'\\''s holiday.JPEG' > 'Tom'\\''s holiday-prepared.jpg' && " +
+    "build/tilecast < 'Tom'\\''s holiday-prepared.jpg' > 'Tom'\\''s holiday.prg'");
+  // With the Debian package, the installed converter and the installed script.
+  assert.equal(recipe(defaults, photo, kInstalled),
+    '/usr/share/doc/tilecast/examples/prepare.sh photo.jpg > photo-prepared.jpg && tilecast < photo-prepared.jpg > photo.prg');
+  assert.equal(recipe({ ...defaults, as_is: true }, photo, kInstalled), 'tilecast < photo.jpg > photo.prg');
   assert.equal(shell_word('-n.jpg'), './-n.jpg');
   assert.equal(shell_word('a$b.jpg'), "'a$b.jpg'");
   assert.equal(prepared_name('photo.jpg'), 'photo-prepared.jpg');
@@ -259,7 +270,34 @@ test('the recipe names what differs from the defaults', () => {
     assert.equal(prepared_name(file), prepared, file);
   }
   assert.equal(recipe(defaults, { ...photo, name: 'screenshot.png' }),
-    'examples/prepare.sh screenshot.png | tilecast > screenshot.prg');
+    'examples/prepare.sh screenshot.png > screenshot-prepared.jpg && build/tilecast < screenshot-prepared.jpg > screenshot.prg');
+});
+
+// The line as printed, in a clone after make, in each shell people have:
+// it writes the program the native steps make, and where prepare.sh fails
+// (a photo that is no picture) it fails too and leaves no program.
+test('the recipe runs as printed in a clone, and fails where prepare.sh fails', () => {
+  const photo = { name: 'photo.jpg', width: 900, height: 600 };
+  const settings = { crop: { x: 100, y: 50, width: 640, height: 400 }, tone: { ...neutral_tone(), contrast: 20 }, as_is: false };
+  const by_hand = run('examples/prepare.sh', ['--crop', '640x400+100+50', '--contrast', '20', 'photo.jpg'], { cwd: scratch });
+  assert.equal(by_hand.status, 0, String(by_hand.stderr));
+  const expected = run(tilecast, [], { input: by_hand.stdout });
+  assert.equal(expected.stdout.length, 22337);
+  const as_is = run(tilecast, [], { input: fs.readFileSync(photo_file) });
+  fs.writeFileSync(path.join(scratch, 'notes.jpg'), 'this is no picture\n');
+  const program = path.join(scratch, 'photo.prg'), no_program = path.join(scratch, 'notes.prg');
+  for (const shell of ['sh', 'dash', 'bash']) {
+    for (const [line, made] of [[recipe(settings, photo), expected.stdout], [recipe({ ...settings, as_is: true }, photo), as_is.stdout]]) {
+      fs.rmSync(program, { force: true });
+      const ran = run(shell, ['-c', line], { cwd: scratch });
+      assert.equal(ran.status, 0, `${shell}: ${line}: ${ran.stderr}`);
+      assert.ok(fs.readFileSync(program).equals(made), `${shell}: ${line}`);
+    }
+    const failed = run(shell, ['-c', recipe(settings, { ...photo, name: 'notes.jpg' })], { cwd: scratch });
+    assert.notEqual(failed.status, 0, shell);
+    assert.match(String(failed.stderr), /prepare\.sh: cannot read the size of notes\.jpg/, shell);
+    assert.equal(fs.existsSync(no_program), false, `${shell}: a program was left`);
+  }
 });
 
 test('a picture\'s kind is told by its first bytes, whatever its name', () => {

@@ -291,7 +291,7 @@ TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
   for (const char* part : {".crop_box", ".crop_hint", ".tone"}) EXPECT_EQ(value(std::string("undrawn.after") + part), "true") << part;
   EXPECT_EQ(value("undrawn.after.as_is.disabled"), "false");
   EXPECT_EQ(value("undrawn.after.as_is_words"), "null");
-  EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg | tilecast > a.prg"));
+  EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg > a-prepared.jpg && build/tilecast < a-prepared.jpg > a.prg"));
 }
 
 // A photo stored turned: "As it is" says that the converter then takes it
@@ -299,9 +299,14 @@ TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
 // not said to use ImageMagick.
 TEST_F(SecondRound, AsItIsSaysAPhotoStoredTurnedStaysSo) {
   EXPECT_TRUE(has(value("turned.as_is.as_is_words"), "without turning it upright")) << value("turned.as_is.as_is_words");
-  EXPECT_EQ(value("turned.as_is.recipe"), "The same on the command line: tilecast < turned.jpg > turned.prg Copy");
+  EXPECT_EQ(value("turned.as_is.recipe"),
+            "The same on the command line, in a clone of tilecast's repository after make: build/tilecast < turned.jpg >"
+            " turned.prg Copy With the Debian package installed: tilecast < turned.jpg > turned.prg");
   EXPECT_EQ(value("turned.back.recipe"),
-            "The same look on the command line, with ImageMagick: examples/prepare.sh turned.jpg | tilecast > turned.prg Copy");
+            "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository"
+            " after make: examples/prepare.sh turned.jpg > turned-prepared.jpg && build/tilecast < turned-prepared.jpg >"
+            " turned.prg Copy With the Debian package installed: /usr/share/doc/tilecast/examples/prepare.sh turned.jpg >"
+            " turned-prepared.jpg && tilecast < turned-prepared.jpg > turned.prg");
   EXPECT_EQ(value("undrawn.after.as_is_words"), "null") << "a photo stored upright has nothing to be told";
 }
 

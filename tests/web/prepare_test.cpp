@@ -37,7 +37,7 @@ constexpr int kHeight = 200;
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
   run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs"};
-  run.env = {"TILECAST_WEB_SITE=" + testing::web_site()};
+  run.env = {"TILECAST_WEB_SITE=" + testing::web_site(), std::string("TILECAST_EXECUTABLE=") + TILECAST_EXECUTABLE};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
 }
@@ -579,7 +579,7 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
   const std::string shown = step("as-is");
   EXPECT_NE(shown.find("\"as_is\": true"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"prepared_offered\": false"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\"recipe\": \"tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"recipe\": \"build/tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
   const bytes download = testing::read_file(out() / "as-is" / "download.prg");
   EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
 }
@@ -616,7 +616,8 @@ TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
        {"\"state\": \"converted\"", "\"as_is\": false", "\"as_is_offered\": false", "\"prepared_offered\": true",
         "\"as_is_why\": \"This is a PNG picture, not a JPEG,", "\"program_name\": \"screenshot.prg\"",
         "\"prepared_name\": \"screenshot-prepared.jpg\"",
-        "\"recipe\": \"examples/prepare.sh screenshot.png | tilecast > screenshot.prg\"",
+        "\"recipe\": \"examples/prepare.sh screenshot.png > screenshot-prepared.jpg && "
+        "build/tilecast < screenshot-prepared.jpg > screenshot.prg\"",
         "\"names\": [\n      \"grace-hopper\",\n      \"screenshot\"\n    ]"}) {
     EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
   }
@@ -646,7 +647,8 @@ TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
     EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
   }
   EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << moved;
-  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
+  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg > grace_hopper-prepared.jpg && "
+                        "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg"),
             std::string::npos) << moved;
   EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
                testing::read_file(out() / "portrait" / "download.prg"));
@@ -701,7 +703,8 @@ TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
-                         " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
+                         " grace_hopper.jpg > grace_hopper-prepared.jpg && build/tilecast < grace_hopper-prepared.jpg"
+                         " > grace_hopper.prg\""),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;

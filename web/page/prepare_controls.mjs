@@ -6,7 +6,7 @@
 import { describe as describe_crop } from '../shared/crop_geometry.mjs';
 import { make_cropper } from './cropper.mjs';
 import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
-import { prepared_name, recipe } from '../shared/recipe.mjs';
+import { kInstalled, prepared_name, recipe } from '../shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, write_fragment,
 } from '../shared/settings.mjs';
@@ -36,14 +36,17 @@ function as_is_words({ offered, drawn, kind, undrawn, orientation }) {
   return '';
 }
 
-// The command line that gives the same, or none: the prepared photo's line
-// runs ImageMagick (in examples/prepare.sh); the photo as it is goes to
-// tilecast alone.
-function show_recipe(line, as_is) {
-  $('recipe').textContent = line;
-  $('recipe-line').hidden = line === '';
-  $('recipe-words').textContent = as_is ? 'The same on the command line:'
-    : 'The same look on the command line, with ImageMagick:';
+// The command line that gives the same, or none (`settings` null): the
+// prepared photo's line runs ImageMagick (in examples/prepare.sh); the photo
+// as it is goes to tilecast alone. Each as typed in a clone of the
+// repository, and with the Debian package installed.
+function show_recipe(settings, photo) {
+  $('recipe').textContent = settings ? recipe(settings, photo) : '';
+  $('recipe-installed').textContent = settings ? recipe(settings, photo, kInstalled) : '';
+  $('recipe-line').hidden = !settings;
+  $('recipe-words').textContent = settings?.as_is
+    ? "The same on the command line, in a clone of tilecast's repository after make:"
+    : "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository after make:";
 }
 
 // The address follows the settings. Replaced, not pushed: the back button
@@ -202,7 +205,7 @@ export function make_preparation(on_change, on_address = () => {}) {
     $('as-is-why').hidden = words === '';
     if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    show_recipe(!undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '', settings.as_is);
+    show_recipe(!undrawn && (photo || settings.as_is) ? settings : null, photo || file);
     if (holding) return;
     const made_on = photo || (file.bytes === null ? null : { ...file, width: null, height: null });
     show_address(write_fragment(settings, photo && default_crop(photo.width, photo.height), made_on));
