@@ -65,7 +65,9 @@ void keep_warning(j_common_ptr cinfo, int level) {
 // The standard-input source's own steps: a block of up to 4096 bytes at a
 // time; at the end of the file (once something was read) a warning and an
 // end marker in place of the data that is missing.
-void start_source(j_decompress_ptr d) { input_of(reinterpret_cast<j_common_ptr>(d)).source.at_start = true; }
+void start_source(j_decompress_ptr d) {
+  input_of(reinterpret_cast<j_common_ptr>(d)).source.at_start = true;
+}
 
 boolean fill_source(j_decompress_ptr d) {
   counted_source& source = input_of(reinterpret_cast<j_common_ptr>(d)).source;

@@ -1,6 +1,7 @@
 // The converter for the web page: the command line's own conversion call,
 // in one instance for the page's life. The page reads the report as fields
 // (a JSON text) and the messages as the command line prints them.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstddef>
@@ -28,7 +29,7 @@ void add(const char* format, ...) {
   const std::size_t room = report_json.size() - report_size;
   const int length = std::vsnprintf(report_json.data() + report_size, room, format, arguments);
   va_end(arguments);
-  if (length > 0) report_size += static_cast<std::size_t>(length) < room ? length : room - 1;
+  if (length > 0) report_size += std::min(static_cast<std::size_t>(length), room - 1);
 }
 
 // A JSON string of the library's text: quotes, backslashes and control
@@ -140,7 +141,8 @@ const char* tilecast_messages(int verbose, int quiet) {
   messages = message_text{};
   run_messages(result, options, messages);
   if (result.status == kStatusSuccess) closing_messages(true, options, messages);
-  messages.text[messages.size < messages.text.size() ? messages.size : messages.text.size() - 1] = '\0';
+  // The lines stop short of the text's end, so their end has room.
+  messages.text[messages.size] = '\0';
   return messages.text.data();
 }
 

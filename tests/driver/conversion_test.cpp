@@ -68,6 +68,8 @@ struct report_case {
 
 std::vector<report_case> report_cases() {
   const bytes colour = testing::make_jpeg(testing::sized_recipe(640, 480));
+  const bytes grey = testing::make_jpeg(testing::sized_recipe(300, 200, jpeg_kind::greyscale));
+  const bytes half(colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(colour.size() / 2));
   jpeg_recipe progressive = testing::sized_recipe(8, 8);
   progressive.progressive = true;
   jpeg_recipe arithmetic = testing::sized_recipe(8, 8);
@@ -75,10 +77,8 @@ std::vector<report_case> report_cases() {
   constexpr auto none = library_problem::other;
   return {
       {"640x480 colour", colour, 0, true, 640, 480, 24, 41, "", none, refusal::none, "", none},
-      {"greyscale, not shrunk", testing::make_jpeg(testing::sized_recipe(300, 200, jpeg_kind::greyscale)),
-       0, true, 300, 200, 8, 0, "", none, refusal::none, "", none},
-      {"cut short", bytes(colour.begin(), colour.begin() + static_cast<std::ptrdiff_t>(colour.size() / 2)),
-       0, true, 640, 480, 24, 41, "Premature end of JPEG file", library_problem::cut_short,
+      {"greyscale, not shrunk", grey, 0, true, 300, 200, 8, 0, "", none, refusal::none, "", none},
+      {"cut short", half, 0, true, 640, 480, 24, 41, "Premature end of JPEG file", library_problem::cut_short,
        refusal::none, "", none},
       {"claimed beyond its data", claimed(testing::sized_recipe(8, 8), 2000, 1500), 0, true, 2000,
        1500, 24, 13, "Corrupt JPEG data: premature end of data segment", library_problem::damaged,
@@ -90,8 +90,8 @@ std::vector<report_case> report_cases() {
       {"start marker alone", {0xFF, 0xD8}, 255, false, 0, 0, 0, 0, "Premature end of JPEG file",
        library_problem::cut_short, refusal::library, "JPEG datastream contains no image",
        library_problem::no_image},
-      {"CMYK", testing::make_jpeg(testing::sized_recipe(64, 48, jpeg_kind::cmyk)), 255, true, 64, 48,
-       32, 0, "", none, refusal::library, "Unsupported color conversion request",
+      {"CMYK", testing::make_jpeg(testing::sized_recipe(64, 48, jpeg_kind::cmyk)), 255, true, 64,
+       48, 32, 0, "", none, refusal::library, "Unsupported color conversion request",
        library_problem::colour_conversion},
       {"progressive, claimed 65500x65500", claimed(progressive, 65500, 65500), 1, false, 0, 0, 0, 0,
        "", none, refusal::allocation, "", none},

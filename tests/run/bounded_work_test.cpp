@@ -62,8 +62,9 @@ std::vector<slow_case> slow_cases() {
        "65500x65500x24\r\n", kCut, too_little(65500, 65500)},
       // Every scan walks its component's blocks again, however few bytes
       // it has.
-      {"progressive, 1000 scans, claiming 18900x18900", claimed(small(true, false), 18900, 18900, 1000),
-       "18900x18900x24\r\n", kCut, too_little(18900, 18900)},
+      {"progressive, 1000 scans, claiming 18900x18900",
+       claimed(small(true, false), 18900, 18900, 1000), "18900x18900x24\r\n", kCut,
+       too_little(18900, 18900)},
       {"progressive, 5000 scans, claiming 4096x4096", claimed(small(true, false), 4096, 4096, 5000),
        "4096x4096x24\r\n", kCut, too_little(4096, 4096)},
       {"progressive arithmetic, 1000 scans, claiming 8000x8000",
