@@ -1,12 +1,17 @@
 #!/bin/bash
 # Converts every .jpg and .jpeg photo in a folder to a .prg, several at once.
-# Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
+# Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS, made if missing)
 set -eu
 
-usage='Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders'
+usage='Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]'
 refuse() {
   [ -n "$1" ] && printf 'convert-folder.sh: %s\n' "$1" >&2
   printf '%s\n' "$usage" >&2
+  exit 2
+}
+# A folder that is not there, or not a folder: named, without the usage.
+fail() {
+  printf 'convert-folder.sh: %s\n' "$1" >&2
   exit 2
 }
 
@@ -18,6 +23,7 @@ while [ $# -gt 0 ]; do
         'Converts every .jpg and .jpeg photo in PHOTOS (any case) with tilecast, several' \
         'at once, into NAME.prg in OUTPUT (by default PHOTOS). A failed photo leaves no' \
         'file and is listed at the end with its exit status; the script then ends with 1.' \
+        'OUTPUT is made if it does not exist.' \
         "$usage" \
         '  --prepare   prepare each photo first with prepare.sh (beside this script), and' \
         '              take every picture it reads: .heic .heif .avif .png .webp .gif .tif' \
@@ -35,11 +41,22 @@ done
 case $jobs in
   '' | *[!0-9]* | 0*) refuse "--jobs takes a whole number from 1, not '$jobs'" ;;
 esac
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || [ ! -d "${2:-$1}" ]; then
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   refuse ''
 fi
 photos=$1
 output=${2:-$1}
+# An option after PHOTOS would otherwise be made into the output folder.
+case $output in
+  -?*) [ -d "$output" ] || refuse "options come before PHOTOS: $output" ;;
+esac
+if [ ! -e "$photos" ]; then
+  fail "the photos' folder $photos does not exist"
+elif [ ! -d "$photos" ]; then
+  fail "$photos is not a folder"
+elif [ -e "$output" ] && [ ! -d "$output" ]; then
+  fail "$output is not a folder"
+fi
 # tilecast on the PATH, or else the build in the repository the script is in.
 tilecast=$(command -v tilecast || true)
 built="$(dirname "$0")/../build/tilecast"
@@ -161,6 +178,11 @@ if [ "$count" -eq 0 ]; then
     echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
   fi
   exit 1
+fi
+if [ ! -d "$output" ]; then
+  if ! made=$(mkdir -p -- "$output" 2>&1); then
+    fail "cannot make the output folder $output: ${made##*: }"
+  fi
 fi
 converted=0
 if [ "${#photo_list[@]}" -gt 0 ]; then

@@ -145,15 +145,16 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
   const testing::readme_checkout checkout(TILECAST_SOURCE_DIR, kBuildDir);
   const fs::path photos = checkout.home() / "photos";
   const fs::path programs = checkout.home() / "c64";
-  fs::create_directories(photos);
-  fs::create_directories(programs);
+  fs::create_directories(photos);  // the programs' folder the script makes
   const std::map<std::string, bytes> files = {
       {"IMG_0001.JPG", testing::make_jpeg(testing::sized_recipe(640, 480))},
       {"trip.JPG", testing::make_jpeg(testing::sized_recipe(300, 200))},
       {"trip.jpeg", testing::make_jpeg(testing::sized_recipe(200, 300))},
       {"-dash.jpg", testing::make_jpeg(testing::sized_recipe(120, 90))},
-      {"holiday-in-rome-1.jpg", testing::make_jpeg(testing::sized_recipe(400, 250))},
-      {"holiday-in-rome-2.jpg", testing::make_jpeg(testing::sized_recipe(250, 400))},
+      {"holiday-in-rome-beach.jpg", testing::make_jpeg(testing::sized_recipe(400, 250))},
+      {"holiday-in-rome-forum.jpg", testing::make_jpeg(testing::sized_recipe(250, 400))},
+      {"IMG-20231224-WA0001.jpg", testing::make_jpeg(testing::sized_recipe(200, 150))},
+      {"IMG-20231224-WA0002.jpg", testing::make_jpeg(testing::sized_recipe(150, 200))},
       {"broken.jpg", testing::text_bytes("this is no JPEG\n")},
   };
   for (const auto& [name, content] : files) testing::write_file(photos / name, content);
@@ -172,18 +173,18 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
 
   const tool_result conversion = checkout.run(convert_line, env);
   EXPECT_EQ(conversion.status, 1);
-  EXPECT_NE(conversion.err.find("convert-folder.sh: 2 of 7 photos failed:\n"), std::string::npos) << conversion.err;
+  EXPECT_NE(conversion.err.find("convert-folder.sh: 2 of 9 photos failed:\n"), std::string::npos) << conversion.err;
   EXPECT_NE(conversion.err.find("\nbroken.jpg: prepare.sh exit status 1\n"), std::string::npos) << conversion.err;
   EXPECT_NE(conversion.err.find("\ntrip.jpeg: would overwrite trip.prg, the program of trip.JPG\n"),
             std::string::npos)
       << conversion.err;
   EXPECT_EQ(testing::folder_names(programs),
-            (std::set<std::string>{"-dash.prg", "IMG_0001.prg", "holiday-in-rome-1.prg", "holiday-in-rome-2.prg",
-                                   "trip.prg"}));
+            (std::set<std::string>{"-dash.prg", "IMG-20231224-WA0001.prg", "IMG-20231224-WA0002.prg", "IMG_0001.prg",
+                                   "holiday-in-rome-beach.prg", "holiday-in-rome-forum.prg", "trip.prg"}));
   EXPECT_TRUE(testing::read_file(programs / "IMG_0001.prg") == converted(prepared(photos / "IMG_0001.JPG").out).out);
 
-  const std::string rome_1 = (programs / "holiday-in-rome-1.prg").string();
-  const std::string rome_2 = (programs / "holiday-in-rome-2.prg").string();
+  const std::string rome_1 = (programs / "holiday-in-rome-beach.prg").string();
+  const std::string rome_2 = (programs / "holiday-in-rome-forum.prg").string();
   const tool_result clash = checkout.run(disk_line, env);
   EXPECT_EQ(clash.status, 1);
   EXPECT_EQ(clash.err, "tilecast-disk: " + rome_1 + " and " + rome_2 +
@@ -191,12 +192,13 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
                            "rename one of them\n");
   EXPECT_FALSE(fs::exists(programs / "pictures.d64"));
 
-  fs::rename(rome_2, programs / "rome-2.prg");
+  fs::rename(rome_2, programs / "rome-forum.prg");
   const tool_result disk = checkout.run(disk_line, env);
   ASSERT_EQ(disk.status, 0) << disk.err;
   EXPECT_EQ(disk.err, "");
   std::vector<testing::named_program> on_disk;
-  for (const char* name : {"-dash.prg", "IMG_0001.prg", "holiday-in-rome-1.prg", "rome-2.prg", "trip.prg"}) {
+  for (const char* name : {"-dash.prg", "IMG-20231224-WA0001.prg", "IMG-20231224-WA0002.prg", "IMG_0001.prg",
+                           "holiday-in-rome-beach.prg", "rome-forum.prg", "trip.prg"}) {
     on_disk.push_back({name_from_photo(name), testing::read_file(programs / name)});
   }
   std::string fault;

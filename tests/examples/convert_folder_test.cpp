@@ -37,7 +37,7 @@ tool_result run_script(std::vector<std::string> args) {
 }
 
 const std::string kUsage =
-    "Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders\n";
+    "Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]\n";
 
 bytes photo(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
   jpeg_recipe recipe;
@@ -128,10 +128,14 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
   };
   const refusal refusals[] = {
       {{}, 2, kUsage},
-      {{folder + "/missing"}, 2, kUsage},
-      {{folder, folder + "/missing"}, 2, kUsage},
+      {{folder + "/missing"}, 2, "convert-folder.sh: the photos' folder " + folder + "/missing does not exist\n"},
+      {{folder + "/missing", folder}, 2, "convert-folder.sh: the photos' folder " + folder + "/missing does not exist\n"},
+      {{TILECAST_FOLDER_SCRIPT, folder}, 2, std::string("convert-folder.sh: ") + TILECAST_FOLDER_SCRIPT + " is not a folder\n"},
+      {{folder, TILECAST_FOLDER_SCRIPT}, 2, std::string("convert-folder.sh: ") + TILECAST_FOLDER_SCRIPT + " is not a folder\n"},
+      // Nothing to convert: the missing output folder is not made.
+      {{folder, folder + "/missing"}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
       {{"--prepare"}, 2, kUsage},
-      {{folder, "--prepare"}, 2, kUsage},
+      {{folder, "--prepare"}, 2, "convert-folder.sh: options come before PHOTOS: --prepare\n" + kUsage},
       {{"--jobs", "0", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not '0'\n" + kUsage},
       {{"--jobs=x", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not 'x'\n" + kUsage},
       {{"--jobs"}, 2, "convert-folder.sh: --jobs needs a value\n" + kUsage},
@@ -147,6 +151,28 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
     EXPECT_EQ(result.err, r.err);
   }
   EXPECT_TRUE(testing::folder_names(empty.path()).empty());
+}
+
+// README's line names an output folder that a first run has not made yet.
+TEST(ConvertFolder, MakesAMissingOutputFolder) {
+  testing::temp_folder root;
+  const fs::path photos = root.path() / "photos";
+  fs::create_directory(photos);
+  const bytes jpeg = photo(90, 60);
+  testing::write_file(photos / "a.jpg", jpeg);
+  const fs::path output = root.path() / "c64" / "pictures";
+  const tool_result made = run_script({photos.string(), output.string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(testing::read_file(output / "a.prg"), converted(jpeg));
+  EXPECT_EQ(testing::folder_names(output), std::set<std::string>{"a.prg"});
+
+  // One that cannot be made is named, with the system's reason.
+  const std::string under_a_file = (photos / "a.jpg" / "out").string();
+  const tool_result refused = run_script({photos.string(), under_a_file});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "convert-folder.sh: cannot make the output folder " + under_a_file + ": Not a directory\n");
+  EXPECT_EQ(testing::folder_names(photos), std::set<std::string>{"a.jpg"});
 }
 
 TEST(ConvertFolder, KeepsTheFirstOfTwoPhotosThatWouldMakeOneProgram) {

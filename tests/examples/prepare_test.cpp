@@ -557,8 +557,11 @@ TEST(Prepare, BringsAPhotoIntoSrgbThroughItsProfile) {
                              "-quality", "95", bare_cmyk.string()}),
             "");
   photos.push_back({"CMYK without a profile", bare_cmyk});
+  // Without black point compensation the print profile's black, far lighter
+  // than the screen's, lifts every dark tone: a CMYK photo without a profile
+  // then differs by about 8.6 instead of 2.0.
   const std::pair<std::string, double> kMost[] = {{"Adobe RGB", 4},  {"Display P3", 4}, {"ProPhoto RGB", 4.5},
-                                                  {"CMYK", 12},      {"CMYK without a profile", 12}};
+                                                  {"CMYK", 8},       {"CMYK without a profile", 4}};
   for (const testing::profiled_photo& photo : photos) {
     const double most = std::find_if(std::begin(kMost), std::end(kMost),
                                      [&](const auto& m) { return m.first == photo.space; })->second;

@@ -71,6 +71,44 @@ TEST(Viewer, BadFilesAreRefusedWithTheirReason) {
   }
 }
 
+// An input of no known size is read no further than one byte past a
+// program file: an endless one is refused at once, as a longer file is, and
+// a pipe from the converter still works. (timeout only ends a run that would
+// otherwise never end.)
+TEST(Viewer, EndlessInputEndsAtOnce) {
+  const struct {
+    const char* script;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"exec timeout 60 \"$1\" < /dev/zero", 1,
+       "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
+      {"head -c 50000000 /dev/zero | \"$1\"", 1,
+       "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
+      {"head -c 1200 /dev/zero | \"$1\"", 1, "tilecast-view: not a tilecast program: 1200 bytes, expected 22337\n"},
+      {"\"$2\" < \"$3\" | \"$1\"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const tool_result result = testing::run_tool(
+        "/bin/sh", {}, {"-c", c.script, "sh", TILECAST_VIEW_EXECUTABLE, TILECAST_EXECUTABLE, TILECAST_EXAMPLE_PHOTO});
+    EXPECT_EQ(result.status, c.status) << c.script;
+    EXPECT_EQ(result.err, c.err) << c.script;
+    if (c.status == 0) {
+      EXPECT_EQ(read_png(result.out).width, 640) << c.script;
+    }
+  }
+}
+
+// A longer file is read no further either: its size is the file's own.
+TEST(Viewer, ReadsALongFileOnlyToOneBytePastAProgram) {
+  testing::tool_run run;
+  run.input = bytes(5000000, 0x01);
+  const tool_result result = testing::run_tool(TILECAST_VIEW_EXECUTABLE, run);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tilecast-view: not a tilecast program: 5000000 bytes, expected 22337\n");
+  EXPECT_LE(result.input_consumed, 22338);
+}
+
 TEST(Viewer, FailedWriteIsReported) {
   for (const output_to out : {output_to::dev_full, output_to::closed}) {
     const tool_result result = view(blank_program(), {}, out);

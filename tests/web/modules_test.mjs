@@ -524,7 +524,7 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
     ['Frames That Differ, Everywhere.jpg', 'frames-that-diff'],
-    ['IMG_20240101_123456.JPG', 'img-20240101-123'],
+    ['IMG_20240101_123456.JPG', '20240101-123456'],
     ['photo.jpeg', 'photo'],
     ['photo.JPEG', 'photo'],
     ['scan.jfif', 'scan'],
@@ -541,6 +541,10 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut
     ['caf\u00e9.jpg', 'cafe'],
     ['cafe\u0301.JPEG', 'cafe'],
     ['Stra\u00dfe.jpg', 'strasse'],
+    // Latin Extended-B: Romanian letters with a comma below, the digraphs.
+    ['Timi\u0219oara.jpg', 'timisoara'],
+    ['Constan\u021ba \u0218i \u021aara.jpg', 'constanta-si-tar'],
+    ['\u01c7ubljana \u01c5ep \u01cbego\u0161.heic', 'ljubljana-dzep-n'],
     ['\u6771\u4eac.jpg', '--'],
     ['photo.prg', 'photo'],
   ];
@@ -570,6 +574,40 @@ test('a photo\'s name with newlines and control characters: a dash each', () => 
   for (const [file, name] of cases) {
     assert.equal(photo_program_name(file, writer.name_from_photo), name, JSON.stringify(file));
     assert.equal(writer.check_name(name), '', name);
+  }
+});
+
+// The names phones and messengers give a day's photos start alike: each
+// keeps the number that tells it apart, as tilecast-disk names its program.
+test('a phone\'s photos of one day keep their own names on the disk', () => {
+  const cases = [
+    ['IMG-20231224-WA0001.jpg', '20231224-wa0001'],    // WhatsApp
+    ['PXL_20231224_153012345.jpg', '231224-153012345'], // Pixel
+    ['PXL_20231224_153012345.MP.jpg', '224-153012345-mp'],
+    ['20231224_153012.jpg', '20231224-153012'],        // Samsung: fits, as it is
+    ['20231224_153012(1).jpg', '231224-153012-1-'],
+    ['IMG_1234.HEIC', 'img-1234'],                     // iPhone
+    ['Holiday in Rome 12.jpeg', 'holiday-in-ro-12'],
+  ];
+  for (const [file, name] of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
+    assert.equal(photo_program_name(file.replace(/\.[a-z]+$/i, '.prg'), writer.name_from_photo), name, file);
+  }
+  const families = [
+    (i) => `IMG-20231224-WA000${i}.jpg`,
+    (i) => `PXL_20231224_15301${i}345.jpg`,
+    (i) => `PXL_20231224_1530123${i}5.MP.jpg`,
+    (i) => `20231224_15301${i}.jpg`,
+    (i) => `20231224_153012(${i}).jpg`,
+    (i) => `IMG_123${i}.HEIC`,
+  ];
+  for (const family of families) {
+    const files = Array.from({ length: 7 }, (_, i) => family(i + 1));
+    const photos = files.map((file_name) => ({
+      name: photo_program_name(file_name, writer.name_from_photo), state: 'converted', file_name,
+    }));
+    const plan = plan_disk(photos, { check_name: writer.check_name, most: writer.programs_most });
+    assert.deepEqual(plan.map((p) => p.on_disk), files.map(() => true), files.join(' '));
   }
 });
 
@@ -609,6 +647,12 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   // The suggestion is not a name another photo has.
   const taken = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'converted']]);
   assert.equal(taken[1].problem.suggestion, 'a-3');
+  // Nor one a refused photo has, which is the name it takes onto the disk
+  // once it converts; nor one offered to another photo.
+  const refused = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'refused'], ['a', 'converting'],
+    ['a-3', 'waiting']]);
+  assert.equal(refused[1].problem.suggestion, 'a-4');
+  assert.equal(refused[3].problem.suggestion, 'a-5');
 });
 
 test('of two photos of one name, the one that had it first keeps it', () => {
