@@ -73,7 +73,9 @@ boolean fill_source(j_decompress_ptr d) {
   counted_source& source = input_of(reinterpret_cast<j_common_ptr>(d)).source;
   const JOCTET* block = source.buffer.data();
   std::size_t got = 0;
-  if (source.file != nullptr) {
+  if (source.bytes_since_progress >= kBytesWithoutProgress) {
+    // Taken as the end of the input: the library then stops looking.
+  } else if (source.file != nullptr) {
     got = std::fread(source.buffer.data(), 1, source.buffer.size(), source.file);
   } else {
     got = std::min(source.buffer.size(), source.size - source.taken);
@@ -81,6 +83,7 @@ boolean fill_source(j_decompress_ptr d) {
     source.taken += got;
   }
   source.bytes_read += got;
+  source.bytes_since_progress += got;
   if (got == 0) {
     if (source.at_start) ERREXIT(d, JERR_INPUT_EMPTY);
     WARNMS(d, JWRN_JPEG_EOF);
@@ -126,6 +129,7 @@ void watch_work(j_common_ptr cinfo) {
   jpeg_input& input = input_of(cinfo);
   const jpeg_decompress_struct& d = input.decompressor;
   decoding_work& work = input.work;
+  input.source.bytes_since_progress = 0;
   if (d.input_scan_number > kScanLimit) refuse(input, refusal::scans);
   if (d.input_scan_number != work.scan) {
     work.earlier_blocks += work.row_blocks * d.total_iMCU_rows;

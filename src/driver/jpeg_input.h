@@ -37,6 +37,13 @@ constexpr int kScanLimit = 500;
 constexpr std::uint64_t kBlocksWithoutData = std::uint64_t{1} << 20;
 constexpr std::uint64_t kBlocksPerByte = 32;
 
+// The most input the library may read without decoding a row: between two
+// rows of blocks it reads one row's data, a few megabytes at the most, but
+// it looks for the next marker past any number of other bytes, and an
+// endless input of them (a JPEG without its end marker, then /dev/zero)
+// would keep it looking for ever. Past this, the input counts as ended.
+constexpr std::uint64_t kBytesWithoutProgress = std::uint64_t{256} << 20;
+
 // The input, read as the library's standard-input source reads it (in
 // blocks of 4096 bytes, an end marker in place of missing data, the same
 // warnings), from a stream or from bytes in memory alike, and counted.
@@ -48,6 +55,7 @@ struct counted_source {
   std::size_t taken = 0;                  // of the bytes, handed to the library
   bool at_start = true;
   std::uint64_t bytes_read = 0;  // of the file's own; the end marker made up is not counted
+  std::uint64_t bytes_since_progress = 0;  // since the progress monitor's last call
   std::array<JOCTET, 4096> buffer{};
 };
 

@@ -101,6 +101,33 @@ TEST(BoundedWork, RefusesWhatItsBytesCannotJustify) {
   }
 }
 
+// The library looks for a marker past any number of other bytes: after a
+// JPEG without its end marker, or after the start marker alone, an endless
+// input would keep it looking. It is taken as ended once the library has
+// read far more than any row's data without decoding one, and the run ends
+// as for a file that ends there. (timeout only ends a run that would
+// otherwise never end.)
+TEST(BoundedWork, EndlessInputAfterThePictureEnds) {
+  const struct {
+    const char* script;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"(head -c -2 \"$2\"; cat /dev/zero) | exec timeout 60 \"$1\" -q", 0,
+       "Premature end of JPEG file\n"},
+      {"(printf '\\377\\330'; cat /dev/zero) | exec timeout 60 \"$1\"", 255,
+       "Premature end of JPEG file\nJPEG datastream contains no image\n"},
+      {"exec timeout 60 \"$1\" < /dev/zero", 255, "Not a JPEG file: starts with 0x00 0x00\n"},
+  };
+  for (const auto& c : cases) {
+    const tool_result result = testing::run_tool(
+        "/bin/sh", {}, {"-c", c.script, "sh", TILECAST_EXECUTABLE, TILECAST_EXAMPLE_PHOTO});
+    EXPECT_EQ(result.status, c.status) << c.script;
+    EXPECT_EQ(result.err, c.err) << c.script;
+    EXPECT_EQ(result.out.size(), c.status == 0 ? kProgramFileSize : 0u) << c.script;
+  }
+}
+
 // A photo's grain: a pseudo-random step for each pixel, the same each run.
 int grain(int x, int y, int size) {
   unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
