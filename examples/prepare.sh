@@ -1,10 +1,10 @@
 #!/bin/sh
-# Makes a photo ready for tilecast: upright, cut to 8:5, 320 by 200, toned (ImageMagick).
+# Makes a photo ready for tilecast: upright, cut to the machine's screen's shape, 320 by 200, toned (ImageMagick).
 # Usage: prepare.sh [OPTION]... PHOTO > PREPARED.jpg && tilecast < PREPARED.jpg > PHOTO.prg   (--help lists them)
 set -eu
 
-usage='Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]'\
-' [--gamma G] PHOTO > PREPARED.jpg'
+usage='Usage: prepare.sh [--screen pal|ntsc|square] [--crop WxH+X+Y] [--brightness B] [--contrast C]'\
+' [--saturation S] [--gamma G] PHOTO > PREPARED.jpg'
 
 refuse() {
   printf 'prepare.sh: %s\n%s\n' "$1" "$usage" >&2
@@ -37,16 +37,43 @@ is_pixels() {
   esac
 }
 
-crop='' brightness=0 contrast=0 saturation=100 gamma=1
+# The shape the machine's screen shows its 320 by 200 pixels in, as the
+# whole-number ratio shape_width:shape_height (web/shared/screen_shape.mjs
+# and src/view/screen_shape.h hold the same). The video chip draws its
+# pixels at its own dot clock, not at the rate that would make them square
+# on a television: a PAL machine's are 0.9365 as wide as they are tall (the
+# rate that gives square pixels for a 625-line picture's 288 lines a field,
+# 7.375 MHz, half of 14.75, over its dot clock, 7.88 MHz: 0.936, which VICE
+# gives as 0.9365), and an NTSC machine's 0.75 (6.136 MHz for a 525-line
+# picture's 240, three sevenths of four times the colour carrier, over 8.18
+# MHz, four sevenths). So the
+# screen shows 1.6 x 0.9365 = 1.4984 (1873:1250) to 1 on PAL, 1.6 x 0.75 =
+# 1.2 (6:5) on NTSC, and 1.6 (8:5) where an emulator or a scaler shows the
+# pixels square. The photo is cut to that shape and squeezed into 320 by
+# 200; the screen widens it back.
+screen_shape() {
+  case $1 in
+    pal) shape_width=1873 shape_height=1250 ;;
+    ntsc) shape_width=6 shape_height=5 ;;
+    square) shape_width=8 shape_height=5 ;;
+    *) return 1 ;;
+  esac
+}
+
+screen=pal crop='' brightness=0 contrast=0 saturation=100 gamma=1
 while [ $# -gt 0 ]; do
   case $1 in
     -h | --help)
       printf '%s\n' 'Makes PHOTO ready for tilecast with ImageMagick: any picture it reads, brought' \
-        'into sRGB, turned upright, cut to the screen'"'"'s shape (8:5), brought to 320 by' \
-        '200 and toned, written as a JPEG on standard output.' "$usage" \
-        "  --crop WxH+X+Y    the part to keep, in the upright photo's pixels, 8:5: H within" \
-        '                    a pixel of 5W/8 (default: the largest 8:5 part, from the middle' \
-        '                    of a wide photo; of a tall one, 1/3 of the cut above, 2/3 below)' \
+        'into sRGB, turned upright, cut to the shape the machine'"'"'s screen shows, brought' \
+        'to 320 by 200 and toned, written as a JPEG on standard output.' "$usage" \
+        "  --screen S        the machine's screen, whose shape the photo is cut to: pal" \
+        '                    (1.4984:1, the default), ntsc (1.2:1) or square, for an' \
+        '                    emulator or scaler that shows the pixels square (1.6:1)' \
+        "  --crop WxH+X+Y    the part to keep, in the upright photo's pixels, of the screen's" \
+        '                    shape: H within a pixel of W over the shape (default: the' \
+        '                    largest such part, from the middle of a wide photo; of a tall' \
+        '                    one, 1/3 of the cut above, 2/3 below)' \
         "  --brightness B    -100 to 100, as ImageMagick's -brightness-contrast BxC (0)" \
         '  --contrast C      -100 to 100, the C of -brightness-contrast BxC (0)' \
         '  --saturation S    0 to 200 percent, as -modulate 100,S (100)' \
@@ -61,14 +88,15 @@ while [ $# -gt 0 ]; do
         'If the preparation fails, nothing is written and the status is 1 (2 for a bad' \
         'command line).'
       exit 0 ;;
-    --crop=* | --brightness=* | --contrast=* | --saturation=* | --gamma=*)
+    --screen=* | --crop=* | --brightness=* | --contrast=* | --saturation=* | --gamma=*)
       # --option=value: as --option value.
       option=${1%%=*} value=${1#*=}
       shift
       set -- "$option" "$value" "$@" ;;
-    --crop | --brightness | --contrast | --saturation | --gamma)
+    --screen | --crop | --brightness | --contrast | --saturation | --gamma)
       [ $# -ge 2 ] || refuse "$1 needs a value"
       case $1 in
+        --screen) screen_shape "$2" || refuse "--screen takes pal, ntsc or square, not '$2'"; screen=$2 ;;
         --crop) crop=$2 ;;
         --brightness) number_option "$1" "$2" -100 100; brightness=$2 ;;
         --contrast) number_option "$1" "$2" -100 100; contrast=$2 ;;
@@ -82,6 +110,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ $# -eq 1 ] || refuse "takes one PHOTO, not $#"
+screen_shape "$screen"
 photo=$1
 # ImageMagick would take a name that starts with a dash for an option.
 case $photo in -*) photo=./$photo ;; esac
@@ -158,20 +187,23 @@ if [ -n "$crop" ]; then
   if [ $((left + crop_width)) -gt "$width" ] || [ $((top + crop_height)) -gt "$height" ]; then
     refuse "--crop $crop is not inside the upright photo, ${width}x$height"
   fi
-  # Rounded to whole pixels, an 8:5 part's height is within a pixel of five
-  # eighths of its width.
-  off=$((8 * crop_height - 5 * crop_width))
-  if [ "$off" -le -8 ] || [ "$off" -ge 8 ]; then
-    low=$((5 * crop_width / 8)) high=$(((5 * crop_width + 7) / 8))
+  # Rounded to whole pixels, a part of the screen's shape W:H has a height
+  # within a pixel of H/W of its width.
+  off=$((shape_width * crop_height - shape_height * crop_width))
+  if [ "$off" -le "-$shape_width" ] || [ "$off" -ge "$shape_width" ]; then
+    low=$((shape_height * crop_width / shape_width))
+    high=$(((shape_height * crop_width + shape_width - 1) / shape_width))
     [ "$low" -eq "$high" ] || low="$low or $high"
-    refuse "--crop $crop is not 8:5: $crop_width wide is $low high"
+    refuse "--crop $crop is not of the $screen screen's shape: $crop_width wide is $low high"
   fi
 else
-  # The largest 8:5 part, rounded down, at least a pixel. A wide photo loses
-  # the same on both sides; a tall one a third of the cut at the top and two
-  # thirds at the bottom, where a portrait has room.
-  crop_width=$((height * 8 / 5 < width ? height * 8 / 5 : width))
-  crop_height=$((width * 5 / 8 < height ? width * 5 / 8 : height))
+  # The largest part of the screen's shape, rounded down, at least a pixel.
+  # A wide photo loses the same on both sides; a tall one a third of the cut
+  # at the top and two thirds at the bottom, where a portrait has room.
+  crop_width=$((height * shape_width / shape_height))
+  crop_height=$((width * shape_height / shape_width))
+  [ "$crop_width" -le "$width" ] || crop_width=$width
+  [ "$crop_height" -le "$height" ] || crop_height=$height
   crop_width=$((crop_width > 0 ? crop_width : 1))
   crop_height=$((crop_height > 0 ? crop_height : 1))
   left=$(((width - crop_width) / 2))

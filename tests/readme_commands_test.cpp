@@ -47,13 +47,16 @@ const std::map<std::string, std::string>& run_elsewhere() {
       {"make install PREFIX=/usr DESTDIR=/tmp/pkg", "the package build (dh_auto_install stages the tree so)"},
       // The synopses of Usage, which the run tests hold switch by switch.
       {"tilecast [-v|-q] < photo.jpg > photo.prg", "CommandLineRun.*, ConverterRun.*"},
-      {"tilecast-view [--frame mix|a|b] [--scale N] < photo.prg > photo.png", "ViewerRun.*"},
+      {"tilecast-view [--frame mix|a|b] [--scale N] [--screen square|pal|ntsc] < photo.prg > photo.png", "ViewerRun.*"},
       {"tilecast-disk DISK.d64 PROGRAM.prg...", "DiskTool.*"},
       {"tilecast-disk --list DISK.d64", "DiskTool.*"},
       {"make web", "make web-test"},
       {"make web-serve", "make web-test (the same server, web/serve.mjs)"},
+      {"make web-zip", "make web-test, which checks the zip"},
+      {"python3 -m http.server --bind 127.0.0.1 -d tilecast-site-1.0.0 8000",
+       "make web-test (Site.*: the site served by python3 -m http.server, from a folder above it)"},
       {"make windows-zip", "make windows-test, which checks the zip"},
-      {"convert examples/grace_hopper.jpg -auto-orient +repage -crop 512x320+0+93 +repage \\\n"
+      {"convert examples/grace_hopper.jpg -auto-orient +repage -crop 512x341+0+86 +repage \\\n"
        "  -filter Lanczos -resize '320x200!' -brightness-contrast 0x0 -modulate 100,100 -gamma 1 \\\n"
        "  -strip -sampling-factor 1x1 -quality 95 jpg:-",
        "Prepare.RunsTheCommandTheReadmeShows"},
@@ -66,13 +69,13 @@ const std::set<std::string>& run_here() {
   static const std::set<std::string> commands = {
       "examples/prepare.sh examples/grace_hopper.jpg > grace_hopper-prepared.jpg",
       "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg",
-      "build/tilecast-view < grace_hopper.prg > grace_hopper.png",
+      "build/tilecast-view --screen pal < grace_hopper.prg > grace_hopper.png",
       "examples/convert-folder.sh --prepare ~/photos ~/c64",
       "build/tilecast-disk ~/c64/pictures.d64 ~/c64/*.prg",
       "curl -X POST -H 'Content-Type: application/octet-stream' --data-binary @grace_hopper.prg "
       "http://ultimate64/v1/runners:run_prg",
       "examples/prepare.sh photo.jpg > photo-prepared.jpg && tilecast < photo-prepared.jpg > photo.prg",
-      "examples/prepare.sh --crop 1200x750+400+0 --brightness 10 --saturation=120 photo.jpg > photo-prepared.jpg",
+      "examples/prepare.sh --crop 1200x801+400+0 --brightness 10 --saturation=120 photo.jpg > photo-prepared.jpg",
       "examples/convert-folder.sh ~/photos ~/c64",
       "tilecast < photo.jpg > .photo.prg.tmp && mv .photo.prg.tmp photo.prg || rm -f .photo.prg.tmp",
   };
@@ -134,7 +137,7 @@ TEST(ReadmeCommands, OnePhotoPreparedConvertedAndLookedAt) {
   const bytes program = converted(jpeg).out;
   EXPECT_TRUE(testing::read_file(checkout.path() / "grace_hopper.prg") == program);
   EXPECT_TRUE(testing::read_file(checkout.path() / "grace_hopper.png") ==
-              testing::run_tool(TILECAST_VIEW_EXECUTABLE, program).out);
+              testing::run_tool(TILECAST_VIEW_EXECUTABLE, program, {"--screen", "pal"}).out);
 }
 
 // A folder as a camera and a user leave it: capital and long endings, a name

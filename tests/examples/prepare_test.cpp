@@ -18,9 +18,12 @@
 #include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/jpeg_maker.h"
+#include "support/round_disc.h"
 #include "support/run_tool.h"
+#include "support/screen_cases.h"
 #include "support/test_inputs.h"
 #include "types.h"
+#include "support/png_reader.h"
 #include "view/png_encoder.h"
 #include "view/screen_decoder.h"
 
@@ -38,8 +41,8 @@ const std::string kUnreadable =
     " (identify -list resource)\n";
 
 const std::string kUsage =
-    "Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]"
-    " [--gamma G] PHOTO > PREPARED.jpg\n";
+    "Usage: prepare.sh [--screen pal|ntsc|square] [--crop WxH+X+Y] [--brightness B] [--contrast C]"
+    " [--saturation S] [--gamma G] PHOTO > PREPARED.jpg\n";
 
 tool_result prepare(const fs::path& photo, std::vector<std::string> options = {}) {
   options.push_back(photo.string());
@@ -97,35 +100,57 @@ struct crop_case {
   int left, top, right, bottom;  // the part of the photo that fills the screen
 };
 
-// Default crops follow the screen's shape, rounded down: the largest 8:5
-// part, from the middle of a wide photo, from a tall one with a third of the
-// cut above. --crop places it anywhere inside.
+// Default crops follow the shape of a PAL machine's screen, 1873:1250,
+// rounded down: the largest such part, from the middle of a wide photo, from
+// a tall one with a third of the cut above. --crop places it anywhere inside.
+// The other screens' (and more of PAL's) are the shared cases below.
 const crop_case kCropCases[] = {
-    {"portrait", 512, 600, {}, 0, 93, 512, 413},
-    {"wide", 1001, 400, {}, 180, 0, 820, 400},
-    {"625.6 rows", 1001, 2000, {}, 0, 458, 1001, 1083},
-    {"1601.6 columns", 3001, 1001, {}, 700, 0, 2301, 1001},
-    {"narrow and tall", 300, 900, {}, 0, 237, 300, 424},
-    {"low and wide", 1000, 150, {}, 380, 0, 620, 150},
-    {"8:5 already", 640, 400, {}, 0, 0, 640, 400},
-    {"smaller than the screen", 100, 90, {}, 0, 9, 100, 71},
-    {"placed", 1000, 1000, {"--crop", "400x250+500+600"}, 500, 600, 900, 850},
-    {"placed, height rounded up", 900, 700, {"--crop", "801x501+99+199"}, 99, 199, 900, 700},
-    {"placed, height rounded down", 900, 700, {"--crop", "803x501+0+0"}, 0, 0, 803, 501},
-    {"placed, small", 900, 700, {"--crop", "48x30+10+20"}, 10, 20, 58, 50},
+    {"portrait", 512, 600, {}, 0, 86, 512, 427},
+    {"wide", 1001, 400, {}, 201, 0, 800, 400},
+    {"668.04 rows", 1001, 2000, {}, 0, 444, 1001, 1112},
+    {"1499.9 columns", 3001, 1001, {}, 751, 0, 2250, 1001},
+    {"narrow and tall", 300, 900, {}, 0, 233, 300, 433},
+    {"low and wide", 1000, 150, {}, 388, 0, 612, 150},
+    {"PAL's shape already", 1873, 1250, {}, 0, 0, 1873, 1250},
+    {"smaller than the screen", 100, 90, {}, 0, 8, 100, 74},
+    {"placed", 1000, 1000, {"--crop", "400x267+500+600"}, 500, 600, 900, 867},
+    {"placed, height rounded up", 900, 700, {"--crop", "801x535+99+165"}, 99, 165, 900, 700},
+    {"placed, height rounded down", 900, 700, {"--crop", "803x535+0+0"}, 0, 0, 803, 535},
+    {"placed, small", 900, 700, {"--crop", "48x32+10+20"}, 10, 20, 58, 52},
+    {"placed, square pixels", 900, 700, {"--screen", "square", "--crop", "800x500+50+100"}, 50, 100, 850, 600},
+    {"placed, NTSC", 900, 700, {"--screen=ntsc", "--crop", "600x500+50+100"}, 50, 100, 650, 600},
     // A phone's 108 and 200 megapixel photos, beyond what ImageMagick may
     // hold whole under Debian's limits.
-    {"108 megapixels", 12000, 9000, {}, 0, 500, 12000, 8000},
-    {"108 megapixels, placed", 12000, 9000, {"--crop", "6403x4002+4001+2999"}, 4001, 2999, 10404, 7001},
-    {"200 megapixels", 16320, 12240, {}, 0, 680, 16320, 10880},
-    {"a panorama wider than ImageMagick's limit", 20000, 2000, {}, 8400, 0, 11600, 2000},
+    {"108 megapixels", 12000, 9000, {}, 0, 330, 12000, 8338},
+    {"108 megapixels, placed", 12000, 9000, {"--crop", "6403x4273+4001+2999"}, 4001, 2999, 10404, 7272},
+    {"200 megapixels", 16320, 12240, {}, 0, 449, 16320, 11340},
+    {"a panorama wider than ImageMagick's limit", 20000, 2000, {}, 8502, 0, 11498, 2000},
 };
+
+// The shared default crops, each screen's, as crop cases: those of photos
+// large enough for the gradient to tell where their corners lay.
+std::vector<crop_case> shared_default_crops() {
+  std::vector<crop_case> cases;
+  for (const std::vector<std::string>& words : testing::screen_cases("default")) {
+    int width = 0, height = 0, crop_width = 0, crop_height = 0, left = 0, top = 0;
+    EXPECT_EQ(std::sscanf(words[1].c_str(), "%dx%d", &width, &height), 2) << words[1];
+    EXPECT_EQ(std::sscanf(words[2].c_str(), "%dx%d+%d+%d", &crop_width, &crop_height, &left, &top), 4)
+        << words[2];
+    if (width < 64 || height < 64) continue;
+    cases.push_back({"shared", width, height, {"--screen", words[0]}, left, top, left + crop_width,
+                     top + crop_height});
+  }
+  EXPECT_GE(cases.size(), 15u);
+  return cases;
+}
 
 TEST(Prepare, FillsTheScreenWithTheChosenPart) {
   testing::temp_folder folder;
-  for (const crop_case& c : kCropCases) {
+  std::vector<crop_case> cases(std::begin(kCropCases), std::end(kCropCases));
+  for (const crop_case& c : shared_default_crops()) cases.push_back(c);
+  for (const crop_case& c : cases) {
     const bytes pixels = prepared_pixels(folder, gradient(c.width, c.height), c.options);
-    ASSERT_FALSE(pixels.empty()) << c.name;
+    ASSERT_FALSE(pixels.empty()) << c.name << " " << c.width << "x" << c.height;
     // Near the corners, where the screen pixel's centre lies in the photo.
     const auto red_at = [&](double screen_x) {
       const double x = c.left + (screen_x + 0.5) * (c.right - c.left) / kFrameWidth - 0.5;
@@ -142,6 +167,33 @@ TEST(Prepare, FillsTheScreenWithTheChosenPart) {
     EXPECT_NEAR(channel_mean(pixels, 1, 312, 192, 316, 196), green_at(193.5), 4)
         << c.name << " bottom";
   }
+}
+
+// A circle photographed, prepared for each screen, converted and drawn as
+// that screen shows it, is round; prepared for square pixels and shown on a
+// PAL screen, as before the screens had their shapes, it is not.
+TEST(Prepare, ACircleStaysRoundOnEachScreen) {
+  testing::temp_folder folder;
+  const fs::path photo = folder.path() / "disc.jpg";
+  testing::write_file(photo, testing::make_jpeg(testing::disc_photo()));
+  const auto shown = [&](const std::string& prepared_for, const std::string& shown_on) {
+    const tool_result prepared = prepare(photo, {"--screen", prepared_for});
+    EXPECT_EQ(prepared.status, 0) << prepared.err;
+    const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, prepared.out);
+    EXPECT_EQ(program.status, 0) << program.err;
+    const tool_result drawn = testing::run_tool(TILECAST_VIEW_EXECUTABLE, program.out, {"--screen", shown_on});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    return testing::disc_roundness(testing::read_png(drawn.out));
+  };
+  const auto screens = testing::screen_cases("shape");
+  ASSERT_EQ(screens.size(), 3u);
+  for (const std::vector<std::string>& words : screens) {
+    const double roundness = shown(words[0], words[0]);
+    std::printf("prepare.sh --screen %-6s shown so: width over height %.4f\n", words[0].c_str(), roundness);
+    EXPECT_NEAR(roundness, 1.0, 0.02) << words[0];
+  }
+  EXPECT_LT(shown("square", "pal"), 0.95);
+  EXPECT_LT(shown("square", "ntsc"), 0.8);
 }
 
 // The share of both video frames' pixels in the right 40% of the screen that
@@ -182,7 +234,7 @@ TEST(Prepare, APortraitFillsTheScreen) {
 
 // A phone stores a photo as its sensor lay and says in EXIF how to turn it.
 // Stored 100 by 160 with red at the top and blue at the bottom, it is 160 by
-// 100 upright, the screen's shape, so that all of it is kept.
+// 100 upright, near the screen's shape, so that nearly all of it is kept.
 struct orientation_case {
   int orientation;
   bool blue_on_the_left;
@@ -224,7 +276,7 @@ TEST(Prepare, TurnsASidewaysPhotoUpright) {
 
   // --crop counts in the upright photo's pixels: this part, in its lower
   // right, lies outside the photo as stored.
-  const bytes pixels = prepared_pixels(folder, stored_sideways(6), {"--crop", "64x40+96+60"});
+  const bytes pixels = prepared_pixels(folder, stored_sideways(6), {"--crop", "64x43+96+57"});
   ASSERT_FALSE(pixels.empty());
   EXPECT_GT(channel_mean(pixels, 0, 0, 0, 320, 200), 200);
   EXPECT_LT(channel_mean(pixels, 2, 0, 0, 320, 200), 50);
@@ -396,9 +448,9 @@ TEST(Prepare, TakesAValueAfterAnEqualsSign) {
   testing::temp_folder folder;
   const fs::path photo = folder.path() / "photo.jpg";
   testing::write_file(photo, testing::make_jpeg(gradient(640, 400)));
-  const tool_result spaced = prepare(photo, {"--crop", "320x200+10+20", "--brightness", "10", "--contrast", "-5",
+  const tool_result spaced = prepare(photo, {"--screen", "ntsc", "--crop", "240x200+10+20", "--brightness", "10", "--contrast", "-5",
                                              "--saturation", "120", "--gamma", "1.2"});
-  const tool_result joined = prepare(photo, {"--crop=320x200+10+20", "--brightness=10", "--contrast=-5",
+  const tool_result joined = prepare(photo, {"--screen=ntsc", "--crop=240x200+10+20", "--brightness=10", "--contrast=-5",
                                              "--saturation=120", "--gamma=1.2"});
   ASSERT_EQ(spaced.status, 0) << spaced.err;
   EXPECT_EQ(joined.status, 0) << joined.err;
@@ -419,7 +471,9 @@ TEST(Prepare, TakesTheNumbersAtTheEndsOfTheirRanges) {
       {"--saturation", "0", "--gamma", "0.1"},
       {"--saturation", "200", "--gamma", "10"},
       {"--brightness", "-12.5", "--contrast", "0.25", "--saturation", "99.9", "--gamma", "1.05"},
-      {"--crop", "400x250+0+0"},
+      {"--crop", "400x267+0+0"},
+      {"--screen", "square", "--crop", "400x250+0+0"},
+      {"--screen", "ntsc", "--crop", "360x300+40+0"},
       {"--crop", "1x1+399+299"},
       {"--gamma", "3", "--gamma", "1", "--"},
   };
@@ -474,11 +528,18 @@ TEST(Prepare, RefusesABadCommandLineBeforeAnyWork) {
        "--crop 400x250+1+0 is not inside the upright photo, 400x300"},
       {{"--crop", "320x200+0+101", photo},
        "--crop 320x200+0+101 is not inside the upright photo, 400x300"},
-      {{"--crop", "400x249+0+0", photo}, "--crop 400x249+0+0 is not 8:5: 400 wide is 250 high"},
-      {{"--crop", "399x252+0+0", photo},
-       "--crop 399x252+0+0 is not 8:5: 399 wide is 249 or 250 high"},
-      {{"--crop", "300x300+0+0", photo},
-       "--crop 300x300+0+0 is not 8:5: 300 wide is 187 or 188 high"},
+      {{"--screen", "square", "--crop", "400x249+0+0", photo},
+       "--crop 400x249+0+0 is not of the square screen's shape: 400 wide is 250 high"},
+      {{"--screen=square", "--crop", "399x252+0+0", photo},
+       "--crop 399x252+0+0 is not of the square screen's shape: 399 wide is 249 or 250 high"},
+      {{"--crop", "400x250+0+0", photo},
+       "--crop 400x250+0+0 is not of the pal screen's shape: 400 wide is 266 or 267 high"},
+      {{"--screen", "ntsc", "--crop", "300x300+0+0", photo},
+       "--crop 300x300+0+0 is not of the ntsc screen's shape: 300 wide is 250 high"},
+      {{"--screen", "PAL", photo}, "--screen takes pal, ntsc or square, not 'PAL'"},
+      {{"--screen", "", photo}, "--screen takes pal, ntsc or square, not ''"},
+      {{"--screen", "pal"}, "takes one PHOTO, not 0"},
+      {{photo, "--screen"}, "takes one PHOTO, not 2"},
       {{(folder.path() / "missing.jpg").string()},
        (folder.path() / "missing.jpg").string() + " is not a file that can be read"},
       {{folder.path().string()}, folder.path().string() + " is not a file that can be read"},

@@ -5,7 +5,7 @@
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
 // picture's kind, its Exif orientation, the name field, the keys typed on
-// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
+// the machine, what its screen says and the encoding web-serve sends. Where the page's rule is also a script's (examples/prepare.sh's
 // crop and numbers, the README's naming line), the script itself is run on
 // the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
@@ -16,13 +16,18 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { chosen_encoding } from '../../web/serve.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
-import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
+import {
+  centred, describe as describe_crop, moved, reshaped, resized, spanned,
+} from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
+import { jpeg_components } from '../../web/worker/cmyk.mjs';
 import { picture_kind } from '../../web/shared/photo_kind.mjs';
+import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
 import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
@@ -59,89 +64,107 @@ const tilecast = process.env.TILECAST_EXECUTABLE || path.join(source, 'build/til
 fs.mkdirSync(path.join(scratch, 'build'));
 fs.symlinkSync(tilecast, path.join(scratch, 'build/tilecast'));
 
-test('the default crop is the largest 8:5 part, placed as fill-frame.sh places it', () => {
-  const cases = [
-    [4000, 3000, '4000x2500+0+166'],  // a third of the 500 rows cut above
-    [6000, 4000, '6000x3750+0+83'],
-    [512, 600, '512x320+0+93'],        // the example portrait
-    [1000, 400, '640x400+180+0'],      // wide: the middle
-    [1001, 400, '640x400+180+0'],
-    [320, 200, '320x200+0+0'],
-    [1600, 1000, '1600x1000+0+0'],
-    [17, 1500, '17x10+0+496'],
-    [3000, 1, '1x1+1499+0'],
-    [1, 1, '1x1+0+0'],
-  ];
-  for (const [width, height, expected] of cases) {
-    const crop = default_crop(width, height);
-    assert.equal(geometry(crop), expected, `${width}x${height}`);
-    assert.ok(crop_fits(crop, width, height), `${width}x${height}`);
+// The machine's screens and their crop rule, the cases the viewer and
+// prepare.sh are held to too: { shape, default, crop } lines, as words.
+const screen_cases = fs.readFileSync(path.join(source, 'tests/support/screen_shapes.txt'), 'utf8')
+  .split('\n').filter((line) => line && !line.startsWith('#')).map((line) => line.split(' '));
+const cases_of = (kind) => screen_cases.filter(([first]) => first === kind).map((words) => words.slice(1));
+
+test('each screen has the shape its pixels give it', () => {
+  assert.deepEqual(cases_of('shape').map(([screen]) => screen).sort(), [...kScreenNames].sort());
+  for (const [screen, pixel_aspect, ratio] of cases_of('shape')) {
+    assert.equal(kScreens[screen].pixel_aspect, Number(pixel_aspect), screen);
+    assert.equal(shown_ratio(screen), Number(ratio), screen);
+    assert.ok(Math.abs(shown_ratio(screen) - 1.6 * Number(pixel_aspect)) < 1e-12, screen);
   }
+  assert.equal(kDefaultScreen, 'pal');
 });
 
-test('the crop box stays inside the photo and keeps 8:5', () => {
+test('the default crop is the largest part of the screen\'s shape, placed as fill-frame.sh places it', () => {
+  for (const [screen, photo, expected] of cases_of('default')) {
+    const [width, height] = photo.split('x').map(Number);
+    const crop = default_crop(width, height, screen);
+    assert.equal(geometry(crop), expected, `${screen} ${photo}`);
+    assert.ok(crop_fits(crop, width, height, screen), `${screen} ${photo}`);
+  }
+  // Without a screen named, a PAL one's.
+  assert.equal(geometry(default_crop(4000, 3000)), '4000x2669+0+110');
+});
+
+test('the crop box stays inside the photo and keeps the screen\'s shape', () => {
   const photo = { width: 4000, height: 3000 };
-  const start = default_crop(photo.width, photo.height);
+  const start = default_crop(photo.width, photo.height, 'square');
   assert.deepEqual(moved(start, -50, 10, photo), { ...start, x: 0, y: 176 });
   assert.deepEqual(moved(start, 0, 10000, photo), { ...start, y: 500 });
   // Larger than the photo allows: as large as it allows.
-  assert.equal(geometry(resized(start, 400, photo)), '4000x2500+0+166');
-  const smaller = resized(start, -800, photo);
+  assert.equal(geometry(resized(start, 400, photo, 'square')), '4000x2500+0+166');
+  const smaller = resized(start, -800, photo, 'square');
   assert.equal(geometry(smaller), '3200x2000+400+416');
-  assert.equal(geometry(resized(smaller, -100000, photo)), '16x10+1992+1411');
+  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '16x10+1992+1411');
   // From a corner: the opposite corner stays, the farther direction wins.
-  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo)), '800x500+100+100');
-  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo)), '800x500+100+100');
-  assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo)), '1000x625+0+375');
-  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo)), '10x6+3990+2990');
-  assert.ok(!crop_fits({ x: 0, y: 0, width: 800, height: 600 }, 4000, 3000), 'not 8:5');
-  assert.ok(!crop_fits({ x: 3201, y: 0, width: 800, height: 500 }, 4000, 3000), 'not inside');
-  assert.ok(crop_fits({ x: 0, y: 0, width: 801, height: 500 }, 4000, 3000), 'within a pixel of 8:5');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'square')), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo, 'square')), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo, 'square')), '1000x625+0+375');
+  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '10x6+3990+2990');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'pal')), '800x534+100+100');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 700 }, photo, 'ntsc')), '720x600+100+100');
+  // Another screen: as wide, about the same middle, its shape.
+  assert.equal(geometry(reshaped(smaller, photo, 'ntsc')), '3200x2667+400+83');
+  assert.equal(geometry(reshaped(start, photo, 'ntsc')), '3600x3000+200+0');
   // Whatever is asked, the answer fits.
   const tall = { width: 300, height: 1200 };
-  for (let i = 0; i < 200; i++) {
-    const crop = centred(Math.sin(i) * 600, Math.cos(i) * 1500, 40 + i * 3, tall);
-    assert.ok(crop_fits(crop, tall.width, tall.height), geometry(crop));
-    assert.ok(Math.abs(crop.height - (crop.width * 5) / 8) <= 0.5, geometry(crop));
+  for (const screen of kScreenNames) {
+    const { width: w, height: h } = kScreens[screen];
+    for (let i = 0; i < 200; i++) {
+      const crop = centred(Math.sin(i) * 600, Math.cos(i) * 1500, 40 + i * 3, tall, screen);
+      assert.ok(crop_fits(crop, tall.width, tall.height, screen), `${screen} ${geometry(crop)}`);
+      assert.ok(Math.abs(crop.height - (crop.width * h) / w) <= 0.5, `${screen} ${geometry(crop)}`);
+      const corner = spanned({ x: 150, y: 600 }, { x: Math.cos(i) * 900, y: Math.sin(i) * 2000 }, tall, screen);
+      assert.ok(crop_fits(corner, tall.width, tall.height, screen), `${screen} ${geometry(corner)}`);
+    }
   }
   assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
 });
 
-// A crop is 8:5 while |8H - 5W| is under 8: the page takes from its address
-// exactly the crops that prepare.sh takes, run here on a 900 by 600 photo.
-test('the page and prepare.sh take the same crops, at the edge of 8:5 and of the photo', () => {
-  const cases = [
-    ['800x500+0+0', 'taken'],           // 8H - 5W = 0
-    ['805x504+0+0', 'taken'],           // +7
-    ['803x501+0+0', 'taken'],           // -7
-    ['800x501+0+0', 'not 8:5'],         // +8
-    ['800x499+0+0', 'not 8:5'],         // -8
-    ['805x505+0+0', 'not 8:5'],         // +15
-    ['803x500+0+0', 'not 8:5'],         // -15
-    ['8x6+0+0', 'not 8:5'],
-    ['8x4+0+0', 'not 8:5'],
-    ['1x1+0+0', 'taken'],               // +3
-    ['1x2+0+0', 'not 8:5'],             // +11
-    ['3x2+897+598', 'taken'],           // in the corner
-    ['3x2+898+598', 'not inside'],
-    ['805x504+95+96', 'taken'],         // to the right and bottom edges
-    ['805x504+96+96', 'not inside'],
-    ['805x504+95+97', 'not inside'],
-    ['0x0+0+0', 'empty'],
-  ];
-  for (const [crop, answer] of cases) {
-    const asked = read_fragment(`#crop=${crop}`).crop;
-    assert.notEqual(asked, null, crop);
-    assert.equal(crop_fits(asked, 900, 600), answer === 'taken', `the page, ${crop}`);
-    const script = run('sh', [path.join(source, 'examples/prepare.sh'), '--crop', crop, photo_file]);
+// The page takes from its address exactly the crops that prepare.sh takes,
+// run here on a 900 by 600 photo, at the edges of each screen's shape and
+// of the photo.
+test('the page and prepare.sh take the same crops, at the edge of each shape and of the photo', () => {
+  const cases = [...cases_of('crop'), ['pal', '0x0+0+0', 'empty']];
+  const words = {
+    not: (screen) => `not of the ${screen} screen's shape`, outside: () => 'not inside', empty: () => 'empty',
+  };
+  for (const [screen, crop, answer] of cases) {
+    const asked = read_fragment(`#screen=${screen}&crop=${crop}`);
+    assert.notEqual(asked.crop, null, crop);
+    assert.equal(asked.screen, screen, crop);
+    assert.equal(crop_fits(asked.crop, 900, 600, screen), answer === 'taken', `the page, ${screen} ${crop}`);
+    const script = run('sh', [path.join(source, 'examples/prepare.sh'), `--screen=${screen}`, '--crop', crop, photo_file]);
     const err = String(script.stderr);
     if (answer === 'taken') {
-      assert.equal(script.status, 0, `prepare.sh --crop ${crop}: ${err}`);
+      assert.equal(script.status, 0, `prepare.sh --screen ${screen} --crop ${crop}: ${err}`);
     } else {
-      assert.equal(script.status, 2, `prepare.sh --crop ${crop}`);
-      assert.ok(err.startsWith(`prepare.sh: --crop ${crop} is ${answer}`), `prepare.sh --crop ${crop}: ${err}`);
+      assert.equal(script.status, 2, `prepare.sh --screen ${screen} --crop ${crop}`);
+      assert.ok(err.startsWith(`prepare.sh: --crop ${crop} is ${words[answer](screen)}`),
+        `prepare.sh --screen ${screen} --crop ${crop}: ${err}`);
     }
   }
+});
+
+test('the screen goes into the address and the recipe, where it is not PAL', () => {
+  const photo = { name: 'photo.jpg', width: 900, height: 600 };
+  for (const screen of kScreenNames) {
+    const settings = { crop: default_crop(900, 600, screen), tone: neutral_tone(), as_is: false, screen };
+    const fragment = write_fragment(settings, settings.crop);
+    assert.equal(fragment, screen === 'pal' ? '' : `#screen=${screen}`);
+    assert.equal(read_fragment(fragment).screen, screen);
+    const line = recipe(settings, photo);
+    assert.equal(line, `examples/prepare.sh${screen === 'pal' ? '' : ` --screen ${screen}`} photo.jpg` +
+      ' > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > photo.prg');
+  }
+  assert.equal(read_fragment('#screen=PAL').screen, 'pal');
+  assert.equal(read_fragment('#screen=secam').screen, 'pal');
+  assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true, screen: 'ntsc' }), '#screen=ntsc&as-is');
 });
 
 test('the settings go into the address and come back', () => {
@@ -149,12 +172,12 @@ test('the settings go into the address and come back', () => {
   const tone = { brightness: 10, contrast: -5, saturation: 120, gamma: 1.2 };
   const fragment = write_fragment({ crop, tone, as_is: false });
   assert.equal(fragment, '#crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2');
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo: null });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, screen: 'pal', photo: null });
   // The defaults are left out, the photo's default crop too.
   assert.equal(write_fragment({ crop, tone: neutral_tone(), as_is: false }, crop), '');
   assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true }), '#as-is');
   assert.deepEqual(read_fragment('#as-is&gamma=0.5'),
-    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, photo: null });
+    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, screen: 'pal', photo: null });
   // Wrong or strange values: ignored or brought into range.
   assert.deepEqual(read_fragment('#crop=12x&brightness=abc&contrast=500&gamma=&saturation=%zz&x=1').tone,
     { ...neutral_tone(), contrast: 100 });
@@ -175,7 +198,7 @@ test('the address names the photo its settings were made on', () => {
   const fragment = write_fragment({ crop, tone, as_is: false }, default_crop(640, 480), photo);
   assert.equal(fragment,
     "#photo=Tom's%20beach%20%26%20sea.jpg&size=640x480&bytes=142351&crop=640x400+0+38&brightness=40");
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, screen: 'pal', photo });
   // Nothing to hold, nothing named; a photo not drawn is named without its size.
   assert.equal(write_fragment({ crop: default_crop(640, 480), tone: neutral_tone(), as_is: true }, default_crop(640, 480), photo),
     '#as-is');
@@ -278,8 +301,8 @@ test('the recipe names what differs from the defaults', () => {
 // (a photo that is no picture) it fails too and leaves no program.
 test('the recipe runs as printed in a clone, and fails where prepare.sh fails', () => {
   const photo = { name: 'photo.jpg', width: 900, height: 600 };
-  const settings = { crop: { x: 100, y: 50, width: 640, height: 400 }, tone: { ...neutral_tone(), contrast: 20 }, as_is: false };
-  const by_hand = run('examples/prepare.sh', ['--crop', '640x400+100+50', '--contrast', '20', 'photo.jpg'], { cwd: scratch });
+  const settings = { crop: { x: 100, y: 50, width: 640, height: 427 }, tone: { ...neutral_tone(), contrast: 20 }, as_is: false };
+  const by_hand = run('examples/prepare.sh', ['--crop', '640x427+100+50', '--contrast', '20', 'photo.jpg'], { cwd: scratch });
   assert.equal(by_hand.status, 0, String(by_hand.stderr));
   const expected = run(tilecast, [], { input: by_hand.stdout });
   assert.equal(expected.stdout.length, 22337);
@@ -380,6 +403,35 @@ test('a JPEG\'s Exif orientation, from its first bytes', () => {
   for (const head of [new Uint8Array(0), Uint8Array.from([0xFF, 0xD8]), new TextEncoder().encode('a note\n'),
     Uint8Array.from([0x89, 0x50, 0x4E, 0x47])]) {
     assert.equal(exif_orientation(head), 1);
+  }
+});
+
+// The worker sends a JPEG to its CMYK decoder by the component count in its
+// frame header, which may come after long segments (a profile, a preview).
+test('a JPEG made for printing is told by its frame header, however far in', async () => {
+  const read = (file) => new Uint8Array(fs.readFileSync(file));
+  const colour = read(made_photo('colour.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0'));
+  const cmyk = read(made_photo('cmyk.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0', '-colorspace', 'CMYK'));
+  const grey = read(made_photo('grey.jpg', '-size', '64x40', 'gradient:', '-colorspace', 'Gray'));
+  // Three APP13 segments of 60000 bytes after the start of image.
+  const padded = (jpeg) => {
+    const segment = new Uint8Array(60002);
+    segment.set([0xFF, 0xED, 60000 >> 8, 60000 & 0xFF]);
+    return Uint8Array.from([...jpeg.subarray(0, 2), ...segment, ...segment, ...segment, ...jpeg.subarray(2)]);
+  };
+  const frame_at = (jpeg) => jpeg.findIndex((b, i) => b === 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2);
+  const cases = [
+    ['colour', colour, 3],
+    ['CMYK', cmyk, 4],
+    ['greyscale', grey, 1],
+    ['CMYK after 180 KB of other segments', padded(cmyk), 4],
+    ['CMYK cut before its frame', cmyk.subarray(0, frame_at(cmyk)), 0],
+    ['CMYK cut inside its frame header', cmyk.subarray(0, frame_at(cmyk) + 7), 0],
+    ['a PNG', read(made_photo('cmyk-test.png', '-size', '8x8', 'xc:red')), 0],
+    ['empty', new Uint8Array(0), 0],
+  ];
+  for (const [name, bytes, components] of cases) {
+    assert.equal(await jpeg_components(new Blob([bytes])), components, name);
   }
 });
 
@@ -849,4 +901,22 @@ test('the machine\'s screen says where it is', () => {
   ];
   for (const [state, ram] of cases) assert.equal(machine_state(ram), state, screen_lines(ram).filter(Boolean).join(' | '));
   assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
+});
+
+test('web-serve sends the encoding the browser prefers of those it takes', () => {
+  const cases = [
+    ['gzip, deflate, br, zstd', 'br'],  // of equals, the smaller
+    ['gzip, deflate', 'gzip'],
+    ['GZIP', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['gzip;q=0.5, br;q=0.4', 'gzip'],
+    ['br;q=0, *', 'gzip'],
+    ['*', 'br'],
+    ['*;q=0', 'identity'],
+    ['identity', 'identity'],
+    ['deflate', 'identity'],
+    ['', 'identity'],
+    [undefined, 'identity'],
+  ];
+  for (const [accept, encoding] of cases) assert.equal(chosen_encoding(accept), encoding, String(accept));
 });

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "web/flat_json.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -25,34 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes;
-
-// A driver's result.json, written one value a line under its path's name
-// (page_checks.mjs write_flat_json): strings without their quotes, the rest
-// as written.
-std::map<std::string, std::string> read_flat_json(const fs::path& file) {
-  const bytes content = testing::read_file(file);
-  const std::string text(content.begin(), content.end());
-  std::map<std::string, std::string> values;
-  std::size_t at = 0;
-  while ((at = text.find("\n  \"", at)) != std::string::npos) {
-    const std::size_t key_end = text.find("\": ", at + 4);
-    const std::size_t line_end = text.find('\n', key_end);
-    if (key_end == std::string::npos || line_end == std::string::npos) break;
-    std::string value = text.substr(key_end + 3, line_end - key_end - 3);
-    if (!value.empty() && value.back() == ',') value.pop_back();
-    if (value.size() >= 2 && value.front() == '"') {
-      std::string plain;
-      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        plain += value[i];
-      }
-      value = plain;
-    }
-    values[text.substr(at + 4, key_end - at - 4)] = value;
-    at = line_end;
-  }
-  return values;
-}
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -87,7 +60,7 @@ class DrivenPage : public ::testing::Test {
     run.args = {"node", std::string(TILECAST_WEB_TESTS) + "/" + driver, testing::web_site()};
     run.args.insert(run.args.end(), args.begin(), args.end());
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", run));
-    shown_ = new std::map<std::string, std::string>(read_flat_json(folder_->path() / "out" / "result.json"));
+    shown_ = new std::map<std::string, std::string>(testing::read_flat_json(folder_->path() / "out" / "result.json"));
   }
 
   static const std::string& value(const std::string& key) { return (*shown_)[key]; }
@@ -136,12 +109,13 @@ TEST_F(PhonePage, PictureFitsThePhonesWidthUntilEnlarged) {
   EXPECT_GE(number("phone.picture.left"), 0);
   EXPECT_LE(number("phone.picture.right"), number("phone.window.width"));
   EXPECT_EQ(number("phone.window.page_width"), number("phone.window.width"));
-  // The screen's 8:5 shape, within a pixel.
-  EXPECT_NEAR(number("phone.picture.height") * 8 / 5, number("phone.picture.width"), 1.6);
+  // The shape a PAL screen shows, 1.4984 to 1, within a pixel.
+  EXPECT_NEAR(number("phone.picture.height") * 1.4984, number("phone.picture.width"), 1.5);
 
   EXPECT_EQ(value("phone.other.name"), "other.jpg");
   EXPECT_EQ(value("phone.other.scale"), "2");
-  EXPECT_EQ(number("phone.other.picture.width"), 640);
+  // As high as its pixels, as wide as the PAL screen's shape makes it.
+  EXPECT_NEAR(number("phone.other.picture.width"), 400 * 1.4984, 1);
   EXPECT_EQ(value("phone.other.box_scrolls"), "true");
   EXPECT_EQ(number("phone.other.page_width"), number("phone.window.width"));
 }
@@ -181,13 +155,13 @@ TEST_F(PhonePage, HintsSpeakOfWhatAPhoneHas) {
 // A finger moves the crop box, and resizes it by its corner; the picture
 // follows each change.
 TEST_F(PhonePage, AFingerDragsTheCrop) {
-  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x320 at 0,93");
+  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x341 at 0,86");
   const std::string moved = value("phone.touch.moved.crop");
-  EXPECT_TRUE(has(moved, "crop 512x320 at 0,")) << moved;
-  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 93) << "dragged up, it did not move up: " << moved;
+  EXPECT_TRUE(has(moved, "crop 512x341 at 0,")) << moved;
+  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 86) << "dragged up, it did not move up: " << moved;
   EXPECT_GT(number("phone.touch.moved.change"), number("phone.touch.before.change"));
   const std::string resized = value("phone.touch.resized.crop");
-  EXPECT_FALSE(has(resized, "crop 512x320")) << resized;
+  EXPECT_FALSE(has(resized, "crop 512x341")) << resized;
   EXPECT_GT(number("phone.touch.resized.change"), number("phone.touch.moved.change"));
 }
 
@@ -328,15 +302,15 @@ TEST_F(SecondRound, AClashOfNamesMarksTheFieldEdited) {
 // defaults and leaves them in the address, and B takes them, in view or
 // converted beside A.
 TEST_F(SecondRound, TheAddressSettingsGoToThePhotoTheyWereMadeOn) {
-  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x400+0+38&brightness=40";
+  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x427+0+29&brightness=40";
   EXPECT_EQ(value("address.made.address"), address);
   for (const char* step : {"address.a_alone", "address.a_with_b"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,26") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,17") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "0") << step;
   }
   EXPECT_EQ(value("address.a_alone.address"), address);
   for (const char* step : {"address.b_after", "address.b_picked"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,38") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,29") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "40") << step;
     EXPECT_EQ(value(std::string(step) + ".address"), address) << step;
   }

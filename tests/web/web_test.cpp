@@ -581,7 +581,8 @@ TEST_F(WebPage, WordsAndPreviewForEverySize) {
     const std::size_t at = phone.find(key);
     ASSERT_NE(at, std::string::npos) << phone;
     const std::string fit = phone.substr(at, phone.find('}', at) - at);
-    EXPECT_EQ(json_number(fit, "css_width"), 320.0 * scale) << fit;
+    // As many CSS pixels high as its own, as wide as a PAL screen shows it.
+    EXPECT_NEAR(json_number(fit, "css_width"), 200.0 * scale * 1.4984, 0.5) << fit;
     EXPECT_TRUE(has(fit, scale == 1 ? "\"box_scrolls\": false" : "\"box_scrolls\": true")) << fit;
     EXPECT_TRUE(has(fit, "\"page_scrolls\": false")) << fit;
   }
@@ -603,7 +604,8 @@ TEST_F(WebPage, ReadableByEveryone) {
 
 // The footer links to the licences of all the site serves, and the site
 // serves them: the project's own, libjpeg-turbo's (in the converter and
-// viewer) and the emulator core's.
+// viewer), lcms2's and the CMYK profile's (in the CMYK decoder) and the
+// emulator core's.
 TEST_F(WebPage, ServesTheLicences) {
   const std::string links = read_text(out("licences.json"));
   struct licence {
@@ -614,6 +616,8 @@ TEST_F(WebPage, ServesTheLicences) {
       {"licences/tilecast.txt", "MIT License"},
       {"licences/libjpeg-turbo.txt", "libjpeg-turbo Licenses"},
       {"licences/libjpeg-turbo-README.ijg.txt", "Independent JPEG Group"},
+      {"licences/lcms2.txt", "Little CMS"},
+      {"licences/ghostscript-profiles.txt", "iccprofiles/*"},
       {"core/license.txt", "GNU GENERAL PUBLIC LICENSE"},
   };
   for (const licence& l : licences) {

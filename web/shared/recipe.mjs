@@ -5,6 +5,7 @@
 // fails with it; in any POSIX shell (sh, dash, bash), as a pipe would not.
 // "As it is" is the converter on the photo itself.
 import { picture_stem } from './photo_kind.mjs';
+import { kDefaultScreen } from './screen_shape.mjs';
 import { crop_geometry, default_crop, kTone, kToneNames, same_crop } from './settings.mjs';
 
 // Where the line runs as printed: in a clone of tilecast's repository after
@@ -13,12 +14,13 @@ export const kInClone = { tilecast: 'build/tilecast', prepare: 'examples/prepare
 export const kInstalled = { tilecast: 'tilecast', prepare: '/usr/share/doc/tilecast/examples/prepare.sh' };
 
 // `photo` { name, width, height }: the file's name and the upright size.
-export function recipe({ crop, tone, as_is }, photo, where = kInClone) {
+export function recipe({ crop, tone, as_is, screen = kDefaultScreen }, photo, where = kInClone) {
   const name = shell_word(photo.name || 'photo.jpg');
   const program = shell_word(program_name(photo.name || 'photo.jpg'));
   if (as_is) return `${where.tilecast} < ${name} > ${program}`;
   const words = [where.prepare];
-  if (crop && !same_crop(crop, default_crop(photo.width, photo.height))) {
+  if (screen !== kDefaultScreen) words.push('--screen', screen);
+  if (crop && !same_crop(crop, default_crop(photo.width, photo.height, screen))) {
     words.push('--crop', crop_geometry(crop));
   }
   for (const setting of kToneNames) {

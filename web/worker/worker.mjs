@@ -113,13 +113,14 @@ const kJobs = {
     return { answer: null, transfer: [] };
   },
 
-  // { key, file, shown, crop, tone, frame, scale }: the photo prepared (see
+  // { key, file, shown, crop, tone, screen, frame, scale }: the photo
+  // prepared, its crop of the machine's screen's shape (see
   // prepare.mjs), the JPEG converted, as `convert` answers, with the
   // prepared `pixels` and `jpeg` (the picture is for the before-and-after
   // view). A photo out of view (`shown` null) is let go once prepared.
-  async prepare({ key, file, shown = null, crop, tone, frame, scale }) {
+  async prepare({ key, file, shown = null, crop, tone, screen, frame, scale }) {
     const photo = await open_photo(key, file, shown);
-    if (!crop_fits(crop, photo.width, photo.height)) throw new Error('the crop is not inside the photo');
+    if (!crop_fits(crop, photo.width, photo.height, screen)) throw new Error('the crop is not inside the photo');
     const { pixels, jpeg } = prepare(photo, { crop, tone }, await encoder);
     if (kept.other?.key === key) let_go('other');
     const { answer, transfer } = await kJobs.convert({ photo: jpeg, args: ['-v'], frame, scale });
