@@ -132,5 +132,6 @@ node -e '
     `(resident high-water marks summed ${mb("tone.peak_rss")} MB), then ${mb("tone.pss")} MB`);
   console.log(`20 photos listed (19 of 12 megapixels) ${mb("listed.pss")} MB; after bringing each into view ` +
     `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
-    `${r["removed_idle.seconds"]} s later (the compositor idle)`);
+    `${r["removed_idle.seconds"]} s later (the compositor idle; resident, as that wait counts it: ` +
+    `${mb("empty.rss")} MB with no photo, ${mb("removed_idle.rss")} MB then)`);
 ' "$work/memory/result.json"

@@ -26,7 +26,7 @@ import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
 import { jpeg_components } from '../../web/worker/cmyk.mjs';
-import { picture_kind } from '../../web/shared/photo_kind.mjs';
+import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
 import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
 import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
@@ -349,6 +349,36 @@ test('a picture\'s kind is told by its first bytes, whatever its name', () => {
   for (const [head, kind] of cases) assert.equal(picture_kind(head), kind, [...head].join(' '));
 });
 
+// The page reads kKindBytes of a file for its kind; an ISO media file's
+// brands come in any order and number, its own brand among them.
+test('an AVIF or HEIC file is told by any of its brands, first or last', () => {
+  const text = (t) => [...t].map((c) => c.charCodeAt(0));
+  // The first box, "ftyp": its size, the major brand, a version, the
+  // compatible brands; then the file's next box, which may hold the same
+  // letters and says nothing of the brands.
+  const file = (major, compatible) => Uint8Array.from([
+    0, 0, 0, 16 + 4 * compatible.length, ...text('ftyp'), ...text(major), 0, 0, 0, 0,
+    ...compatible.flatMap(text), 0, 0, 0, 20, ...text('metaavifheic'), 0, 0, 0, 0, ...Array(2000).fill(0)]);
+  const cases = [
+    // major, compatible, kind
+    ['avif', ['avif', 'mif1', 'miaf', 'MA1B'], 'avif'],  // as libavif writes it
+    ['mif1', ['mif1', 'avif', 'miaf'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MA1B', 'MA1A', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'heic', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MiHE', 'MiPr', 'MiHB', 'MiHA', 'MiAC', 'MiCV', 'iso8', 'avif'], 'avif'],
+    ['msf1', ['msf1', 'iso8', 'miaf', 'MA1B', 'avis'], 'avif'],  // a picture sequence
+    ['heic', ['mif1', 'heic'], 'heic'],
+    ['mif1', ['mif1', 'MiHE', 'MiPr', 'miaf', 'MiHB', 'heic'], 'heic'],  // as a phone writes it
+    ['mif1', ['miaf', 'MiHE'], 'heic'],
+    ['heix', [], 'heic'],
+    ['isom', ['isom', 'iso2', 'mp41'], null],
+    ['qt  ', ['qt  '], null],
+  ];
+  for (const [major, compatible, kind] of cases) {
+    assert.equal(picture_kind(file(major, compatible).subarray(0, kKindBytes)), kind, `${major}: ${compatible.join(' ')}`);
+  }
+});
+
 test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
   const samples = () => Uint8ClampedArray.from({ length: 256 * 4 }, (_, i) => (i % 4 === 3 ? 255 : (i >> 2)));
   assert.deepEqual(apply_tone(samples(), neutral_tone()), samples());
@@ -569,6 +599,31 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
       'take 12.9 GB of memory, more than the converter allows (about 1 GB), so nothing was converted. If it ' +
       'is a real photo, make it smaller, or save it as an ordinary (not progressive) JPEG, first.',
   }]);
+});
+
+// The worker checks and previews every program it makes, on one viewer for
+// as long as the page is open: what a check or a preview takes of the
+// viewer's memory (a copy of the 22337-byte program, the picture) is given
+// back for the next one, and the memory grows no further once it has
+// drawn its largest preview.
+test('the viewer keeps nothing of the programs it checked and drew', async () => {
+  const { load_viewer } = await import(pathToFileURL(path.join(site, 'worker', 'preview.mjs')));
+  // The browser's ImageData, as far as the viewer makes one.
+  globalThis.ImageData ??= class { constructor(data, width, height) { Object.assign(this, { data, width, height }); } };
+  const viewer = await load_viewer(fs.readFileSync(path.join(site, 'worker', 'tilecast_view.wasm')));
+  const { status, stdout: program } = await converter.convert(new Uint8Array(fs.readFileSync(photo_file)), []);
+  assert.equal(status, 0);
+  assert.equal(viewer.check(program), '');
+  assert.equal(viewer.render(program, 'mix', 4).width, 1280);
+  const drawn = viewer.memory_bytes();
+  const kRounds = 1000;
+  for (let round = 0; round < kRounds; round++) {
+    assert.equal(viewer.check(program), '');
+    viewer.render(program, ['mix', 'a', 'b'][round % 3], 1);
+  }
+  // Kept, the copies would be 2 * kRounds programs: 44 MB.
+  assert.ok(viewer.memory_bytes() - drawn < 10 * program.length,
+    `the viewer's memory grew from ${drawn} to ${viewer.memory_bytes()} bytes`);
 });
 
 test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {

@@ -331,9 +331,52 @@ TEST_F(SecondRound, ReadableByEveryone) {
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
+// What the page lets go of, driven once (drive_let_go.mjs): the download
+// addresses of the programs, prepared photos and disks it showed before,
+// the focus on the machine's screen to Tab, and the machine's Shift when
+// it is closed with Shift held.
+class LetGo : public DrivenPage<LetGo> {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path& dir = new_folder();
+    testing::write_file(dir / "a.jpg", testing::make_jpeg(testing::sized_recipe(640, 480)));
+    testing::write_file(dir / "b.jpg", testing::make_jpeg(testing::sized_recipe(400, 300)));
+    drive("drive_let_go.mjs", {(dir / "out").string(), (dir / "a.jpg").string(), (dir / "b.jpg").string()});
+  }
+};
+
+// Each newer download is offered under a new address, and the one it
+// replaces is given back with its bytes: none of the earlier ones loads
+// any more, while those offered now do.
+TEST_F(LetGo, EarlierDownloadAddressesAreGivenBack) {
+  EXPECT_EQ(value("addresses.offered_now"), "3");
+  EXPECT_EQ(value("addresses.now_loading"), "3");
+  EXPECT_NE(value("addresses.earlier"), "0");
+  EXPECT_EQ(value("addresses.earlier_loading"), "0") << "of " << value("addresses.earlier");
+}
+
+// The machine's screen takes every key but Tab, which moves on from it:
+// no keyboard trap.
+TEST_F(LetGo, TabMovesOnFromTheMachinesScreen) {
+  EXPECT_NE(value("tab.forward"), "canvas");
+  EXPECT_FALSE(value("tab.forward").empty());
+  EXPECT_EQ(value("tab.back"), "close");
+}
+
+// Letters unshifted, the cursor's right key to the right, $ shifted: the
+// same line before the machine is closed with Shift held and after it runs
+// again.
+TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
+  EXPECT_EQ(value("typed.first"), "AX$");
+  EXPECT_EQ(value("typed.again"), "AX$");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
 // A long session with large photos, driven once (drive_memory.mjs): after
 // a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
-// beside it, each brought into view in turn, then all removed. The figures
+// beside it, each brought into view in turn, then all removed from the
+// last, the 24-megapixel photo last; then one listed photo and the
+// 24-megapixel one chosen again and removed at once. The figures
 // are the page's renderer and GPU processes' proportional sizes, measured
 // once the page is settled and its garbage collected.
 class MemoryHeld : public DrivenPage<MemoryHeld> {
@@ -344,8 +387,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
   static constexpr double kBigDecoded = 6000.0 * 4000 * 4 / kMegabyte;     // 92 MB
   static constexpr double kListedDecoded = 4000.0 * 3000 * 4 / kMegabyte;  // 46 MB
   // What the page may hold above its level with no photo once all are
-  // removed: three times the 50 MB it aims at.
-  static constexpr int kGivenBackWithin = 150;
+  // removed: half of the last photo removed, the 24-megapixel one, which
+  // the worker would hold whole if it kept a removed photo decoded.
+  static constexpr int kGivenBackWithin = static_cast<int>(kBigDecoded / 2);  // 45 MB
 
   static void SetUpTestSuite() {
     const fs::path& dir = new_folder();
@@ -362,9 +406,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
     drive("drive_memory.mjs", args);
   }
 
-  // A step's figure in megabytes.
-  static double megabytes(const std::string& step) {
-    const std::string& text = (*shown_)[step + ".pss"];
+  // A step's figure in megabytes: its proportional size, or `figure`.
+  static double megabytes(const std::string& step, const std::string& figure = "pss") {
+    const std::string& text = (*shown_)[step + "." + figure];
     EXPECT_FALSE(text.empty()) << step;
     return std::strtod(text.c_str(), nullptr) / kMegabyte;
   }
@@ -394,8 +438,14 @@ TEST_F(MemoryHeld, PhotosOutOfViewAreNotKeptDecoded) {
 }
 
 TEST_F(MemoryHeld, RemovingThePhotosGivesTheirMemoryBack) {
-  EXPECT_LT(megabytes("removed_idle") - megabytes("empty"), kGivenBackWithin)
+  // Resident, as the driver waits for it: the proportional size moves by
+  // tens of megabytes from run to run, more than the bound.
+  EXPECT_LT(megabytes("removed_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
       << "waited " << (*shown_)["removed_idle.seconds"] << " s";
+  // Removed as it comes into view, before it is opened, it is never
+  // decoded; opened after its removal, it would be held whole.
+  EXPECT_LT(megabytes("again_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
+      << "waited " << (*shown_)["again_idle.seconds"] << " s";
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 

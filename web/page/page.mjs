@@ -523,8 +523,13 @@ function remove_photo(id) {
   if (at < 0) return;
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
-  // Its decoded pixels in the worker go, and so does what the page held of it.
-  worker.run({ kind: 'forget', key: photo.id }, { queue: 'forget', let_finish: true, ahead: true }).catch(() => {});
+  // Its decoded pixels in the worker go, and so does what the page held of
+  // it. Its jobs still waiting go first: one run after the forget would
+  // decode it and keep it. The forget is the last job of its photo's own
+  // queue, where no other photo's forget drops it.
+  worker.drop((job) => job.key === photo.id);
+  worker.run({ kind: 'forget', key: photo.id }, { queue: queue_of(photo), let_finish: true, ahead: true })
+    .catch(() => {});
   photo.program = photo.picture = null;
   list.remove(id);
   publish_photos();
