@@ -51,7 +51,7 @@ emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
   -DTILECAST_LCMS2_DIR="$out/lcms2" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web tilecast_encode tilecast_cmyk
+cmake --build "$out/cmake" -j "$jobs" --target tilecast_web tilecast_view tilecast_disk_web tilecast_encode tilecast_cmyk
 
 # npm packages by the lock file (the browser driver and axe-core for the
 # page's test), and the emulator core, fetched alone and checked against its
@@ -65,7 +65,7 @@ rm -rf "$site" && mkdir -p "$site"
 # both.
 cp web/index.html "$site/"
 cp -R web/page web/worker web/shared "$site/"
-cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
+cp "$out/cmake/src/web/tilecast.mjs" "$out/cmake/src/web/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
    "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
    "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/worker/"

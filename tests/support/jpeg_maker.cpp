@@ -194,4 +194,32 @@ bytes with_claimed_size(bytes jpeg, int width, int height) {
   return {};
 }
 
+bytes with_scans(const bytes& jpeg, int scans) {
+  // Where each scan begins: marker segments carry their length; a scan's
+  // data runs to the next marker that is neither a stuffed byte nor a
+  // restart marker.
+  std::vector<std::size_t> starts;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != JPEG_EOI) {
+    const std::size_t segment = at;
+    const std::uint8_t marker = jpeg[at + 1];
+    at += 2 + ((std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    if (marker != 0xDA) continue;
+    starts.push_back(segment);
+    while (at + 1 < jpeg.size() &&
+           !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) {
+      ++at;
+    }
+  }
+  if (starts.empty() || static_cast<int>(starts.size()) > scans) return {};
+  const bytes last(jpeg.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  bytes result(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  for (int n = static_cast<int>(starts.size()); n < scans; ++n) {
+    result.insert(result.end(), last.begin(), last.end());
+  }
+  result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return result;
+}
+
 }  // namespace tilecast::testing

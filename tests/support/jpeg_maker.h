@@ -61,6 +61,12 @@ bytes recoded_as_plain_cmyk(const bytes& four_component_jpeg, int quality = 95);
 // there runs out early.
 bytes with_claimed_size(bytes jpeg, int width, int height);
 
+// The JPEG with its last scan repeated until it has `scans` scans: each copy
+// is a few bytes, and a decoder walks every block of the scan's components
+// again for each. A repeated refinement scan is out of sequence, which the
+// library only warns about.
+bytes with_scans(const bytes& jpeg, int scans);
+
 }  // namespace tilecast::testing
 
 #endif  // TILECAST_TESTS_SUPPORT_JPEG_MAKER_H_

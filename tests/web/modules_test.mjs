@@ -488,6 +488,96 @@ function with_claimed_size(jpeg, width, height) {
   assert.fail('no frame header');
 }
 
+// The converter is compiled and instantiated once: photo after photo, a
+// refusal among them, go through the same instance, and each gives what it
+// gives alone.
+test('one instance of the converter serves every photo', async () => {
+  const instantiate = WebAssembly.instantiate;
+  let instances = 0;
+  WebAssembly.instantiate = (...args) => {
+    instances += 1;
+    return instantiate(...args);
+  };
+  const photos = [
+    fs.readFileSync(photo_file),
+    new TextEncoder().encode('not a photo'),
+    fs.readFileSync(made_photo('grey-once.jpg', '-size', '200x100', 'gradient:white-black', '-colorspace', 'Gray')),
+    fs.readFileSync(photo_file),
+  ];
+  const alone = [];
+  for (const photo of photos) alone.push(await converter.convert(new Uint8Array(photo), ['-v']));
+  try {
+    const own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+    assert.equal(instances, 1);
+    for (let round = 0; round < 2; round += 1) {
+      for (const [i, photo] of photos.entries()) {
+        const got = await own.convert(new Uint8Array(photo), ['-v']);
+        assert.deepEqual(got, alone[i], `photo ${i}`);
+      }
+    }
+    assert.equal(instances, 1);
+  } finally {
+    WebAssembly.instantiate = instantiate;
+  }
+  assert.deepEqual([alone[0].report.width, alone[0].report.height, alone[0].report.shrunk, alone[0].report.percent],
+    [900, 600, true, 33]);
+  assert.equal(alone[1].status, 255);
+  assert.deepEqual(alone[1].report.refusal,
+    { kind: 'library', message: { text: 'Not a JPEG file: starts with 0x6e 0x6f', problem: 'not_jpeg' } });
+});
+
+// `jpeg` with its last scan repeated until it has `scans` scans: a few bytes
+// each, and each walks all its component's blocks again.
+function with_scans(jpeg, scans) {
+  const starts = [];
+  let at = 2;
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xFF && jpeg[at + 1] !== 0xD9) {
+    const segment = at;
+    const marker = jpeg[at + 1];
+    at += 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3]);
+    if (marker !== 0xDA) continue;
+    starts.push(segment);
+    // The scan's data runs to a marker that is neither a stuffed byte nor a restart.
+    while (at + 1 < jpeg.length && !(jpeg[at] === 0xFF && jpeg[at + 1] !== 0 &&
+      (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) at += 1;
+  }
+  assert.ok(starts.length > 0 && starts.length <= scans, 'scans to repeat');
+  const last = jpeg.subarray(starts.at(-1), at);
+  const parts = [jpeg.subarray(0, at)];
+  for (let n = starts.length; n < scans; n += 1) parts.push(last);
+  parts.push(jpeg.subarray(at));
+  return Uint8Array.from(Buffer.concat(parts));
+}
+
+// A JPEG that would keep the converter busy for seconds or minutes is
+// refused at once, in the worker's converter too, and the page says why.
+test('the page\'s words on a JPEG whose decoding would be work without end', async () => {
+  const baseline = fs.readFileSync(made_photo('tiny.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2'));
+  const progressive = fs.readFileSync(made_photo('tiny-progressive.jpg', '-size', '8x8', 'xc:#804020',
+    '-sampling-factor', '2x2', '-interlace', 'JPEG'));
+  const cases = [
+    [with_claimed_size(baseline, 65500, 65500),
+      'The file claims a picture of 65500 by 65500 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_claimed_size(with_scans(progressive, 5000), 4096, 4096),
+      'The file claims a picture of 4096 by 4096 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_scans(progressive, 501),
+      'This JPEG is stored in more than 500 passes over the picture, far more than any camera or program ' +
+        'writes: it is damaged, or made to keep a converter busy, so nothing was converted.'],
+  ];
+  for (const [jpeg, words] of cases) {
+    const { stdout, stderr, status, report } = await converter.convert(jpeg, ['-v']);
+    assert.equal(status, 1, stderr);
+    assert.equal(stdout.length, 0);
+    // The size the header claims, then the refusal alone: no word of the
+    // library's warnings about a picture that was never decoded.
+    const notes = explain(report, status);
+    assert.deepEqual(notes.slice(1), [{ kind: 'error', text: words }], stderr);
+    assert.equal(notes[0].kind, 'info', stderr);
+  }
+});
+
 // What the page says of a photo, from the converter's own lines about it.
 test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
   const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');
@@ -498,8 +588,8 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   const small = made_photo('small.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2', '-interlace', 'JPEG');
   const claimed = with_claimed_size(fs.readFileSync(small), 65500, 65500);
   const said = async (bytes) => {
-    const { stderr, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
-    return explain(stderr, status);
+    const { report, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
+    return explain(report, status);
   };
   assert.deepEqual((await said(fs.readFileSync(colour)))[0],
     { kind: 'info', text: 'The photo is 640 by 480 pixels, in colour.' });

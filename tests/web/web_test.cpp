@@ -147,6 +147,13 @@ std::vector<input_case> converter_inputs() {
   claim.scan_per_component = true;
   const bytes claimed_per_component =
       testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  claim.scan_per_component = false;
+  claim.arithmetic = true;
+  const bytes claimed_arithmetic = testing::with_claimed_size(testing::make_jpeg(claim), 57368, 55551);
+  claim.arithmetic = false;
+  claim.progressive = true;
+  const bytes repeated_scans =
+      testing::with_claimed_size(testing::with_scans(testing::make_jpeg(claim), 5000), 4096, 4096);
   return {
       {"640x480 colour", colour},
       {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
@@ -174,6 +181,10 @@ std::vector<input_case> converter_inputs() {
       // A store of the picture's coefficients that the converter refuses.
       {"progressive, claimed 65500x65500", claimed_progressive},
       {"a scan per component, claimed 65500x65500", claimed_per_component},
+      // Decoding work that the bytes cannot justify, refused on the way.
+      {"arithmetic, claimed 57368x55551", claimed_arithmetic},
+      {"progressive, 5000 scans, claimed 4096x4096", repeated_scans},
+      {"progressive, 501 scans", testing::with_scans(testing::make_jpeg(claim), 501)},
   };
 }
 

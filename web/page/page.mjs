@@ -462,7 +462,7 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   // could not read it either, and the page says what works instead.
   const notes = !prepared && !settings.as_is && !readable_as_it_is(photo.kind)
     ? [cannot_draw(photo.kind)]
-    : explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+    : explain(result.report, result.status, { prepared: Boolean(prepared) });
   photo.state = ok ? 'converted' : 'refused';
   photo.program = ok ? result.stdout : null;
   photo.picture = ok ? result.picture : null;

@@ -71,11 +71,11 @@ function preview_of(viewer, program, frame, scale) {
 const kJobs = {
   // { photo: a JPEG file's bytes (a Uint8Array, or a Blob such as a File),
   //   args: the converter's switches, frame, scale }:
-  // the converter's exit status, standard output and standard error, what the
-  // viewer finds wrong with the output ('' for a program it can show), and
-  // the preview of a program at `frame` and `scale`, and `picture`, both
-  // frames mixed at 320 by 200. Every conversion runs in a fresh instance of
-  // the converter.
+  // the converter's exit status, standard output, standard error and report,
+  // what the viewer finds wrong with the output ('' for a program it can
+  // show), and the preview of a program at `frame` and `scale`, and
+  // `picture`, both frames mixed at 320 by 200. One instance of the
+  // converter serves every conversion.
   async convert({ photo, args, frame, scale }) {
     const [converter, viewer] = await tools;
     const bytes = photo instanceof Blob ? new Uint8Array(await photo.arrayBuffer()) : photo;
