@@ -15,12 +15,15 @@
 // corner too, and a tone slider slid: what the main thread compiled,
 // instantiated or decoded meanwhile and the jobs the worker was sent and
 // answered, and as figures the time from each change to its picture and the
-// main thread's longest stall in each drag (a 5 ms timer).
+// main thread's longest stall in each drag (a 5 ms timer). Last, in a
+// browser of its own without the service worker and in one with it, the
+// page is opened at #as-is, PORTRAIT chosen, and "As it is" unchecked.
 //
 // OUTDIR/result.json holds what the page showed at each step (and, for the
 // portrait's choice, its threads' work); OUTDIR/STEP/
-// (portrait, moved, bright, as-is, reloaded, picture, sideways) the preview canvas at
-// scale 1 (mix.png), the downloaded program (download.prg) and, where the
+// (portrait, moved, bright, as-is, reloaded, picture, sideways, and
+// unchecked-block and unchecked-allow with the picture only) the preview
+// canvas at scale 1 (mix.png), the downloaded program (download.prg) and, where the
 // page offered it, the prepared photo (prepared.jpg). OUTDIR/page.png is a
 // screenshot of the page with the portrait's crop moved and brightened.
 // OUTDIR/axe.json holds
@@ -282,6 +285,64 @@ try {
     worker_jobs: { changes: changes_work.jobs, crop_drag: crop_work.jobs, corner_drag: corner_work.jobs, slider_drag: slider_work.jobs },
   };
   results.threads_after = await threads_seen(page);
+
+  // Opened at #as-is, the portrait chosen and shown, then "As it is"
+  // unchecked by its label: the photo is prepared with its default crop.
+  // Once in a browser without the service worker, once with the page
+  // answered by it. The page tells of a failed conversion by a warning
+  // (Playwright's own, that it blocked the service worker, is left out).
+  for (const workers of ['block', 'allow']) {
+    const own = await browser.newContext({ serviceWorkers: workers, viewport: { width: 1280, height: 900 } });
+    own.setDefaultTimeout(kHangMs);
+    const tab = await own.newPage();
+    const seen = [];
+    watch_problems(tab, seen);
+    tab.on('console', (message) => {
+      const text = message.text();
+      if (message.type() === 'warning' && !text.startsWith('Service Worker registration blocked')) {
+        seen.push(`console warning: ${text}`);
+      }
+    });
+    await tab.goto(`${address}#as-is`);
+    if (workers === 'allow') {
+      await tab.waitForFunction(() => window.tilecast_page.site.worker === 'ready');
+      await tab.reload();
+    }
+    const answered = await tab.evaluate(() => navigator.serviceWorker?.controller != null);
+    await tab.getByLabel('Photos or pictures').setInputFiles(portrait);
+    await tab.waitForFunction(() => {
+      const p = window.tilecast_page;
+      return ['converted', 'refused'].includes(p.state) && p.photo === 'shown';
+    });
+    const first = { state: await tab.evaluate(() => window.tilecast_page.state), as_is: await tab.isChecked('#as-is') };
+    const change = await tab.evaluate(() => window.tilecast_page.change);
+    // Until the page shows the change's answer, or throws instead.
+    const thrown = new Promise((resolve) => tab.on('pageerror', resolve));
+    await tab.getByText('As it is: no crop').click();
+    await Promise.race([thrown, tab.waitForFunction((change) => {
+      const p = window.tilecast_page;
+      return p.change > change && p.shown_change === p.change && ['converted', 'refused'].includes(p.state);
+    }, change)]);
+    await tab.selectOption('#scale', '1');
+    await tab.waitForFunction(() => window.tilecast_page.preview?.scale === 1 || window.tilecast_page.state === 'refused');
+    const dir = path.join(outDir, `unchecked-${workers}`);
+    fs.mkdirSync(dir, { recursive: true });
+    const url = await tab.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
+    fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
+    results[`unchecked-${workers}`] = {
+      answered, first_state: first.state, first_as_is: first.as_is,
+      ...await tab.evaluate(() => ({
+        state: window.tilecast_page.state,
+        prepared: window.tilecast_page.prepared !== null,
+        as_is: document.getElementById('as-is').checked,
+        crop: document.getElementById('crop-status').textContent,
+        address: location.hash,
+        wipe_shown: !document.getElementById('wipe-section').closest('[hidden]'),
+      })),
+      problems: seen.join(' | '),
+    };
+    await own.close();
+  }
   write_json(path.join(outDir, 'result.json'), results);
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));

@@ -89,6 +89,8 @@ test('the default crop is the largest part of the screen\'s shape, placed as fil
   }
   // Without a screen named, a PAL one's.
   assert.equal(geometry(default_crop(4000, 3000)), '4000x2669+0+110');
+  // No crop fits any photo.
+  assert.ok(!crop_fits(null, 4000, 3000));
 });
 
 test('the crop box stays inside the photo and keeps the screen\'s shape', () => {

@@ -690,6 +690,31 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
   EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
 }
 
+// Opened at #as-is, a photo shown as it is and then "As it is" unchecked:
+// the photo's default crop is prepared and drawn, with and without the
+// service worker answering the page.
+TEST_F(PreparedPage, UncheckingAsItIsOnAnAddressThatSaysSoPreparesTheDefaultCrop) {
+  for (const char* name : {"unchecked-block", "unchecked-allow"}) {
+    const std::string shown = step(name);
+    ASSERT_FALSE(shown.empty()) << name;
+    EXPECT_NE(shown.find("\"first_as_is\": true"), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"first_state\": \"converted\""), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"state\": \"converted\""), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"prepared\": true"), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"as_is\": false"), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"crop\": \"crop 512x341 at 0,86\""), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"address\": \"\""), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"wipe_shown\": true"), std::string::npos) << name << shown;
+    EXPECT_NE(shown.find("\"problems\": \"\""), std::string::npos) << name << shown;
+    // As it is, the portrait leaves the right of the screen black; prepared, it fills it.
+    const testing::png_picture p = picture(name);
+    ASSERT_EQ(p.width, kWidth) << name;
+    EXPECT_GT(lit_share(p, 192, kWidth), 0.85) << name;
+  }
+  EXPECT_NE(step("unchecked-block").find("\"answered\": false"), std::string::npos) << step("unchecked-block");
+  EXPECT_NE(step("unchecked-allow").find("\"answered\": true"), std::string::npos) << step("unchecked-allow");
+}
+
 TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
   for (const char* name : {"portrait", "moved", "bright", "reloaded", "picture", "sideways"}) {
     const bytes jpeg = testing::read_file(out() / name / "prepared.jpg");

@@ -358,7 +358,10 @@ async function settings_changed(settings) {
   const change = ++page.change;
   changed_at.set(change, performance.now());
   photo.settings = settings;
-  if (!settings.as_is && photo.size === null) {
+  // Prepared, the photo needs its crop. One that came in "As it is" (from
+  // the address, or kept from the photo before) was never given one, though
+  // its size may be known by now.
+  if (!settings.as_is && !settings.crop) {
     const size = await open_photo(photo, true);
     if (size === undefined || change !== page.change) return;
     if (photo !== current) {

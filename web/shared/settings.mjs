@@ -56,8 +56,9 @@ export function same_crop(a, b) {
 }
 
 // True if `crop` is whole pixels inside a `width` by `height` photo and of
-// `screen`'s shape, as examples/prepare.sh requires.
+// `screen`'s shape, as examples/prepare.sh requires. No crop (null) fits none.
 export function crop_fits(crop, width, height, screen = kDefaultScreen) {
+  if (!crop) return false;
   const whole = [crop.x, crop.y, crop.width, crop.height].every(Number.isInteger);
   return whole && crop.x >= 0 && crop.y >= 0 && crop.width >= 1 && crop.height >= 1 &&
     crop.x + crop.width <= width && crop.y + crop.height <= height &&
