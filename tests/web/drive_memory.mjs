@@ -44,6 +44,10 @@ if (!site || !outDir || !small || !big || listed.length === 0) {
   process.exit(2);
 }
 const kToneChanges = 40;
+// A level is settled once it moves by less than a few megabytes, a small
+// part of one decoded photo (46 MB and more), between two measurements.
+const kSettledBytes = 4 * 1048576;
+const kSettleMs = 60 * 1000;
 
 // This run's renderer and GPU processes: those below this process whose
 // command line names their type.
@@ -114,14 +118,28 @@ try {
 
   // Garbage collected, in the page and, through the pressure signal, in its
   // worker too; then measured.
-  const held = async () => {
+  const collected = async () => {
     await cdp.send('HeapProfiler.enable');
     await cdp.send('HeapProfiler.collectGarbage');
     await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
-    // The page draws a frame after the signal: a frame later, it is done.
+    // The page draws a frame after the signal: a frame later, its own part is done.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const { peak_rss, ...now } = memory();
     return now;
+  };
+  // What the page holds once what it let go of has been given back: the
+  // worker collects its garbage and the GPU process drops its caches on the
+  // pressure signal in their own time, later on a busy machine, so the
+  // level is measured again until it moves by less than kSettledBytes (or,
+  // within kSettleMs, never does: the last is taken, whatever it holds).
+  const held = async () => {
+    const started = Date.now();
+    let now = await collected();
+    for (;;) {
+      const before = now;
+      now = await collected();
+      if (Math.abs(now.pss - before.pss) < kSettledBytes || Date.now() - started > kSettleMs) return now;
+    }
   };
 
 
