@@ -278,7 +278,8 @@ try {
       // The machine's start: the steps the page showed, and as figures the
       // time to a running machine and the main thread's longest stall from
       // Run to the machine's tenth frame.
-      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10);
+      await machine_waits(page, outDir).until_page('the machine\'s tenth frame',
+        () => window.tilecast_page.machine.frames() >= 10);
       const start = await page.evaluate((from) => ({
         start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
       }), run_at);
@@ -329,7 +330,8 @@ try {
     } else {
       // A second of the machine at its own pace.
       const from = await page.evaluate(() => window.tilecast_page.machine.frames());
-      await page.waitForFunction((from) => window.tilecast_page.machine.frames() >= from + 50, from);
+      await machine_waits(page, outDir).until_page('a second of the machine at its own pace',
+        (from) => window.tilecast_page.machine.frames() >= from + 50, from);
     }
     await page.click('#close');
     await cdp.send('HeapProfiler.collectGarbage');
