@@ -11,7 +11,7 @@
 // (switched); all of them removed (removed). OUTDIR/result.json holds, for
 // each step, { pss, rss } in bytes summed over the renderer and GPU
 // processes started by this run's browser (found from /proc by their
-// parent), measured once the page is settled and its garbage collected
+// parent; pss leaves out the pages of files on disk, see own_pss), measured once the page is settled and its garbage collected
 // (the JavaScript heaps of the page and its worker, and the caches the
 // browser drops under memory pressure): what the page still holds, not what
 // it has let go of and the collector has not yet taken back. For the tone
@@ -73,17 +73,38 @@ function our_processes() {
 
 const kilobytes = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;
 
-// Proportional (PSS: shared pages split between their users, so that the
-// memory the renderer and the GPU process share counts once) and resident
-// sizes, summed; peak_rss sums the high-water marks.
+// A process's proportional size (PSS: shared pages split between their
+// users, so that the memory the renderer and the GPU process share counts
+// once) in the memory it made itself: anonymous and shared memory, not the
+// pages of files on disk (the browser's program, its libraries and fonts).
+// Those every Chromium on the machine shares, and their split changes as
+// other browsers start and end; a leak is never there.
+function own_pss(pid) {
+  let bytes = 0;
+  let of_a_file = false;
+  for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const mapping = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (mapping) {
+      const name = mapping[1];
+      of_a_file = name.startsWith('/') && !name.startsWith('/dev/') && !name.startsWith('/memfd:');
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss && !of_a_file) bytes += Number(pss[1]) * 1024;
+  }
+  return bytes;
+}
+
+// Proportional sizes (as own_pss) and resident sizes, summed; peak_rss sums
+// the high-water marks.
 function memory() {
   const total = { pss: 0, rss: 0, peak_rss: 0, renderer_pss: 0, gpu_pss: 0, processes: 0 };
   for (const { pid, type } of our_processes()) {
     try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const pss = own_pss(pid);
       const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-      total.pss += kilobytes(rollup, 'Pss');
-      total[`${type}_pss`] += kilobytes(rollup, 'Pss');
+      total.pss += pss;
+      total[`${type}_pss`] += pss;
       total.rss += kilobytes(status, 'VmRSS');
       total.peak_rss += kilobytes(status, 'VmHWM');
       total.processes += 1;
