@@ -45,7 +45,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { kStateWaitMs, machine_waits } from './machine_waits.mjs';
+import { kKeyFrames as kKeyTakenFrames, kStateWaitMs, machine_waits } from './machine_waits.mjs';
 import { heartbeat, readability, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -83,6 +83,9 @@ const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
+// RESTORE pressed with RUN/STOP held is taken at the first press or the
+// second nearly always; a machine that takes none of this many has lost it.
+const kRestorePresses = 5;
 // Ends the run after its first step (--three).
 const kThreeDone = Symbol('the three photos are on their disk');
 
@@ -442,14 +445,27 @@ try {
   // KERNAL's warm start clears the screen to READY, here over that line,
   // typed and not entered. RESTORE's interrupt asks whether STOP is down as
   // the keyboard scan last saw it ($91 is $7F), so RESTORE goes down once
-  // the scan has seen STOP; the machine takes RESTORE as it comes up (the
-  // page holds it for the frames it must), and STOP is held until the warm
-  // start has cleared the screen.
+  // the scan has seen STOP, and STOP is held until the warm start has
+  // cleared the screen. The interrupt reads STOP from the keyboard's lines
+  // as the scan leaves them; one that comes while the scan is at another
+  // column finds no STOP and does nothing (on a real C64 too, now and then),
+  // so RESTORE is pressed again, as a person would, until it is taken.
   await key_event('keyDown', 'Escape', 'Escape', 0);
   await until('RUN/STOP seen by the keyboard scan', stop_seen);
-  await key_event('keyDown', 'PageUp', 'PageUp', 0);
-  await key_event('keyUp', 'PageUp', 'PageUp', 0);
-  await until('the warm start of RUN/STOP with RESTORE', (view) => !view.lines.includes('LOAD$X'));
+  const warm_started = (view) => !view.lines.includes('LOAD$X');
+  results.machine.restore_presses = 0;
+  for (let taken = false; !taken;) {
+    await key_event('keyDown', 'PageUp', 'PageUp', 0);
+    await key_event('keyUp', 'PageUp', 'PageUp', 0);
+    results.machine.restore_presses += 1;
+    if (results.machine.restore_presses < kRestorePresses) {
+      taken = (await machine.step_until(warm_started, null, { frames: kKeyTakenFrames })).done;
+    } else {
+      await until(`the warm start of RUN/STOP with RESTORE, pressed ${kRestorePresses} times`, warm_started, null,
+        { frames: kKeyTakenFrames });
+      taken = true;
+    }
+  }
   await key_event('keyUp', 'Escape', 'Escape', 0);
   await machine.until_idle('RUN/STOP with RESTORE');
   results.machine.after_restore = await until_screen('READY.');

@@ -7,6 +7,7 @@
 //   import { machine_waits } from './machine_waits.mjs';
 //   const machine = machine_waits(page, OUTDIR);
 //   await machine.until('READY', (view) => view.state === 'ready');
+//   const { done } = await machine.step_until((view) => view.state === 'ready', null, { frames: 50 });
 //   await machine.type_key('Return', () => page.keyboard.down('Enter'), () => page.keyboard.up('Enter'));
 // A view is { ram, lines, state, page, status }: the machine's 64 KB, its
 // screen's 25 lines (shared/c64_screen.mjs), what the machine is at
@@ -104,21 +105,30 @@ export function machine_waits(page, out_dir) {
 
   // Steps the machine until `test(view, arg)` holds (a function the page
   // runs, so it uses nothing but its arguments), within `frames` of the
-  // machine's frames and `ms` of real time; resolves to the frames stepped.
-  async function until(state, test, arg, { frames = kStateFrames, ms = kStateWaitMs } = {}) {
+  // machine's frames and `ms` of real time: { done, stepped, why } (why it
+  // ended without the state).
+  async function step_until(test, arg, { frames = kStateFrames, ms = kStateWaitMs } = {}) {
     const started = Date.now();
     let stepped = 0;
     for (;;) {
       const left = ms - (Date.now() - started);
       const round = await run_round(test, arg, frames - stepped, Math.max(0, Math.min(kRoundMs, left)));
       stepped += round.frames;
-      if (round.done) return stepped;
+      if (round.done) return { done: true, stepped };
       if (round.gone || stepped >= frames || Date.now() - started >= ms) {
-        throw await lost(state, round.gone ? 'the machine was closed'
+        return { done: false, stepped, why: round.gone ? 'the machine was closed'
           : `${stepped} frames stepped in ${((Date.now() - started) / 1000).toFixed(1)} s; bounds ` +
-            `${frames} frames, ${ms / 1000} s`);
+            `${frames} frames, ${ms / 1000} s` };
       }
     }
+  }
+
+  // As step_until, for a state that must come: resolves to the frames
+  // stepped, or fails naming the state, its screen and status saved.
+  async function until(state, test, arg, bounds = {}) {
+    const { done, stepped, why } = await step_until(test, arg, bounds);
+    if (!done) throw await lost(state, why);
+    return stepped;
   }
 
   // Waits in real time, without stepping, until `test(arg)` holds in the
@@ -161,5 +171,5 @@ export function machine_waits(page, out_dir) {
     return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
   });
 
-  return { until, until_page, type_key, until_idle, step, screen };
+  return { until, step_until, until_page, type_key, until_idle, step, screen };
 }
