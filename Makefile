@@ -7,15 +7,17 @@ DESTDIR ?=
 
 BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 # prepare.sh's: ImageMagick, with the sRGB profile (icc-profiles-free) and a
-# standard CMYK one (Ghostscript's, libgs-common) it converts photos through;
-# its tests make photos in other colour spaces with colord-data's profiles.
-PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common
+# standard CMYK one (Ghostscript's, libgs-common) it converts photos through,
+# and libheif's own decoder (libheif-examples), which keeps a HEIC's or an
+# AVIF's colour profile; its tests make photos in other colour spaces with
+# colord-data's profiles.
+PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common libheif-examples
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541 strace curl
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
-WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full
-WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium
+WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full imagemagick liblcms2-2 libgs-common
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium python3 media-types unzip
 WEB_PORT ?= 8000
 
 # Windows: mingw-w64 against libraries built from Debian's sources of the
@@ -28,7 +30,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-serve web-test web-test-repeat fresh-test clean
+.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-zip web-serve web-test web-test-repeat fresh-test clean
 
 all: build
 
@@ -55,13 +57,13 @@ deb:
 	./scripts/install-deps.sh $(DEB_PACKAGES)
 	./scripts/build-deb.sh $(BUILD)/deb $(JOBS)
 
-# The example photo prepared (upright, cut to the screen's shape, shrunk to
-# 320 by 200), converted and drawn beside the plain one.
+# The example photo prepared (upright, cut to a PAL screen's shape, shrunk to
+# 320 by 200), converted and drawn as that screen shows it beside the plain one.
 prepare: build
 	./scripts/install-deps.sh $(PREPARE_PACKAGES)
 	examples/prepare.sh examples/grace_hopper.jpg > $(BUILD)/grace_hopper_prepared.jpg
 	$(BUILD)/tilecast < $(BUILD)/grace_hopper_prepared.jpg > $(BUILD)/grace_hopper_prepared.prg
-	$(BUILD)/tilecast-view < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
+	$(BUILD)/tilecast-view --screen pal < $(BUILD)/grace_hopper_prepared.prg > docs/grace_hopper_prepared.png
 	@echo "Wrote docs/grace_hopper_prepared.png."
 
 # The older name: fill-frame.sh is now prepare.sh with its defaults.
@@ -139,12 +141,18 @@ web:
 	command -v npm >/dev/null 2>&1 || ./scripts/install-deps.sh nodejs npm
 	JOBS=$(JOBS) ./scripts/build-web.sh
 
+# The site as a zip for any static server, with its licences and a note on
+# serving it: build-web/tilecast-site-<version>.zip.
+web-zip: web
+	./scripts/install-deps.sh zip
+	./scripts/web-zip.sh
+
 web-serve: web
 	node web/serve.mjs build-web/site $(WEB_PORT)
 
 # The WebAssembly converter against the native one, and the page in headless
 # Chromium against the native programs.
-web-test: web
+web-test: web-zip
 	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests

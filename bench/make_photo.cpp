@@ -1,16 +1,26 @@
 // Writes a large test photo: the example photo enlarged with bilinear
 // interpolation to the size asked for, with a little grain so that the JPEG
-// carries detail in every block as a camera's does.
-//   make_photo in.jpg WIDTH HEIGHT > out.jpg
+// carries detail in every block as a camera's does; baseline (the default),
+// progressive or arithmetic-coded, at quality 90 and grain 6 unless asked.
+//   make_photo in.jpg WIDTH HEIGHT [baseline|progressive|arithmetic|progressive-arithmetic
+//              [QUALITY [GRAIN]]] > out.jpg
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_photo in.jpg WIDTH HEIGHT > out.jpg\n");
+  const char* kind = argc > 4 ? argv[4] : "baseline";
+  const bool progressive = std::strstr(kind, "progressive") != nullptr;
+  const bool arithmetic = std::strstr(kind, "arithmetic") != nullptr;
+  const int quality = argc > 5 ? std::atoi(argv[5]) : 90;
+  const int grain_size = argc > 6 ? std::atoi(argv[6]) : 6;
+  if (argc < 4 || argc > 7 || (std::strcmp(kind, "baseline") != 0 && !progressive && !arithmetic)) {
+    std::fprintf(stderr,
+                 "usage: make_photo in.jpg WIDTH HEIGHT [baseline|progressive|arithmetic|"
+                 "progressive-arithmetic [QUALITY [GRAIN]]] > out.jpg\n");
     return 1;
   }
   std::FILE* in = std::fopen(argv[1], "rb");
@@ -45,7 +55,9 @@ int main(int argc, char** argv) {
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  c.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   std::vector<unsigned char> row(static_cast<std::size_t>(out_w) * 3);
   unsigned seed = 12345;
@@ -60,7 +72,7 @@ int main(int argc, char** argv) {
       const int x1 = x0 + 1 < w ? x0 + 1 : w - 1;
       const double tx = fx < 0 ? 0 : fx - x0;
       seed = seed * 1103515245u + 12345u;
-      const int grain = static_cast<int>((seed >> 16) % 13) - 6;
+      const int grain = static_cast<int>((seed >> 16) % (2 * grain_size + 1)) - grain_size;
       for (int k = 0; k < 3; ++k) {
         const auto at = [&](int xx, int yy) { return src[(static_cast<std::size_t>(yy) * w + xx) * 3 + k]; };
         const double v = (at(x0, y0) * (1 - tx) + at(x1, y0) * tx) * (1 - ty) +

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The page's figures, each the median of RUNS runs (default 5) with its range,
-# in headless Chromium: the size of what it loads (raw and gzip), the time
+# in headless Chromium: the size of what it loads (raw and gzip), what each
+# visit transfers (the first, its first Run, a later one), the time
 # from a photo's choice to its preview, the emulator's start (the steps it
 # shows, and to its tenth frame), the renderer's memory over ten rounds of
 # Run and Close, for a 12-megapixel photo how soon the preview follows a
@@ -27,12 +28,26 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in $(cd "$site" && echo index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
+for f in $(cd "$site" && echo index.html manifest.webmanifest service_worker.js page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
   size_line "$f" "$site/$f"
 done
-( cd "$site" && cat index.html page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
+( cd "$site" && cat index.html manifest.webmanifest service_worker.js page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
 size_line "the page without the emulator" "$work/page"
 for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line "$f" "$site/$f"; done
+
+# What each visit transfers from make web-serve's server (compressed, with
+# validators): with the page's service worker, and with the browser
+# refusing it. The same bytes every run, so measured once.
+node tests/web/drive_transfers.mjs "$site" examples/grace_hopper.jpg > "$work/transfers.json"
+echo
+echo "bytes transferred (headers and bodies), with the service worker / without it:"
+for visit in first_visit:"first visit, a photo converted" first_run:"its first Run" \
+             later_visit:"a later visit, a photo and Run"; do
+  key=${visit%%:*}
+  printf '  %-34s %9d / %d\n' "${visit#*:}" \
+    "$(node -p "require('$work/transfers.json').service_worker.$key")" \
+    "$(node -p "require('$work/transfers.json').without.$key")"
+done
 
 "$build/bench/make_photo" examples/grace_hopper.jpg 6000 4000 > "$work/6000x4000.jpg"
 "$build/bench/make_photo" examples/grace_hopper.jpg 4000 3000 > "$work/4000x3000.jpg"
@@ -117,5 +132,6 @@ node -e '
     `(resident high-water marks summed ${mb("tone.peak_rss")} MB), then ${mb("tone.pss")} MB`);
   console.log(`20 photos listed (19 of 12 megapixels) ${mb("listed.pss")} MB; after bringing each into view ` +
     `${mb("switched.pss")} MB; all removed ${mb("removed.pss")} MB at once, ${mb("removed_idle.pss")} MB ` +
-    `${r["removed_idle.seconds"]} s later (the compositor idle)`);
+    `${r["removed_idle.seconds"]} s later (the compositor idle; resident, as that wait counts it: ` +
+    `${mb("empty.rss")} MB with no photo, ${mb("removed_idle.rss")} MB then)`);
 ' "$work/memory/result.json"

@@ -2,7 +2,8 @@
 # Whole runs side by side: tilecast against djpeg decoding the same JPEG to
 # RGB, the floor that no converter can go below. Prints, for each picture, the
 # median wall time of each, their ratio, and the median peak memory of each;
-# for the claimed pictures that tilecast refuses, its own time, peak and status.
+# for the pictures that tilecast refuses (a store above its ceiling, more
+# work than the bytes can hold, too many scans), its own time, peak and status.
 #   bench/whole_run.sh [RUNS]      (TILECAST=path times another build's converter)
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,23 +17,35 @@ cmake --build "$build" -j "$(nproc)" --target tilecast make_photo make_claimed >
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-photo() { "$build/bench/make_photo" examples/grace_hopper.jpg "$1" "$2" > "$work/$3.jpg"; }
+photo() { "$build/bench/make_photo" examples/grace_hopper.jpg "$1" "$2" ${4:-} > "$work/$3.jpg"; }
 photo 1 1 1x1
 photo 640 480 640x480
 photo 6000 4000 6000x4000
 # The same pixels, stored progressive: the library then keeps every
 # coefficient of the picture, whoever calls it.
 jpegtran -progressive "$work/6000x4000.jpg" > "$work/6000x4000-progressive.jpg"
+photo 6000 4000 6000x4000-arithmetic arithmetic
+photo 6000 4000 6000x4000-progressive-arithmetic progressive-arithmetic
+# A phone's 108 megapixels.
+photo 12000 9000 12000x9000
 # A few hundred bytes whose header claims the largest picture the library
-# accepts; the data runs out after the first 8 by 8 pixels. Baseline, it is
-# decoded a row at a time. Progressive, or in a sequential scan per component,
-# the library would keep 12.9 GB of coefficients for it, which tilecast
-# refuses from the header. Arithmetic-coded, the library decodes every
-# claimed block from no data, which takes seconds.
+# accepts; the data runs out after the first 8 by 8 pixels. Progressive, or
+# in a sequential scan per component, the library would keep 12.9 GB of
+# coefficients for it, which tilecast refuses from the header. Baseline or
+# arithmetic-coded, the library would decode every claimed block from no
+# data (arithmetic-coded, that takes seconds); tilecast stops once the work
+# passes what the bytes can hold.
 "$build/bench/make_claimed" 65500 65500 > "$work/65500x65500-claimed.jpg"
 "$build/bench/make_claimed" 65500 65500 progressive > "$work/65500x65500-progressive-claimed.jpg"
 "$build/bench/make_claimed" 65500 65500 multiscan > "$work/65500x65500-multiscan-claimed.jpg"
 "$build/bench/make_claimed" 65304 59391 arithmetic > "$work/65304x59391-arithmetic-claimed.jpg"
+"$build/bench/make_claimed" 57368 55551 arithmetic > "$work/57368x55551-arithmetic-claimed.jpg"
+# Progressive, the last scan repeated: each copy a few bytes, and a pass
+# over all its component's blocks (the first claims a 1 GB store, just below
+# the ceiling).
+"$build/bench/make_claimed" 18900 18900 progressive 1000 > "$work/18900x18900-1000-scans-claimed.jpg"
+"$build/bench/make_claimed" 4096 4096 progressive 5000 > "$work/4096x4096-5000-scans-claimed.jpg"
+"$build/bench/make_claimed" 8 8 progressive 501 > "$work/8x8-501-scans.jpg"
 
 # Median of the numbers on standard input.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -103,10 +116,15 @@ row 1x1 "$runs"
 row 640x480 "$runs"
 row 6000x4000 "$runs"
 row 6000x4000-progressive "$runs"
-# djpeg writes 12.9 GB of pixels for this one, several seconds a run, and
-# 11.6 GB for the arithmetic one.
-row 65500x65500-claimed "$(( runs < 5 ? runs : 5 ))"
-row 65304x59391-arithmetic-claimed "$(( runs < 5 ? runs : 5 ))"
+row 6000x4000-arithmetic "$runs"
+row 6000x4000-progressive-arithmetic "$runs"
+row 12000x9000 "$(( runs < 5 ? runs : 5 ))"
 refused 65500x65500-progressive-claimed "$runs"
 refused 65500x65500-multiscan-claimed "$runs"
-echo "(wall time: median of $runs runs each, 5 for the converted claimed pictures; peak memory: median of 5)"
+refused 65500x65500-claimed "$runs"
+refused 65304x59391-arithmetic-claimed "$runs"
+refused 57368x55551-arithmetic-claimed "$runs"
+refused 18900x18900-1000-scans-claimed "$runs"
+refused 4096x4096-5000-scans-claimed "$runs"
+refused 8x8-501-scans "$runs"
+echo "(wall time: median of $runs runs each, 5 for the 108-megapixel photo; peak memory: median of 5)"

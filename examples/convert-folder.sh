@@ -1,12 +1,17 @@
 #!/bin/bash
 # Converts every .jpg and .jpeg photo in a folder to a .prg, several at once.
-# Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS)
+# Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]   (OUTPUT defaults to PHOTOS, made if missing)
 set -eu
 
-usage='Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders'
+usage='Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]'
 refuse() {
   [ -n "$1" ] && printf 'convert-folder.sh: %s\n' "$1" >&2
   printf '%s\n' "$usage" >&2
+  exit 2
+}
+# A folder that is not there, or not a folder: named, without the usage.
+fail() {
+  printf 'convert-folder.sh: %s\n' "$1" >&2
   exit 2
 }
 
@@ -18,8 +23,11 @@ while [ $# -gt 0 ]; do
         'Converts every .jpg and .jpeg photo in PHOTOS (any case) with tilecast, several' \
         'at once, into NAME.prg in OUTPUT (by default PHOTOS). A failed photo leaves no' \
         'file and is listed at the end with its exit status; the script then ends with 1.' \
+        'OUTPUT is made if it does not exist.' \
         "$usage" \
-        '  --prepare   prepare each photo first with prepare.sh (beside this script)' \
+        '  --prepare   prepare each photo first with prepare.sh (beside this script), and' \
+        '              take every picture it reads: .heic .heif .avif .png .webp .gif .tif' \
+        '              .tiff .bmp too (without, they are named and left)' \
         '  --jobs N    N conversions at once (default: one per processor)'
       exit 0 ;;
     --prepare) prepare="$(dirname "$0")/prepare.sh"; shift ;;
@@ -33,11 +41,22 @@ done
 case $jobs in
   '' | *[!0-9]* | 0*) refuse "--jobs takes a whole number from 1, not '$jobs'" ;;
 esac
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || [ ! -d "${2:-$1}" ]; then
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   refuse ''
 fi
 photos=$1
 output=${2:-$1}
+# An option after PHOTOS would otherwise be made into the output folder.
+case $output in
+  -?*) [ -d "$output" ] || refuse "options come before PHOTOS: $output" ;;
+esac
+if [ ! -e "$photos" ]; then
+  fail "the photos' folder $photos does not exist"
+elif [ ! -d "$photos" ]; then
+  fail "$photos is not a folder"
+elif [ -e "$output" ] && [ ! -d "$output" ]; then
+  fail "$output is not a folder"
+fi
 # tilecast on the PATH, or else the build in the repository the script is in.
 tilecast=$(command -v tilecast || true)
 built="$(dirname "$0")/../build/tilecast"
@@ -111,11 +130,24 @@ trap 'rm -rf -- "$scratch"' EXIT
 log="$scratch/failed"
 : > "$log"
 
+# The files in folder $1 that end in .$2, .$3... (in any case), in byte
+# order, each ended by a zero byte.
+pictures_in() {
+  local folder=$1 ending name_tests=()
+  shift
+  for ending in "$@"; do name_tests+=(-o -iname "*.$ending"); done
+  find "$folder" -maxdepth 1 -type f \( "${name_tests[@]:1}" \) -print0 | LC_ALL=C sort -z
+}
+# The pictures other than JPEGs that prepare.sh reads (ImageMagick, and
+# libheif for HEIF's), as their files end.
+others='heic heif avif png webp gif tif tiff bmp'
+
 # NAME.jpg and NAME.jpeg (or NAME.JPG) would both become NAME.prg: the first
 # of them in byte order is converted, and each later one is a failure that
 # names the program it would have replaced.
 photo_list=()
 declare -A program_from
+# shellcheck disable=SC2086  # the endings, word by word
 while IFS= read -r -d '' photo; do
   name=${photo##*/}
   program=${name%.*}.prg
@@ -126,12 +158,31 @@ while IFS= read -r -d '' photo; do
     program_from[$program]=$name
     photo_list+=("$photo")
   fi
-done < <(find "$photos" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) -print0 |
-  LC_ALL=C sort -z)
+done < <(pictures_in "$photos" jpg jpeg ${prepare:+$others})
 count=$((${#photo_list[@]} + $(wc -l < "$log")))
+# Without --prepare the other pictures are not the converter's: named, so
+# that none is left out without a word.
+if [ -z "$prepare" ]; then
+  left=()
+  # shellcheck disable=SC2086  # the endings, word by word
+  while IFS= read -r -d '' photo; do left+=("${photo##*/}"); done < <(pictures_in "$photos" $others)
+  if [ "${#left[@]}" -gt 0 ]; then
+    names=$(printf ', %s' "${left[@]}")
+    echo "convert-folder.sh: ${#left[@]} left for --prepare, which converts them too: ${names#, }" >&2
+  fi
+fi
 if [ "$count" -eq 0 ]; then
-  echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
+  if [ -n "$prepare" ]; then
+    echo "convert-folder.sh: no picture prepare.sh reads (.jpg .jpeg .${others// / .}) in $photos" >&2
+  else
+    echo "convert-folder.sh: no .jpg or .jpeg file in $photos" >&2
+  fi
   exit 1
+fi
+if [ ! -d "$output" ]; then
+  if ! made=$(mkdir -p -- "$output" 2>&1); then
+    fail "cannot make the output folder $output: ${made##*: }"
+  fi
 fi
 converted=0
 if [ "${#photo_list[@]}" -gt 0 ]; then

@@ -6,7 +6,7 @@ set -eu
 usage='Usage: fill-frame.sh PHOTO > CROPPED.jpg'
 case ${1:-} in
   -h | --help)
-    printf '%s\n' 'Cuts PHOTO to the screen'"'"'s shape (8:5), upright, brings it to 320 by 200 and' \
+    printf '%s\n' 'Cuts PHOTO to the screen'"'"'s shape (a PAL one'"'"'s), upright, brings it to 320 by 200 and' \
       'writes it as a JPEG on standard output: prepare.sh with its defaults.' "$usage"
     exit 0 ;;
 esac

@@ -1,5 +1,7 @@
 // Writes the fuzzer's starting inputs: one small JPEG of every kind the
-// decoder meets, each a few hundred bytes so that mutations stay cheap.
+// decoder meets, each a few hundred bytes so that mutations stay cheap, and
+// a few that claim far more work than their bytes hold, from whose
+// mutations a run that is not bounded shows as a hang.
 //   make_seeds DIRECTORY
 #include <cstdio>
 #include <string>
@@ -45,15 +47,38 @@ int main(int argc, char** argv) {
   seeds[7].recipe.progressive = true;
   seeds[7].recipe.arithmetic = true;
   seeds[10].recipe.full_chroma = true;
-  for (const seed& s : seeds) {
-    const tilecast::testing::bytes jpeg = tilecast::testing::make_jpeg(s.recipe);
-    const std::string path = std::string(argv[1]) + "/" + s.name + ".jpg";
+  struct claim {
+    const char* name;
+    int seed;  // whose picture claims it
+    int width, height;
+    int scans;  // the last scan repeated to this many; 0 as it is
+  };
+  // Within the fuzzing build's store ceiling, so that the decoding, not the
+  // header's check, meets them.
+  const claim claims[] = {
+      {"arithmetic_claimed", 6, 57368, 55551, 0},
+      {"baseline_claimed", 0, 65500, 65500, 0},
+      {"progressive_scans_claimed", 1, 4096, 4096, 1000},
+      {"progressive_arithmetic_scans_claimed", 7, 4096, 4096, 1000},
+      {"progressive_scans", 1, 24, 16, 600},
+  };
+  const auto write = [&](const std::string& name, const tilecast::testing::bytes& jpeg) {
+    const std::string path = std::string(argv[1]) + "/" + name + ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size() ||
         std::fclose(f) != 0) {
       std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
-      return 1;
+      return false;
     }
+    return true;
+  };
+  for (const seed& s : seeds) {
+    if (!write(s.name, tilecast::testing::make_jpeg(s.recipe))) return 1;
+  }
+  for (const claim& c : claims) {
+    tilecast::testing::bytes jpeg = tilecast::testing::make_jpeg(seeds[c.seed].recipe);
+    if (c.scans > 0) jpeg = tilecast::testing::with_scans(jpeg, c.scans);
+    if (!write(c.name, tilecast::testing::with_claimed_size(jpeg, c.width, c.height))) return 1;
   }
   return 0;
 }

@@ -42,13 +42,16 @@ if [ ! -f "$jpeg/lib/libjpeg.a" ] ||
   cp "$out/libjpeg/libjpeg.a" "$jpeg/lib/"
 fi
 echo "$record" > "$jpeg/source-versions"
+# lcms2 as a static wasm library for the CMYK decoder, the same way.
+lcms_tree=$(./scripts/web-lcms2.sh "$out")
 
 # The converter, the viewer, the disk writer and the encoder, from the
 # project's own CMake lists.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" \
+  -DTILECAST_LCMS2_DIR="$out/lcms2" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" > "$out/cmake-configure.log"
-cmake --build "$out/cmake" -j "$jobs" --target tilecast tilecast_view tilecast_disk_web tilecast_encode
+cmake --build "$out/cmake" -j "$jobs" --target tilecast_web tilecast_view tilecast_disk_web tilecast_encode tilecast_cmyk
 
 # npm packages by the lock file (the browser driver and axe-core for the
 # page's test), and the emulator core, fetched alone and checked against its
@@ -62,10 +65,15 @@ rm -rf "$site" && mkdir -p "$site"
 # both.
 cp web/index.html "$site/"
 cp -R web/page web/worker web/shared "$site/"
-cp "$out/cmake/tilecast.mjs" "$out/cmake/tilecast.wasm" \
+cp "$out/cmake/src/web/tilecast.mjs" "$out/cmake/src/web/tilecast.wasm" \
    "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
    "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
    "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/worker/"
+# The CMYK decoder, which the worker fetches only for a photo made for
+# printing, and the standard CMYK profile it takes for one without its own:
+# Ghostscript's default, as examples/prepare.sh takes it.
+cp "$out/cmake/src/web/tilecast_cmyk.mjs" "$out/cmake/src/web/tilecast_cmyk.wasm" \
+   /usr/share/color/icc/ghostscript/default_cmyk.icc "$site/worker/"
 # The licences of what the site serves, as the footer links them: the
 # project's own and libjpeg-turbo's, which the converter, viewer and encoder
 # hold (the emulator core's is core/license.txt).
@@ -73,4 +81,34 @@ mkdir -p "$site/licences"
 cp LICENSE "$site/licences/tilecast.txt"
 cp "$tree/LICENSE.md" "$site/licences/libjpeg-turbo.txt"
 cp "$tree/README.ijg" "$site/licences/libjpeg-turbo-README.ijg.txt"
+# lcms2's, in the CMYK decoder; Ghostscript's terms for its CMYK profile.
+cp "$lcms_tree/COPYING" "$site/licences/lcms2.txt"
+cp /usr/share/doc/libgs-common/copyright "$site/licences/ghostscript-profiles.txt"
+
+# Installable: the manifest, and its icons drawn from the converter's own
+# picture of the example photo (docs/grace_hopper.png, tilecast-view's),
+# her face cut square; no date goes into the files.
+cp web/manifest.webmanifest "$site/"
+mkdir -p "$site/icons"
+for size in 192 512; do
+  convert docs/grace_hopper.png -crop 336x336+8+4 +repage -filter box -resize "${size}x$size" -strip \
+    "$site/icons/icon-$size.png"
+done
+
+# The service worker, after what it keeps: the page's own files (all but the
+# core's program and itself) and the core's, each set with a digest of its
+# contents, so that any change of the site is a new version of the worker.
+digest() { (cd "$site" && sha256sum "$@") | sha256sum | cut -c1-16; }
+json_list() { sed 's/.*/"&"/' | paste -sd, -; }
+core_files="core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm"
+# shellcheck disable=SC2086
+page_files=$(cd "$site" && find . -type f ! -name service_worker.js | sed 's|^\./||' | LC_ALL=C sort |
+  grep -vxF "$(echo $core_files | tr ' ' '\n')")
+# shellcheck disable=SC2086
+{
+  echo "// Made by scripts/build-web.sh: what this version of the site keeps."
+  echo "self.tilecast_site = { build: '$(digest $page_files $core_files)', files: [$(echo "$page_files" | json_list)],"
+  echo "  core: { build: '$(digest $core_files)', files: [$(echo $core_files | tr ' ' '\n' | json_list)] } };"
+  cat web/service_worker.js
+} > "$site/service_worker.js"
 echo "The page is in $site; make web-serve serves it." >&2

@@ -66,7 +66,7 @@ TEST(ManualPages, DescribeEverySwitchTheProgramTakes) {
   };
   const page_switches pages[] = {
       {"tilecast.1", {"-v", "-q"}},
-      {"tilecast-view.1", {"--frame", "--scale", "--help"}},
+      {"tilecast-view.1", {"--frame", "--scale", "--screen", "--help"}},
       {"tilecast-disk.1", {"--list", "--help", "--"}},
   };
   const std::string readme = source_text("README.md");

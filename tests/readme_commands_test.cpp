@@ -47,13 +47,16 @@ const std::map<std::string, std::string>& run_elsewhere() {
       {"make install PREFIX=/usr DESTDIR=/tmp/pkg", "the package build (dh_auto_install stages the tree so)"},
       // The synopses of Usage, which the run tests hold switch by switch.
       {"tilecast [-v|-q] < photo.jpg > photo.prg", "CommandLineRun.*, ConverterRun.*"},
-      {"tilecast-view [--frame mix|a|b] [--scale N] < photo.prg > photo.png", "ViewerRun.*"},
+      {"tilecast-view [--frame mix|a|b] [--scale N] [--screen square|pal|ntsc] < photo.prg > photo.png", "ViewerRun.*"},
       {"tilecast-disk DISK.d64 PROGRAM.prg...", "DiskTool.*"},
       {"tilecast-disk --list DISK.d64", "DiskTool.*"},
       {"make web", "make web-test"},
       {"make web-serve", "make web-test (the same server, web/serve.mjs)"},
+      {"make web-zip", "make web-test, which checks the zip"},
+      {"python3 -m http.server --bind 127.0.0.1 -d tilecast-site-1.0.0 8000",
+       "make web-test (Site.*: the site served by python3 -m http.server, from a folder above it)"},
       {"make windows-zip", "make windows-test, which checks the zip"},
-      {"convert examples/grace_hopper.jpg -auto-orient +repage -crop 512x320+0+93 +repage \\\n"
+      {"convert examples/grace_hopper.jpg -auto-orient +repage -crop 512x341+0+86 +repage \\\n"
        "  -filter Lanczos -resize '320x200!' -brightness-contrast 0x0 -modulate 100,100 -gamma 1 \\\n"
        "  -strip -sampling-factor 1x1 -quality 95 jpg:-",
        "Prepare.RunsTheCommandTheReadmeShows"},
@@ -66,13 +69,13 @@ const std::set<std::string>& run_here() {
   static const std::set<std::string> commands = {
       "examples/prepare.sh examples/grace_hopper.jpg > grace_hopper-prepared.jpg",
       "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg",
-      "build/tilecast-view < grace_hopper.prg > grace_hopper.png",
+      "build/tilecast-view --screen pal < grace_hopper.prg > grace_hopper.png",
       "examples/convert-folder.sh --prepare ~/photos ~/c64",
       "build/tilecast-disk ~/c64/pictures.d64 ~/c64/*.prg",
       "curl -X POST -H 'Content-Type: application/octet-stream' --data-binary @grace_hopper.prg "
       "http://ultimate64/v1/runners:run_prg",
-      "examples/prepare.sh photo.jpg | tilecast > photo.prg",
-      "examples/prepare.sh --crop 1200x750+400+0 --brightness 10 --saturation=120 photo.jpg > photo-prepared.jpg",
+      "examples/prepare.sh photo.jpg > photo-prepared.jpg && tilecast < photo-prepared.jpg > photo.prg",
+      "examples/prepare.sh --crop 1200x801+400+0 --brightness 10 --saturation=120 photo.jpg > photo-prepared.jpg",
       "examples/convert-folder.sh ~/photos ~/c64",
       "tilecast < photo.jpg > .photo.prg.tmp && mv .photo.prg.tmp photo.prg || rm -f .photo.prg.tmp",
   };
@@ -134,7 +137,7 @@ TEST(ReadmeCommands, OnePhotoPreparedConvertedAndLookedAt) {
   const bytes program = converted(jpeg).out;
   EXPECT_TRUE(testing::read_file(checkout.path() / "grace_hopper.prg") == program);
   EXPECT_TRUE(testing::read_file(checkout.path() / "grace_hopper.png") ==
-              testing::run_tool(TILECAST_VIEW_EXECUTABLE, program).out);
+              testing::run_tool(TILECAST_VIEW_EXECUTABLE, program, {"--screen", "pal"}).out);
 }
 
 // A folder as a camera and a user leave it: capital and long endings, a name
@@ -145,15 +148,16 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
   const testing::readme_checkout checkout(TILECAST_SOURCE_DIR, kBuildDir);
   const fs::path photos = checkout.home() / "photos";
   const fs::path programs = checkout.home() / "c64";
-  fs::create_directories(photos);
-  fs::create_directories(programs);
+  fs::create_directories(photos);  // the programs' folder the script makes
   const std::map<std::string, bytes> files = {
       {"IMG_0001.JPG", testing::make_jpeg(testing::sized_recipe(640, 480))},
       {"trip.JPG", testing::make_jpeg(testing::sized_recipe(300, 200))},
       {"trip.jpeg", testing::make_jpeg(testing::sized_recipe(200, 300))},
       {"-dash.jpg", testing::make_jpeg(testing::sized_recipe(120, 90))},
-      {"holiday-in-rome-1.jpg", testing::make_jpeg(testing::sized_recipe(400, 250))},
-      {"holiday-in-rome-2.jpg", testing::make_jpeg(testing::sized_recipe(250, 400))},
+      {"holiday-in-rome-beach.jpg", testing::make_jpeg(testing::sized_recipe(400, 250))},
+      {"holiday-in-rome-forum.jpg", testing::make_jpeg(testing::sized_recipe(250, 400))},
+      {"IMG-20231224-WA0001.jpg", testing::make_jpeg(testing::sized_recipe(200, 150))},
+      {"IMG-20231224-WA0002.jpg", testing::make_jpeg(testing::sized_recipe(150, 200))},
       {"broken.jpg", testing::text_bytes("this is no JPEG\n")},
   };
   for (const auto& [name, content] : files) testing::write_file(photos / name, content);
@@ -172,18 +176,18 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
 
   const tool_result conversion = checkout.run(convert_line, env);
   EXPECT_EQ(conversion.status, 1);
-  EXPECT_NE(conversion.err.find("convert-folder.sh: 2 of 7 photos failed:\n"), std::string::npos) << conversion.err;
+  EXPECT_NE(conversion.err.find("convert-folder.sh: 2 of 9 photos failed:\n"), std::string::npos) << conversion.err;
   EXPECT_NE(conversion.err.find("\nbroken.jpg: prepare.sh exit status 1\n"), std::string::npos) << conversion.err;
   EXPECT_NE(conversion.err.find("\ntrip.jpeg: would overwrite trip.prg, the program of trip.JPG\n"),
             std::string::npos)
       << conversion.err;
   EXPECT_EQ(testing::folder_names(programs),
-            (std::set<std::string>{"-dash.prg", "IMG_0001.prg", "holiday-in-rome-1.prg", "holiday-in-rome-2.prg",
-                                   "trip.prg"}));
+            (std::set<std::string>{"-dash.prg", "IMG-20231224-WA0001.prg", "IMG-20231224-WA0002.prg", "IMG_0001.prg",
+                                   "holiday-in-rome-beach.prg", "holiday-in-rome-forum.prg", "trip.prg"}));
   EXPECT_TRUE(testing::read_file(programs / "IMG_0001.prg") == converted(prepared(photos / "IMG_0001.JPG").out).out);
 
-  const std::string rome_1 = (programs / "holiday-in-rome-1.prg").string();
-  const std::string rome_2 = (programs / "holiday-in-rome-2.prg").string();
+  const std::string rome_1 = (programs / "holiday-in-rome-beach.prg").string();
+  const std::string rome_2 = (programs / "holiday-in-rome-forum.prg").string();
   const tool_result clash = checkout.run(disk_line, env);
   EXPECT_EQ(clash.status, 1);
   EXPECT_EQ(clash.err, "tilecast-disk: " + rome_1 + " and " + rome_2 +
@@ -191,12 +195,13 @@ TEST(ReadmeCommands, AFolderOfPhotosOntoADisk) {
                            "rename one of them\n");
   EXPECT_FALSE(fs::exists(programs / "pictures.d64"));
 
-  fs::rename(rome_2, programs / "rome-2.prg");
+  fs::rename(rome_2, programs / "rome-forum.prg");
   const tool_result disk = checkout.run(disk_line, env);
   ASSERT_EQ(disk.status, 0) << disk.err;
   EXPECT_EQ(disk.err, "");
   std::vector<testing::named_program> on_disk;
-  for (const char* name : {"-dash.prg", "IMG_0001.prg", "holiday-in-rome-1.prg", "rome-2.prg", "trip.prg"}) {
+  for (const char* name : {"-dash.prg", "IMG-20231224-WA0001.prg", "IMG-20231224-WA0002.prg", "IMG_0001.prg",
+                           "holiday-in-rome-beach.prg", "rome-forum.prg", "trip.prg"}) {
     on_disk.push_back({name_from_photo(name), testing::read_file(programs / name)});
   }
   std::string fault;

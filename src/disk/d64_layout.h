@@ -64,6 +64,7 @@ constexpr std::size_t kBamEntrySize = 4;
 // shifted spaces, two more of them, the ID, a space and the DOS type "2A".
 constexpr std::size_t kBamDiskName = 0x90;
 constexpr std::size_t kBamId = 0xA2;
+constexpr std::size_t kBamDosType = 0xA5;  // "2A", with the format letter the marks of a 1541 disk
 constexpr std::size_t kBamIdEnd = 0xA7;  // one past the DOS type
 constexpr std::size_t kBamHeaderEnd = 0xAB;  // the shifted spaces after it end here
 constexpr std::uint8_t kShiftedSpace = 0xA0;

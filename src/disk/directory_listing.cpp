@@ -55,11 +55,13 @@ std::string directory_listing(const d64_image& image) {
   std::string text = "0 \"" + shown(bam + kBamDiskName, kNameLength) + "\" " +
                      shown(bam + kBamId, kBamIdEnd - kBamId) + "\n";
 
-  // The directory's sectors, each at most once, while they stay on its track.
+  // The directory's sectors, each at most once, while they stay on its track
+  // and off its BAM.
   std::set<int> seen;
   int track = kDirectoryTrack;
   int sector = kFirstDirectorySector;
-  while (track == kDirectoryTrack && sector < kSectorsOnTrack[track] && seen.insert(sector).second) {
+  while (track == kDirectoryTrack && sector != kBamSector && sector < kSectorsOnTrack[track] &&
+         seen.insert(sector).second) {
     const std::uint8_t* bytes = image.data() + sector_offset(track, sector);
     for (int entry = 0; entry < kEntriesPerSector; ++entry) {
       const std::uint8_t* e = bytes + kEntrySize * static_cast<std::size_t>(entry);
@@ -69,6 +71,11 @@ std::string directory_listing(const d64_image& image) {
     sector = bytes[1];
   }
   return text + std::to_string(blocks_free(image)) + " BLOCKS FREE.\n";
+}
+
+bool has_1541_format(const d64_image& image) {
+  const std::uint8_t* bam = image.data() + sector_offset(kDirectoryTrack, kBamSector);
+  return bam[kBamFormat] == kFormatLetter && bam[kBamDosType] == '2' && bam[kBamDosType + 1] == 'A';
 }
 
 }  // namespace tilecast

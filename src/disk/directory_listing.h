@@ -14,8 +14,16 @@ namespace tilecast {
 //   88   "GRACE-HOPPER"     PRG
 //   576 BLOCKS FREE.
 // Letters in the machine's capitals; a byte that is no name character here
-// shows as "?".
+// shows as "?". The files are those of the directory's own sectors, from
+// 18/1 along their links while these stay on track 18, each sector once;
+// the blocks free are the BAM's free sectors outside track 18, counted from
+// its bitmaps.
 std::string directory_listing(const d64_image& image);
+
+// Whether the image's BAM carries the marks the 1541 formats a disk with: the
+// format letter 'A' and the DOS type "2A". Random bytes, or another drive's
+// image of the same size, have not.
+bool has_1541_format(const d64_image& image);
 
 }  // namespace tilecast
 

@@ -170,7 +170,9 @@ int blocks_free(const d64_image& image) {
   const std::uint8_t* bam = sector_at(image, kDirectoryTrack, kBamSector);
   int blocks = 0;
   for (int track = 1; track <= kTracks; ++track) {
-    if (track != kDirectoryTrack) blocks += bam[kBamTracks + kBamEntrySize * static_cast<std::size_t>(track - 1)];
+    if (track == kDirectoryTrack) continue;
+    const std::uint8_t* entry = bam + kBamTracks + kBamEntrySize * static_cast<std::size_t>(track - 1);
+    for (int sector = 0; sector < kSectorsOnTrack[track]; ++sector) blocks += is_free(entry, sector) ? 1 : 0;
   }
   return blocks;
 }

@@ -46,7 +46,9 @@ struct disk_result {
 disk_result make_disk(std::span<const disk_program> programs, std::string_view disk_name,
                       std::string_view id, d64_image& image);
 
-// The blocks free outside the directory's track, as the directory ends.
+// The blocks free outside the directory's track, as the directory ends:
+// the free sectors its bitmaps show (not the count bytes beside them, which
+// a foreign disk may have wrong).
 int blocks_free(const d64_image& image);
 
 // The programs in the directory.

@@ -112,7 +112,7 @@ std::string_view base_name(std::string_view path, const std::array<std::string_v
 
 std::string folded_name(std::string_view base) {
   std::string name;
-  while (!base.empty() && name.size() < kNameLength) {
+  while (!base.empty()) {
     const char c = base.front();
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
       name += c;
@@ -128,20 +128,50 @@ std::string folded_name(std::string_view base) {
     }
     base.remove_prefix(1);
   }
-  if (name.size() > kNameLength) name.resize(kNameLength);  // a letter that became two
   return name;
+}
+
+// The directory's 16 characters of a folded name. A longer one that ends in
+// a number (a digit among its last four characters, so also before a short
+// word or a bracket: .MP, (2)) keeps that number, for the number tells a
+// series of photos apart where their starts are the same:
+// - where an earlier number is in the name too (the date, in the names that
+//   phones and messengers give, IMG-20231224-WA0001), the name's last 16
+//   characters, less the dashes they begin with: 20231224-wa0001;
+// - else its start and, at the end, the number with the dash before it:
+//   holiday-in-rome-12 is holiday-in-ro-12.
+// Any other long name keeps its start.
+std::string fitted_name(const std::string& name) {
+  constexpr std::string_view kDigits = "0123456789";
+  constexpr std::size_t kNumberNearEnd = 4;
+  const std::string_view whole = name;
+  if (whole.size() <= kNameLength) return name;
+  const std::size_t last_digit = whole.find_last_of(kDigits);
+  if (last_digit == std::string_view::npos || last_digit + kNumberNearEnd < whole.size()) {
+    return std::string(whole.substr(0, kNameLength));
+  }
+  const std::size_t before_number = whole.find_last_not_of(kDigits, last_digit);
+  std::size_t number = before_number == std::string_view::npos ? 0 : before_number + 1;
+  const bool earlier_number = whole.substr(0, number).find_first_of(kDigits) != std::string_view::npos;
+  if (number > 0 && whole[number - 1] == '-') --number;
+  const std::string_view end = whole.substr(number);
+  if (earlier_number || end.size() >= kNameLength) {
+    const std::string_view last = whole.substr(whole.size() - kNameLength);
+    return std::string(last.substr(last.find_first_not_of('-')));
+  }
+  return std::string(whole.substr(0, kNameLength - end.size())) + std::string(end);
 }
 
 }  // namespace
 
 std::string name_from_photo(std::string_view file_name) {
   constexpr std::array<std::string_view, 5> kEndings = {".jpg", ".jpeg", ".jpe", ".jfif", ".prg"};
-  return folded_name(base_name(file_name, kEndings));
+  return fitted_name(folded_name(base_name(file_name, kEndings)));
 }
 
 std::string disk_name_from_file(std::string_view file_name) {
   constexpr std::array<std::string_view, 1> kEndings = {".d64"};
-  return folded_name(base_name(file_name, kEndings));
+  return fitted_name(folded_name(base_name(file_name, kEndings)));
 }
 
 }  // namespace tilecast

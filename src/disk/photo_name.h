@@ -18,7 +18,13 @@ namespace tilecast {
 // ".jpg" "-jpg". A Latin letter with accents becomes its plain letter (æ, ß
 // and their like two letters), a combining accent (a name in decomposed form)
 // goes; any other character beyond ASCII is one dash, as is each byte that is
-// no UTF-8. Empty only for an empty base name.
+// no UTF-8. A name longer than 16 characters keeps its first 16, unless it
+// ends in a number (a digit among its last four characters): then, if an
+// earlier number is in it too, as in a phone's names, its last 16 (less the
+// dashes they begin with: "IMG-20231224-WA0001.jpg" is "20231224-wa0001"),
+// else its start and the number with the dash before it ("Holiday in Rome
+// 12.jpg" is "holiday-in-ro-12"), so that numbered photos stay apart. Empty
+// only for an empty base name.
 std::string name_from_photo(std::string_view file_name);
 
 // The disk's name from its image's file name, by the same rule, ".d64" cut

@@ -6,6 +6,7 @@
 #include "disk/disk_names.h"
 #include "disk/disk_writer.h"
 #include "disk/photo_name.h"
+#include "output/memory_layout.h"
 #include "view/screen_decoder.h"
 
 namespace tilecast {
@@ -75,7 +76,10 @@ std::vector<std::string> disk_refusals(const std::vector<program_file>& files) {
       refusals.push_back("can't read " + file.path + ": " + file.read_error);
       continue;
     }
-    const std::string problem = check_program(file.bytes, file.size);
+    const std::string problem =
+        file.size_known ? check_program(file.bytes, file.size)
+                        : "more than " + std::to_string(kProgramFileSize) + " bytes, expected " +
+                              std::to_string(kProgramFileSize);
     if (!problem.empty()) {
       refusals.push_back(file.path + " is no tilecast program: " + problem);
       continue;

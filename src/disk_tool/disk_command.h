@@ -18,8 +18,10 @@ constexpr char kDiskHelp[] =
     "LOAD \"$\",8 lists it on a Commodore 64. Each program's name on the disk\n"
     "comes from its file's name, the disk's from DISK's: lower case, letters and\n"
     "digits kept, accents taken off, any other character a dash, at most 16\n"
-    "(\"Grace Hopper.prg\" is GRACE-HOPPER). An existing DISK is replaced only\n"
-    "once the whole new disk is written; on a refusal it stays as it was.\n"
+    "(\"Grace Hopper.prg\" is GRACE-HOPPER); a longer name that ends in a number\n"
+    "keeps the number (IMG-20231224-WA0001.prg is 20231224-WA0001). An existing\n"
+    "DISK is replaced only once the whole new disk is written, and only if it may\n"
+    "be written; on a refusal it stays as it was.\n"
     "\n";
 
 enum class disk_command { write, list, help, refuse };
@@ -42,6 +44,7 @@ struct program_file {
   std::string path;
   std::vector<std::uint8_t> bytes;
   std::uint64_t size = 0;
+  bool size_known = true;  // false for an input longer than `bytes` of no known size
   std::string read_error;  // empty if read
 };
 

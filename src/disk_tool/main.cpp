@@ -13,6 +13,7 @@
 #include "disk/photo_name.h"
 #include "disk_tool/disk_command.h"
 #include "output/memory_layout.h"
+#include "platform/bounded_read.h"
 #include "platform/file_output.h"
 
 namespace {
@@ -24,41 +25,39 @@ constexpr int kStatusUsage = 2;
 
 void say(const std::string& line) { std::fprintf(stderr, "tilecast-disk: %s\n", line.c_str()); }
 
-// Reads at most `most` bytes of the file at `path`, counting all of them.
+// The file's first `most` + 1 bytes at most: no more is needed to tell a
+// longer file, and an endless one (a device, a FIFO) ends there.
 program_file read_file(const std::string& path, std::size_t most) {
+  bounded_input input = read_file_bounded(path, most);
   program_file file;
   file.path = path;
-  std::FILE* in = open_file(path, "rb");
-  if (in == nullptr) {
-    file.read_error = std::strerror(errno);
-    return file;
-  }
-  std::uint8_t buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    file.size += n;
-    const std::size_t room = most - file.bytes.size();
-    file.bytes.insert(file.bytes.end(), buffer, buffer + (n < room ? n : room));
-  }
-  if (std::ferror(in)) file.read_error = std::strerror(errno);
-  std::fclose(in);
+  file.bytes = std::move(input.bytes);
+  file.size = input.size;
+  file.size_known = input.size_known;
+  if (input.error != 0) file.read_error = std::strerror(input.error);
   return file;
 }
 
 int list_disk(const std::string& path) {
-  const program_file file = read_file(path, kD64Size + 1);
+  // A 35-track image, perhaps with a byte of error codes per sector after it.
+  constexpr std::size_t kWithErrorBytes = kD64Size + kDiskSectors;
+  const program_file file = read_file(path, kWithErrorBytes);
   if (!file.read_error.empty()) {
     say("can't read " + path + ": " + file.read_error);
     return kStatusRefused;
   }
-  // A 35-track image, perhaps with a byte of error codes per sector after it.
-  if (file.size != kD64Size && file.size != kD64Size + kDiskSectors) {
-    say(path + " is no 1541 disk image: " + std::to_string(file.size) + " bytes, not " +
-        std::to_string(kD64Size));
+  if (!file.size_known || (file.size != kD64Size && file.size != kWithErrorBytes)) {
+    const std::string size =
+        file.size_known ? std::to_string(file.size) + " bytes" : "more than " + std::to_string(kWithErrorBytes) + " bytes";
+    say(path + " is no 1541 disk image: " + size + ", not " + std::to_string(kD64Size));
     return kStatusRefused;
   }
   auto image = std::make_unique<d64_image>();
   std::copy(file.bytes.begin(), file.bytes.begin() + kD64Size, image->begin());
+  if (!has_1541_format(*image)) {
+    say(path + " is no 1541 disk image: its BAM (track 18, sector 0) lacks the 1541's format marks");
+    return kStatusRefused;
+  }
   const std::string listing = directory_listing(*image);
   std::fputs(listing.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : kStatusRefused;
@@ -66,7 +65,7 @@ int list_disk(const std::string& path) {
 
 int write_disk(const disk_arguments& arguments) {
   std::vector<program_file> files;
-  for (const std::string& path : arguments.programs) files.push_back(read_file(path, kProgramFileSize + 1));
+  for (const std::string& path : arguments.programs) files.push_back(read_file(path, kProgramFileSize));
   const std::vector<std::string> refusals = disk_refusals(files);
   for (const std::string& line : refusals) say(line);
   if (!refusals.empty()) return kStatusRefused;

@@ -2,63 +2,45 @@
 // standard output that shows the picture in interlaced multicolour bitmap mode.
 #include <cstdio>
 
-#include "platform/binary_streams.h"
 #include "driver/command_line.h"
-#include "driver/jpeg_input.h"
+#include "driver/conversion.h"
 #include "driver/messages.h"
-#include "encode/background.h"
-#include "encode/planes.h"
 #include "output/program_writer.h"
-#include "reduce/dither.h"
-#include "reduce/fit_frame.h"
-#include "types.h"
+#include "platform/binary_streams.h"
 
 namespace {
 
-// The pictures a run hands from stage to stage, fixed in size and alive for
-// the whole run. The converter allocates nothing else; the JPEG library keeps
-// what it needs for a row group (and, for a progressive or other multi-scan
-// JPEG, the picture's coefficients, which the header's check holds to
-// kCoefficientStoreCeiling). The stages' own scratch is small and on the
-// stack: two rows of working values and errors in the diffusion (2880 bytes),
-// one cell and a few 16-entry counts in the encoder.
-struct run_storage {
-  tilecast::fitted_frame frame;
-  tilecast::index_image indices;
-  tilecast::picture_planes planes;
-  tilecast::memory_image image;
-};
+// The run's one conversion: the program file and its report, alive for the
+// whole run.
+tilecast::conversion result;
 
-run_storage storage;
+void print(const tilecast::message_text& text) {
+  std::fwrite(text.text.data(), 1, text.size, stderr);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tilecast;
   const std::optional<run_options> parsed = parse_command_line(argc, argv);
-  if (!parsed) refuse_command_line();
+  if (!parsed) {
+    std::fwrite(kUsageLine.data(), 1, kUsageLine.size(), stderr);
+    return kStatusFailure;
+  }
   const run_options options = *parsed;
   set_binary_streams();
 
-  // The size line comes between the header and the first row (after the
-  // check of what the library would keep, which ends the run before it), the
-  // scaling line only once the whole input has been read, warnings and all.
-  jpeg_input input;
-  const jpeg_header header = read_header(input, stdin, options);
-  report_size(options, header.width, header.height, header.components * 8);
-  const fit_plan plan = fit_frame(header.width, header.height);
-  decode_input(input, plan, storage.frame, options);
-  if (plan.shrunk) report_scaling(options, plan.percent);
-  dither_frame(storage.frame, storage.indices);
-  report_reduction_done(options);
-  const std::uint8_t background = choose_background(storage.indices);
-  report_background(options, background);
-  build_planes(storage.indices, background, storage.planes);
-  report_creating_image(options);
-  build_memory_image(storage.planes, storage.image);
-  report_writing(options);
-  const bool written = write_program(storage.image, stdout);
-  if (!written) report_write_error(options);
-  report_done(options);
+  // The input is read as it is decoded, so that nothing past the picture's
+  // end is waited for.
+  convert_jpeg(stdin, result);
+  message_text lines;
+  run_messages(result, options, lines);
+  print(lines);
+  if (result.status != kStatusSuccess) return result.status;
+
+  const bool written = write_program(result.program, stdout);
+  message_text closing;
+  closing_messages(written, options, closing);
+  print(closing);
   return written ? kStatusSuccess : kStatusFailure;
 }

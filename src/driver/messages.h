@@ -1,40 +1,42 @@
-// Every line the converter itself prints, and the ways a run can end.
-// The texts and their line ends are fixed: scripts compare them byte for byte.
-// The lines up to the scaling line end in CR LF, the later ones in LF alone.
+// Every line the converter itself prints, as text made from a conversion's
+// report. The texts and their line ends are fixed: scripts compare them byte
+// for byte. The lines up to the scaling line end in CR LF, the later ones in
+// LF alone; the library's messages, in LF.
 #ifndef TILECAST_DRIVER_MESSAGES_H_
 #define TILECAST_DRIVER_MESSAGES_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "driver/command_line.h"
+#include "driver/conversion.h"
 
 namespace tilecast {
 
-// Exit statuses.
-constexpr int kStatusSuccess = 0;
-constexpr int kStatusFailure = 1;        // refused command line, memory, row width, write
-constexpr int kStatusLibraryError = -1;  // fatal JPEG library error; a shell sees 255
+// Printed whatever the switches, when the command line is refused.
+constexpr std::string_view kUsageLine = "Usage: tilecast [-vq]\r\n";
 
-[[noreturn]] void end_run(int status);
+// Lines, one after another, as the converter prints them.
+struct message_text {
+  std::array<char, 2048> text{};
+  std::size_t size = 0;
+  std::string_view view() const { return {text.data(), size}; }
+};
 
-// Failures: print (unless quiet silences it) and end the run with status 1.
-// The usage line is printed whatever the switches.
-[[noreturn]] void refuse_command_line();
-[[noreturn]] void fail_allocation(const run_options& options, std::uint64_t bytes);
-[[noreturn]] void fail_row_width(const run_options& options);
+// The lines of a run up to the write of the program file, in the order in
+// which the run met them: all of them, for a run that stopped.
+void run_messages(const conversion& result, const run_options& options, message_text& out);
 
-// A write that did not reach the output; the caller decides how the run ends.
-void report_write_error(const run_options& options);
+// The lines after the write: "Write error!" (unless quiet) if it failed,
+// and, verbose, "done".
+void closing_messages(bool written, const run_options& options, message_text& out);
 
-// Progress lines, printed only with -v.
-void report_size(const run_options& options, std::uint32_t width, std::uint32_t height,
-                 int bits_per_pixel);
-void report_scaling(const run_options& options, int percent);
-void report_reduction_done(const run_options& options);
-void report_background(const run_options& options, int background);
-void report_creating_image(const run_options& options);
-void report_writing(const run_options& options);
-void report_done(const run_options& options);
+// Two of the lines on their own (each only with -v).
+void add_size_line(message_text& out, const run_options& options, std::uint32_t width,
+                   std::uint32_t height, int bits_per_pixel);
+void add_scaling_line(message_text& out, const run_options& options, int percent);
 
 }  // namespace tilecast
 

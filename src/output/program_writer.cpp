@@ -35,4 +35,8 @@ bool write_program(const memory_image& image, std::FILE* output) {
   return write_all(output, std::span(image).subspan(kFileStart, kProgramFileSize)) == 0;
 }
 
+bool write_program(const program_file& program, std::FILE* output) {
+  return write_all(output, std::span(program)) == 0;
+}
+
 }  // namespace tilecast

@@ -2,6 +2,8 @@
 #ifndef TILECAST_OUTPUT_PROGRAM_WRITER_H_
 #define TILECAST_OUTPUT_PROGRAM_WRITER_H_
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "output/memory_layout.h"
@@ -17,6 +19,12 @@ void build_memory_image(const picture_planes& planes, memory_image& image);
 // call (more only where the system takes part of them). Returns false if any
 // byte did not get out; what did stays.
 bool write_program(const memory_image& image, std::FILE* output);
+
+// The program file's 22337 bytes, as they go out.
+using program_file = std::array<std::uint8_t, kProgramFileSize>;
+
+// The same for the file taken out of its image.
+bool write_program(const program_file& program, std::FILE* output);
 
 }  // namespace tilecast
 

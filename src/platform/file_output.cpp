@@ -41,9 +41,11 @@ bool mode_of(const std::string& path, int& mode) {
   mode = old.st_mode;
   return true;
 }
-int open_new(const std::string& path, int) {
+int open_new(const std::string& path, int, bool) {
   return _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+// The read-only attribute.
+bool may_write(const std::string& path) { return _waccess(wide(path).c_str(), 2) == 0; }
 // rename() refuses an existing target on Windows; this replaces it.
 bool rename_over(const std::string& from, const std::string& to) {
   return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -57,12 +59,15 @@ bool mode_of(const std::string& path, int& mode) {
   mode = static_cast<int>(old.st_mode & 07777);
   return true;
 }
-int open_new(const std::string& path, int mode) {
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+int open_new(const std::string& path, int mode, bool replacing) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   // open() applies the umask; a replaced file keeps its own permissions.
-  if (descriptor >= 0 && mode != 0666) fchmod(descriptor, static_cast<mode_t>(mode));
+  if (descriptor >= 0 && replacing) fchmod(descriptor, static_cast<mode_t>(mode));
   return descriptor;
 }
+// As the user's own write would be judged: a file made read-only (chmod 444)
+// is not the user's to replace, though its folder lets a rename replace it.
+bool may_write(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 bool rename_over(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -102,16 +107,18 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 
 int replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   int mode = 0666;
-  mode_of(path, mode);
+  const bool replacing = mode_of(path, mode);
+  if (replacing && !may_write(path)) return EACCES;
   std::random_device random;
   std::string temporary;
   int descriptor = -1;
   for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    const std::string folder = folder_of(path);
-    temporary = folder + "." + path.substr(folder.size()) + suffix;
-    descriptor = open_new(temporary, mode);
+    // Named apart from the file itself, whose name may take all of the
+    // folder's longest name.
+    char name[32];
+    std::snprintf(name, sizeof name, ".tilecast-%08x.tmp", static_cast<unsigned>(random()));
+    temporary = folder_of(path) + name;
+    descriptor = open_new(temporary, mode, replacing);
     if (descriptor < 0 && errno != EEXIST) return errno;
   }
   if (descriptor < 0) return EEXIST;

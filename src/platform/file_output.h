@@ -28,8 +28,9 @@ int write_all(std::FILE* stream, std::span<const std::uint8_t> bytes);
 
 // Writes `bytes` to a new file beside `path`, then renames it to `path`, so
 // that a failed write (a full disk) leaves an existing file as it was and no
-// new one. The file takes the old one's permissions, if there was one. 0, or
-// the errno of the step that failed.
+// new one. The file takes the old one's permissions, if there was one; one
+// the user may not write (read-only) is not replaced: EACCES. 0, or the
+// errno of the step that failed.
 int replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace tilecast

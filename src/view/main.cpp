@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/binary_streams.h"
+#include "platform/bounded_read.h"
 #include "output/memory_layout.h"
 #include "view/png_encoder.h"
 #include "view/screen_decoder.h"
@@ -13,21 +14,6 @@
 #include "view/view_options.h"
 
 namespace {
-
-// Reads all of `input`, keeping one byte more than a program file so that a
-// longer file shows as such; the count is the true size.
-std::vector<std::uint8_t> read_program(std::FILE* input, std::uint64_t& size) {
-  std::vector<std::uint8_t> file;
-  std::uint8_t buffer[65536];
-  size = 0;
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
-    size += n;
-    const std::size_t room = tilecast::kProgramFileSize + 1 - file.size();
-    file.insert(file.end(), buffer, buffer + (n < room ? n : room));
-  }
-  return file;
-}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "tilecast-view: %s\n", message.c_str());
@@ -51,11 +37,15 @@ int main(int argc, char** argv) {
   }
   set_binary_streams();
 
-  std::uint64_t size = 0;
-  std::vector<std::uint8_t> file = read_program(stdin, size);
-  if (std::ferror(stdin)) return fail("cannot read standard input");
-  const std::string problem = check_program(file, size);
+  // One byte more than a program file shows a longer input as such, and an
+  // endless one (tilecast-view < /dev/zero) ends there.
+  const bounded_input input = read_bounded(stdin, kProgramFileSize);
+  if (input.error != 0) return fail("cannot read standard input");
+  const std::string problem = input.size_known ? check_program(input.bytes, input.size)
+                                               : size_text(input, kProgramFileSize) + ", expected " +
+                                                     std::to_string(kProgramFileSize);
   if (!problem.empty()) return fail("not a tilecast program: " + problem);
+  const std::vector<std::uint8_t>& file = input.bytes;
 
   const std::vector<std::uint8_t> png = encode_png(render_view(file, options));
   if (png.empty()) return fail("cannot encode the PNG");

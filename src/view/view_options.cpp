@@ -19,6 +19,16 @@ bool parse_scale(std::string_view value, int& scale) {
   return true;
 }
 
+bool parse_screen(std::string_view value, screen_kind& screen) {
+  for (const screen_shape& shape : kScreenShapes) {
+    if (value == shape.name) {
+      screen = shape.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 view_command parse_view_command_line(int argc, const char* const* argv, view_options& options) {
@@ -39,6 +49,8 @@ view_command parse_view_command_line(int argc, const char* const* argv, view_opt
       if (!parse_frame(value, options.frame)) return view_command::refuse;
     } else if (name == "--scale") {
       if (!parse_scale(value, options.scale)) return view_command::refuse;
+    } else if (name == "--screen") {
+      if (!parse_screen(value, options.screen)) return view_command::refuse;
     } else {
       return view_command::refuse;
     }

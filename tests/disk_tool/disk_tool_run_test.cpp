@@ -4,6 +4,9 @@
 // stray file beside it; a bad command line is the usage and status 2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +172,7 @@ TEST(DiskTool, BadCommandLinesGetTheUsage) {
       {{"--help", disk}, "unknown option --help"},
       // A forgotten DISK would otherwise turn the first program into a disk.
       {{program, program}, "the disk's file name ends in .d64, not so " + program},
+      {{disk + "x", program}, "the disk's file name ends in .d64, not so " + disk + "x"},
       {{"--", "-a.prg", program}, "the disk's file name ends in .d64, not so -a.prg"},
   };
   for (const auto& c : cases) {
@@ -191,6 +195,15 @@ TEST(DiskTool, BadCommandLinesGetTheUsage) {
                       TILECAST_DISK_EXECUTABLE});
   EXPECT_EQ(dashed.status, 0) << dashed.err;
   EXPECT_EQ(testing::read_file(folder.path() / "-dash.d64").size(), kD64Size);
+
+  // The ending in any case, as other systems write it.
+  for (const char* name : {"PICTURES.D64", "Pictures.D64", "pictures.d64"}) {
+    const std::string upper = (folder.path() / name).string();
+    const tool_result made = run_disk_tool({upper, program});
+    EXPECT_EQ(made.status, 0) << name << ": " << made.err;
+    const tool_result listed = run_disk_tool({"--list", upper});
+    EXPECT_TRUE(text_of(listed.out).starts_with("0 \"PICTURES        \" 00 2A\n")) << name;
+  }
 }
 
 TEST(DiskTool, ListRefusesWhatIsNoDisk) {
@@ -203,6 +216,157 @@ TEST(DiskTool, ListRefusesWhatIsNoDisk) {
   const tool_result missing = run_disk_tool({"--list", program + ".d64"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "tilecast-disk: can't read " + program + ".d64: No such file or directory\n");
+
+  // Bytes of a disk's size that no 1541 formatted: no format letter, no DOS type.
+  const std::string noise = (folder.path() / "noise.d64").string();
+  bytes random(kD64Size);
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+  testing::write_file(noise, random);
+  const tool_result foreign = run_disk_tool({"--list", noise});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_EQ(foreign.err, "tilecast-disk: " + noise +
+                             " is no 1541 disk image: its BAM (track 18, sector 0) lacks the 1541's format marks\n");
+  EXPECT_TRUE(foreign.out.empty());
+}
+
+// A disk saved with its error bytes (one a sector, after the sectors) is the
+// same disk; a byte more or less is none.
+TEST(DiskTool, ListsADiskWithItsErrorBytes) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  testing::write_file(dir / "a.prg", picture_program(32, 32));
+  ASSERT_EQ(run_disk_tool({(dir / "disk.d64").string(), (dir / "a.prg").string()}).status, 0);
+  const bytes disk = testing::read_file(dir / "disk.d64");
+  const tool_result plain = run_disk_tool({"--list", (dir / "disk.d64").string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  bytes with_errors = disk;
+  with_errors.insert(with_errors.end(), kDiskSectors, 0x01);  // 1: the sector read well
+  ASSERT_EQ(with_errors.size(), 175531u);
+  testing::write_file(dir / "errors.d64", with_errors);
+  const tool_result listed = run_disk_tool({"--list", (dir / "errors.d64").string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(text_of(listed.out), text_of(plain.out));
+
+  for (const std::size_t size : {kD64Size - 1, kD64Size + 1, kD64Size + kDiskSectors + 1}) {
+    bytes odd = with_errors;
+    odd.resize(size, 0x01);
+    testing::write_file(dir / "odd.d64", odd);
+    const tool_result refused = run_disk_tool({"--list", (dir / "odd.d64").string()});
+    EXPECT_EQ(refused.status, 1) << size;
+    EXPECT_EQ(refused.err, "tilecast-disk: " + (dir / "odd.d64").string() + " is no 1541 disk image: " +
+                               std::to_string(size) + " bytes, not 174848\n");
+  }
+}
+
+// A device or a FIFO is read no further than one byte past the largest file
+// the tool takes, and a FIFO that no program writes is an empty file, not a
+// wait for ever. (timeout only ends a run that would otherwise never end.)
+TEST(DiskTool, EndlessInputsEndAtOnce) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string disk = (dir / "x.d64").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--list", "/dev/zero"}, "/dev/zero is no 1541 disk image: more than 175531 bytes, not 174848"},
+      {{disk, "/dev/zero"}, "/dev/zero is no tilecast program: more than 22337 bytes, expected 22337"},
+      {{"--list", fifo}, fifo + " is no 1541 disk image: 0 bytes, not 174848"},
+      {{disk, fifo}, fifo + " is no tilecast program: 0 bytes, expected 22337"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-c", "exec timeout 60 \"$@\"", "sh", TILECAST_DISK_EXECUTABLE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const tool_result result = testing::run_tool("/bin/sh", {}, args);
+    EXPECT_EQ(result.status, 1) << c.err;
+    EXPECT_EQ(result.err, "tilecast-disk: " + c.err + "\n");
+  }
+  EXPECT_FALSE(fs::exists(disk));
+
+  // A program from a pipe, as the shell's <(...) hands one over.
+  const tool_result piped = testing::run_tool(
+      "/bin/bash", {},
+      {"-c", "\"$1\" \"$2\" <(\"$3\" < \"$4\")", "bash", TILECAST_DISK_EXECUTABLE, disk, TILECAST_EXECUTABLE,
+       TILECAST_EXAMPLE_PHOTO});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(testing::read_file(disk).size(), kD64Size);
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// The new disk takes the permissions of the one it replaces, whatever the
+// umask would give a new file.
+TEST(DiskTool, AReplacedDiskKeepsItsPermissions) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  testing::write_file(dir / "a.prg", picture_program(32, 32));
+  const std::string disk = (dir / "pictures.d64").string();
+  for (const mode_t mode : {0640, 0666, 0600, 0604}) {
+    ASSERT_EQ(run_disk_tool({disk, (dir / "a.prg").string()}).status, 0);
+    ASSERT_EQ(chmod(disk.c_str(), mode), 0);
+    const tool_result made = testing::run_tool(
+        "/bin/sh", {}, {"-c", "umask 022 && exec \"$@\"", "sh", TILECAST_DISK_EXECUTABLE, disk, (dir / "a.prg").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(mode_of(disk), mode) << std::oct << mode;
+  }
+  // A new disk: what the umask leaves of 666.
+  const tool_result fresh = testing::run_tool(
+      "/bin/sh", {}, {"-c", "umask 027 && exec \"$@\"", "sh", TILECAST_DISK_EXECUTABLE, (dir / "new.d64").string(),
+                      (dir / "a.prg").string()});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(mode_of(dir / "new.d64"), 0640u);
+}
+
+// A disk file its user may not write (chmod 444) is not replaced, though its
+// folder would let a rename do it. Run as an ordinary user, for whom the
+// file's mode counts; root may write any file.
+TEST(DiskTool, AReadOnlyDiskIsNotReplaced) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  testing::write_file(dir / "a.prg", picture_program(32, 32));
+  testing::write_file(dir / "b.prg", picture_program(40, 32));
+  const std::string disk = (dir / "pictures.d64").string();
+  ASSERT_EQ(run_disk_tool({disk, (dir / "a.prg").string()}).status, 0);
+  const bytes before = testing::read_file(disk);
+  ASSERT_EQ(chmod(disk.c_str(), 0444), 0);
+  // The folder and the programs open to the ordinary user.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  std::vector<std::string> args = {"-c", "exec \"$@\"", "sh"};
+  if (geteuid() == 0) args = {"-c", "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"", "sh"};
+  for (const std::string& arg : {std::string(TILECAST_DISK_EXECUTABLE), disk, (dir / "b.prg").string()}) {
+    args.push_back(arg);
+  }
+  const tool_result refused = testing::run_tool("/bin/sh", {}, args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tilecast-disk: can't write " + disk + ": Permission denied\n");
+  EXPECT_TRUE(testing::read_file(disk) == before);
+  EXPECT_EQ(mode_of(disk), 0444u);
+  EXPECT_EQ(testing::folder_names(dir).size(), 3u) << "a temporary file was left";
+}
+
+// A disk's file name as long as the system allows (255 bytes on Linux):
+// the temporary file beside it must fit too.
+TEST(DiskTool, WritesADiskOfTheLongestFileName) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  testing::write_file(dir / "a.prg", picture_program(32, 32));
+  const long longest = pathconf(dir.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 4);
+  for (const long size : {246L, longest}) {
+    const std::string name = std::string(static_cast<std::size_t>(size) - 4, 'p') + ".d64";
+    const tool_result made = run_disk_tool({(dir / name).string(), (dir / "a.prg").string()});
+    EXPECT_EQ(made.status, 0) << size << ": " << made.err;
+    EXPECT_EQ(testing::read_file(dir / name).size(), kD64Size) << size;
+    const tool_result listed = run_disk_tool({"--list", (dir / name).string()});
+    EXPECT_TRUE(text_of(listed.out).starts_with("0 \"PPPPPPPPPPPPPPPP\" 00 2A\n")) << size;
+  }
 }
 
 }  // namespace

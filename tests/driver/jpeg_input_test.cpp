@@ -25,24 +25,31 @@ using testing::jpeg_recipe;
 struct decoded {
   jpeg_header header;
   std::unique_ptr<fitted_frame> frame;
+  bool accepted = false;  // both steps returned true
+  refusal refused = refusal::none;
+  std::uint64_t store_bytes = 0;
+  std::string warning;  // the library's first, as its standard manager prints it
 };
+
+// The library's first warning as its standard error manager prints it.
+std::string shown_warning(const jpeg_input& input) {
+  return input.errors.num_warnings > 0 ? std::string(input.first_warning.text.data()) + "\n" : "";
+}
 
 // The converter's own two steps on these bytes, into a frame that starts out
 // holding something else, so that every byte the decode leaves is its own.
 decoded decode_bytes(const bytes& jpeg, unused_rows pass = unused_rows::skipped,
-                     const run_options& options = {},
                      std::uint64_t store_ceiling = kCoefficientStoreCeiling) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(jpeg.data(), 1, jpeg.size(), f);
-  std::rewind(f);
   decoded result;
   result.frame = std::make_unique<fitted_frame>();
   result.frame->fill(0xAA);
-  jpeg_input input;
-  result.header = read_header(input, f, options, store_ceiling);
-  decode_input(input, fit_frame(result.header.width, result.header.height), *result.frame,
-               options, pass);
-  std::fclose(f);
+  jpeg_input input(jpeg.data(), jpeg.size());
+  result.accepted = read_header(input, result.header, store_ceiling) &&
+                    decode_input(input, fit_frame(result.header.width, result.header.height),
+                                 *result.frame, pass);
+  result.refused = input.refused;
+  result.store_bytes = input.store_bytes;
+  result.warning = shown_warning(input);
   return result;
 }
 
@@ -127,10 +134,10 @@ TEST(DecodeInput, VerboseSizeLineGivesTheBitsOfTheJpegData) {
     const bytes jpeg = testing::make_jpeg(c.recipe);
     const jpeg_header header = decode_bytes(jpeg).header;
     for (const bool verbose : {true, false}) {
-      ::testing::internal::CaptureStderr();
-      report_size(verbose ? run_options{.verbose = true} : run_options{.quiet = true},
-                  header.width, header.height, header.components * 8);
-      EXPECT_EQ(::testing::internal::GetCapturedStderr(), verbose ? c.line : "");
+      message_text text;
+      add_size_line(text, verbose ? run_options{.verbose = true} : run_options{.quiet = true},
+                    header.width, header.height, header.components * 8);
+      EXPECT_EQ(text.view(), verbose ? c.line : "");
     }
   }
 }
@@ -229,9 +236,9 @@ TEST(DecodeInput, StreamedFrameIsTheWholePicturesFit) {
 
     for (const unused_rows pass : {unused_rows::skipped, unused_rows::read}) {
       SCOPED_TRACE(pass == unused_rows::skipped ? "skipped" : "read");
-      ::testing::internal::CaptureStderr();
       const decoded got = decode_bytes(jpeg, pass);
-      EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected_warning);
+      EXPECT_TRUE(got.accepted);
+      EXPECT_EQ(got.warning, expected_warning);
       EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
     }
   }
@@ -259,24 +266,21 @@ struct scanline_count {
 
 long scanlines_read(const bytes& jpeg, std::optional<unused_rows> pass,
                    fit_plan* plan_out = nullptr) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(jpeg.data(), 1, jpeg.size(), f);
-  std::rewind(f);
   auto frame = std::make_unique<fitted_frame>();
   scanline_count count{};
   count.monitor.progress_monitor = [](j_common_ptr cinfo) {
     ++reinterpret_cast<scanline_count*>(cinfo->progress)->reads;
   };
-  jpeg_input input;
-  const jpeg_header header = read_header(input, f, {});
+  jpeg_input input(jpeg.data(), jpeg.size());
+  jpeg_header header;
+  EXPECT_TRUE(read_header(input, header));
   input.decompressor.progress = &count.monitor;
   const fit_plan plan = fit_frame(header.width, header.height);
   if (pass) {
-    decode_input(input, plan, *frame, {}, *pass);
+    EXPECT_TRUE(decode_input(input, plan, *frame, *pass));
   } else {
-    decode_input(input, plan, *frame, {});
+    EXPECT_TRUE(decode_input(input, plan, *frame));
   }
-  std::fclose(f);
   if (plan_out != nullptr) *plan_out = plan;
   return count.reads;
 }
@@ -329,9 +333,9 @@ TEST(DecodeInput, ClaimedSizeBeyondTheData) {
   const fitted_frame expected = testing::fit_whole_jpeg(jpeg);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
   for (const unused_rows pass : {unused_rows::skipped, unused_rows::read}) {
-    ::testing::internal::CaptureStderr();
     const decoded got = decode_bytes(jpeg, pass);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+    EXPECT_TRUE(got.accepted);
+    EXPECT_EQ(got.warning, warning);
     EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
   }
 }
@@ -472,9 +476,9 @@ TEST(DecodeInput, CoefficientStoreAsTheLibraryCountsIt) {
 
 // The converter's ceiling on the store, lowered to the store of a picture:
 // at the store's own size the picture decodes as the library decodes it;
-// a byte less and the run ends before the library allocates anything, with
-// the converter's message, unless quiet, and status 1.
-TEST(DecodeInputDeathTest, StoreAboveTheCeilingEndsTheRun) {
+// a byte less and the decode is refused before the library allocates
+// anything, with the store's size for the converter's message.
+TEST(DecodeInput, StoreAboveTheCeilingIsRefused) {
   jpeg_recipe claimed_progressive = testing::sized_recipe(8, 8);
   claimed_progressive.progressive = true;
   jpeg_recipe per_component = testing::sized_recipe(100, 60);
@@ -496,20 +500,16 @@ TEST(DecodeInputDeathTest, StoreAboveTheCeilingEndsTheRun) {
     ::testing::internal::CaptureStderr();
     const fitted_frame expected = testing::fit_whole_jpeg(c.jpeg);
     const std::string warning = ::testing::internal::GetCapturedStderr();
-    ::testing::internal::CaptureStderr();
-    const decoded got = decode_bytes(c.jpeg, unused_rows::skipped, {}, c.store);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning);
+    const decoded got = decode_bytes(c.jpeg, unused_rows::skipped, c.store);
+    EXPECT_TRUE(got.accepted);
+    EXPECT_EQ(got.warning, warning);
     EXPECT_EQ(got.header.coefficient_bytes, c.store);
     EXPECT_TRUE(*got.frame == expected) << first_difference(*got.frame, expected);
 
-    const std::string message =
-        "^can't allocate " + std::to_string(c.store) + " bytes of memory\r\n$";
-    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {}, c.store - 1),
-                ::testing::ExitedWithCode(kStatusFailure), message);
-    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {.verbose = true}, c.store - 1),
-                ::testing::ExitedWithCode(kStatusFailure), message);
-    EXPECT_EXIT(decode_bytes(c.jpeg, unused_rows::skipped, {.quiet = true}, c.store - 1),
-                ::testing::ExitedWithCode(kStatusFailure), "^$");
+    const decoded refused = decode_bytes(c.jpeg, unused_rows::skipped, c.store - 1);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(refused.refused, refusal::allocation);
+    EXPECT_EQ(refused.store_bytes, c.store);
   }
 }
 

@@ -3,6 +3,7 @@
 // and no two photos made into one program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,10 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/readme_commands.h"
 #include "support/run_tool.h"
+#include "support/test_inputs.h"
 
 namespace tilecast {
 namespace {
@@ -34,7 +37,7 @@ tool_result run_script(std::vector<std::string> args) {
 }
 
 const std::string kUsage =
-    "Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT], both existing folders\n";
+    "Usage: convert-folder.sh [--prepare] [--jobs N] PHOTOS [OUTPUT]\n";
 
 bytes photo(int width, int height, jpeg_kind kind = jpeg_kind::colour) {
   jpeg_recipe recipe;
@@ -125,15 +128,22 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
   };
   const refusal refusals[] = {
       {{}, 2, kUsage},
-      {{folder + "/missing"}, 2, kUsage},
-      {{folder, folder + "/missing"}, 2, kUsage},
+      {{folder + "/missing"}, 2, "convert-folder.sh: the photos' folder " + folder + "/missing does not exist\n"},
+      {{folder + "/missing", folder}, 2, "convert-folder.sh: the photos' folder " + folder + "/missing does not exist\n"},
+      {{TILECAST_FOLDER_SCRIPT, folder}, 2, std::string("convert-folder.sh: ") + TILECAST_FOLDER_SCRIPT + " is not a folder\n"},
+      {{folder, TILECAST_FOLDER_SCRIPT}, 2, std::string("convert-folder.sh: ") + TILECAST_FOLDER_SCRIPT + " is not a folder\n"},
+      // Nothing to convert: the missing output folder is not made.
+      {{folder, folder + "/missing"}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
       {{"--prepare"}, 2, kUsage},
-      {{folder, "--prepare"}, 2, kUsage},
+      {{folder, "--prepare"}, 2, "convert-folder.sh: options come before PHOTOS: --prepare\n" + kUsage},
       {{"--jobs", "0", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not '0'\n" + kUsage},
       {{"--jobs=x", folder}, 2, "convert-folder.sh: --jobs takes a whole number from 1, not 'x'\n" + kUsage},
       {{"--jobs"}, 2, "convert-folder.sh: --jobs needs a value\n" + kUsage},
       {{"--quick", folder}, 2, "convert-folder.sh: unknown option --quick\n" + kUsage},
       {{folder}, 1, "convert-folder.sh: no .jpg or .jpeg file in " + folder + "\n"},
+      {{"--prepare", folder}, 1,
+       "convert-folder.sh: no picture prepare.sh reads (.jpg .jpeg .heic .heif .avif .png .webp .gif .tif .tiff .bmp) in " +
+           folder + "\n"},
   };
   for (const refusal& r : refusals) {
     const tool_result result = run_script(r.args);
@@ -141,6 +151,28 @@ TEST(ConvertFolder, RefusesWhatItCannotWorkOn) {
     EXPECT_EQ(result.err, r.err);
   }
   EXPECT_TRUE(testing::folder_names(empty.path()).empty());
+}
+
+// README's line names an output folder that a first run has not made yet.
+TEST(ConvertFolder, MakesAMissingOutputFolder) {
+  testing::temp_folder root;
+  const fs::path photos = root.path() / "photos";
+  fs::create_directory(photos);
+  const bytes jpeg = photo(90, 60);
+  testing::write_file(photos / "a.jpg", jpeg);
+  const fs::path output = root.path() / "c64" / "pictures";
+  const tool_result made = run_script({photos.string(), output.string()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(testing::read_file(output / "a.prg"), converted(jpeg));
+  EXPECT_EQ(testing::folder_names(output), std::set<std::string>{"a.prg"});
+
+  // One that cannot be made is named, with the system's reason.
+  const std::string under_a_file = (photos / "a.jpg" / "out").string();
+  const tool_result refused = run_script({photos.string(), under_a_file});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "convert-folder.sh: cannot make the output folder " + under_a_file + ": Not a directory\n");
+  EXPECT_EQ(testing::folder_names(photos), std::set<std::string>{"a.jpg"});
 }
 
 TEST(ConvertFolder, KeepsTheFirstOfTwoPhotosThatWouldMakeOneProgram) {
@@ -253,6 +285,71 @@ TEST(ConvertFolder, PreparesEachPhotoFirstWhenAsked) {
     EXPECT_NE(testing::read_file(output / program), converted(content)) << program;
   }
   EXPECT_EQ(testing::folder_names(photos).size(), good.size() + 1) << "the photos folder changed";
+}
+
+// Pictures of other kinds in `folder`, made from JPEGs: a phone's HEIC by
+// libheif's encoder, the rest by ImageMagick. Each name's ending says its kind.
+void write_pictures(const fs::path& folder, const std::vector<std::string>& names) {
+  int n = 0;
+  for (const std::string& name : names) {
+    const fs::path jpeg = folder / (".source" + std::to_string(n) + ".jpg");
+    testing::write_file(jpeg, photo(300 + 40 * n, 200 + 30 * n));
+    ++n;
+    std::string ending = name.substr(name.rfind('.') + 1);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == "heic" || ending == "heif" || ending == "avif") {
+      const tool_result made = testing::run_tool(
+          "/usr/bin/env", {}, {"heif-enc", ending == "avif" ? "--avif" : "--quality=90", jpeg.string(), "--output",
+                               (folder / name).string()});
+      ASSERT_EQ(made.status, 0) << name << ": " << made.err;
+    } else {
+      ASSERT_EQ(testing::magick({jpeg.string(), ending + ":" + (folder / name).string()}), "") << name;
+    }
+    fs::remove(jpeg);
+  }
+}
+
+// A phone's folder: HEIC photos and PNG screenshots, any case. With
+// --prepare every picture prepare.sh reads becomes its program.
+TEST(ConvertFolder, PreparesEveryPictureItReads) {
+  testing::temp_folder root;
+  const fs::path photos = root.path() / "photos";
+  fs::create_directory(photos);
+  const std::vector<std::string> names = {"IMG_0001.HEIC", "IMG_0002.heic", "Screenshot 1.PNG", "screen.png",
+                                          "clip.AVIF", "still.heif", "scan.TIF", "logo.webp"};
+  write_pictures(photos, names);
+  const tool_result result = run_script({"--prepare", photos.string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  for (const std::string& name : names) {
+    const bytes jpeg = prepared(photos / name);
+    ASSERT_FALSE(jpeg.empty()) << name;
+    const fs::path program = photos / (name.substr(0, name.rfind('.')) + ".prg");
+    EXPECT_EQ(testing::read_file(program), converted(jpeg)) << name;
+  }
+  EXPECT_EQ(testing::folder_names(photos).size(), 2 * names.size()) << "a stray file";
+}
+
+// Without --prepare only the JPEGs are converted, and the rest are named in
+// one line: none is left out without a word.
+TEST(ConvertFolder, NamesThePicturesItLeavesForPrepare) {
+  testing::temp_folder mixed;
+  write_pictures(mixed.path(), {"IMG_0001.HEIC", "b.png", "c.GIF"});
+  const bytes jpeg = photo(120, 80);
+  testing::write_file(mixed.path() / "a.jpg", jpeg);
+  testing::write_file(mixed.path() / "notes.txt", testing::text_bytes("no picture\n"));
+  const tool_result result = run_script({mixed.path().string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "convert-folder.sh: 3 left for --prepare, which converts them too: IMG_0001.HEIC, b.png, c.GIF\n");
+  EXPECT_EQ(testing::read_file(mixed.path() / "a.prg"), converted(jpeg));
+  EXPECT_EQ(testing::folder_names(mixed.path()).size(), 6u) << "only a.prg is new";
+
+  testing::temp_folder phone;
+  write_pictures(phone.path(), {"IMG_0001.HEIC"});
+  const tool_result none = run_script({phone.path().string()});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "convert-folder.sh: 1 left for --prepare, which converts them too: IMG_0001.HEIC\n"
+                      "convert-folder.sh: no .jpg or .jpeg file in " + phone.path().string() + "\n");
 }
 
 }  // namespace

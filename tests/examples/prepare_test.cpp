@@ -18,9 +18,13 @@
 #include "support/colour_photos.h"
 #include "support/files.h"
 #include "support/jpeg_maker.h"
+#include "support/round_disc.h"
 #include "support/run_tool.h"
+#include "support/screen_cases.h"
 #include "support/test_inputs.h"
 #include "types.h"
+#include "support/png_reader.h"
+#include "view/png_encoder.h"
 #include "view/screen_decoder.h"
 
 namespace tilecast {
@@ -32,9 +36,13 @@ using testing::jpeg_recipe;
 using testing::rgb;
 using testing::tool_result;
 
+const std::string kUnreadable =
+    "prepare.sh: it is no picture ImageMagick reads, or damaged, or beyond its resource limits here"
+    " (identify -list resource)\n";
+
 const std::string kUsage =
-    "Usage: prepare.sh [--crop WxH+X+Y] [--brightness B] [--contrast C] [--saturation S]"
-    " [--gamma G] PHOTO > PREPARED.jpg\n";
+    "Usage: prepare.sh [--screen pal|ntsc|square] [--crop WxH+X+Y] [--brightness B] [--contrast C]"
+    " [--saturation S] [--gamma G] PHOTO > PREPARED.jpg\n";
 
 tool_result prepare(const fs::path& photo, std::vector<std::string> options = {}) {
   options.push_back(photo.string());
@@ -92,29 +100,57 @@ struct crop_case {
   int left, top, right, bottom;  // the part of the photo that fills the screen
 };
 
-// Default crops follow the screen's shape, rounded down: the largest 8:5
-// part, from the middle of a wide photo, from a tall one with a third of the
-// cut above. --crop places it anywhere inside.
+// Default crops follow the shape of a PAL machine's screen, 1873:1250,
+// rounded down: the largest such part, from the middle of a wide photo, from
+// a tall one with a third of the cut above. --crop places it anywhere inside.
+// The other screens' (and more of PAL's) are the shared cases below.
 const crop_case kCropCases[] = {
-    {"portrait", 512, 600, {}, 0, 93, 512, 413},
-    {"wide", 1001, 400, {}, 180, 0, 820, 400},
-    {"625.6 rows", 1001, 2000, {}, 0, 458, 1001, 1083},
-    {"1601.6 columns", 3001, 1001, {}, 700, 0, 2301, 1001},
-    {"narrow and tall", 300, 900, {}, 0, 237, 300, 424},
-    {"low and wide", 1000, 150, {}, 380, 0, 620, 150},
-    {"8:5 already", 640, 400, {}, 0, 0, 640, 400},
-    {"smaller than the screen", 100, 90, {}, 0, 9, 100, 71},
-    {"placed", 1000, 1000, {"--crop", "400x250+500+600"}, 500, 600, 900, 850},
-    {"placed, height rounded up", 900, 700, {"--crop", "801x501+99+199"}, 99, 199, 900, 700},
-    {"placed, height rounded down", 900, 700, {"--crop", "803x501+0+0"}, 0, 0, 803, 501},
-    {"placed, small", 900, 700, {"--crop", "48x30+10+20"}, 10, 20, 58, 50},
+    {"portrait", 512, 600, {}, 0, 86, 512, 427},
+    {"wide", 1001, 400, {}, 201, 0, 800, 400},
+    {"668.04 rows", 1001, 2000, {}, 0, 444, 1001, 1112},
+    {"1499.9 columns", 3001, 1001, {}, 751, 0, 2250, 1001},
+    {"narrow and tall", 300, 900, {}, 0, 233, 300, 433},
+    {"low and wide", 1000, 150, {}, 388, 0, 612, 150},
+    {"PAL's shape already", 1873, 1250, {}, 0, 0, 1873, 1250},
+    {"smaller than the screen", 100, 90, {}, 0, 8, 100, 74},
+    {"placed", 1000, 1000, {"--crop", "400x267+500+600"}, 500, 600, 900, 867},
+    {"placed, height rounded up", 900, 700, {"--crop", "801x535+99+165"}, 99, 165, 900, 700},
+    {"placed, height rounded down", 900, 700, {"--crop", "803x535+0+0"}, 0, 0, 803, 535},
+    {"placed, small", 900, 700, {"--crop", "48x32+10+20"}, 10, 20, 58, 52},
+    {"placed, square pixels", 900, 700, {"--screen", "square", "--crop", "800x500+50+100"}, 50, 100, 850, 600},
+    {"placed, NTSC", 900, 700, {"--screen=ntsc", "--crop", "600x500+50+100"}, 50, 100, 650, 600},
+    // A phone's 108 and 200 megapixel photos, beyond what ImageMagick may
+    // hold whole under Debian's limits.
+    {"108 megapixels", 12000, 9000, {}, 0, 330, 12000, 8338},
+    {"108 megapixels, placed", 12000, 9000, {"--crop", "6403x4273+4001+2999"}, 4001, 2999, 10404, 7272},
+    {"200 megapixels", 16320, 12240, {}, 0, 449, 16320, 11340},
+    {"a panorama wider than ImageMagick's limit", 20000, 2000, {}, 8502, 0, 11498, 2000},
 };
+
+// The shared default crops, each screen's, as crop cases: those of photos
+// large enough for the gradient to tell where their corners lay.
+std::vector<crop_case> shared_default_crops() {
+  std::vector<crop_case> cases;
+  for (const std::vector<std::string>& words : testing::screen_cases("default")) {
+    int width = 0, height = 0, crop_width = 0, crop_height = 0, left = 0, top = 0;
+    EXPECT_EQ(std::sscanf(words[1].c_str(), "%dx%d", &width, &height), 2) << words[1];
+    EXPECT_EQ(std::sscanf(words[2].c_str(), "%dx%d+%d+%d", &crop_width, &crop_height, &left, &top), 4)
+        << words[2];
+    if (width < 64 || height < 64) continue;
+    cases.push_back({"shared", width, height, {"--screen", words[0]}, left, top, left + crop_width,
+                     top + crop_height});
+  }
+  EXPECT_GE(cases.size(), 15u);
+  return cases;
+}
 
 TEST(Prepare, FillsTheScreenWithTheChosenPart) {
   testing::temp_folder folder;
-  for (const crop_case& c : kCropCases) {
+  std::vector<crop_case> cases(std::begin(kCropCases), std::end(kCropCases));
+  for (const crop_case& c : shared_default_crops()) cases.push_back(c);
+  for (const crop_case& c : cases) {
     const bytes pixels = prepared_pixels(folder, gradient(c.width, c.height), c.options);
-    ASSERT_FALSE(pixels.empty()) << c.name;
+    ASSERT_FALSE(pixels.empty()) << c.name << " " << c.width << "x" << c.height;
     // Near the corners, where the screen pixel's centre lies in the photo.
     const auto red_at = [&](double screen_x) {
       const double x = c.left + (screen_x + 0.5) * (c.right - c.left) / kFrameWidth - 0.5;
@@ -131,6 +167,33 @@ TEST(Prepare, FillsTheScreenWithTheChosenPart) {
     EXPECT_NEAR(channel_mean(pixels, 1, 312, 192, 316, 196), green_at(193.5), 4)
         << c.name << " bottom";
   }
+}
+
+// A circle photographed, prepared for each screen, converted and drawn as
+// that screen shows it, is round; prepared for square pixels and shown on a
+// PAL screen, as before the screens had their shapes, it is not.
+TEST(Prepare, ACircleStaysRoundOnEachScreen) {
+  testing::temp_folder folder;
+  const fs::path photo = folder.path() / "disc.jpg";
+  testing::write_file(photo, testing::make_jpeg(testing::disc_photo()));
+  const auto shown = [&](const std::string& prepared_for, const std::string& shown_on) {
+    const tool_result prepared = prepare(photo, {"--screen", prepared_for});
+    EXPECT_EQ(prepared.status, 0) << prepared.err;
+    const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, prepared.out);
+    EXPECT_EQ(program.status, 0) << program.err;
+    const tool_result drawn = testing::run_tool(TILECAST_VIEW_EXECUTABLE, program.out, {"--screen", shown_on});
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    return testing::disc_roundness(testing::read_png(drawn.out));
+  };
+  const auto screens = testing::screen_cases("shape");
+  ASSERT_EQ(screens.size(), 3u);
+  for (const std::vector<std::string>& words : screens) {
+    const double roundness = shown(words[0], words[0]);
+    std::printf("prepare.sh --screen %-6s shown so: width over height %.4f\n", words[0].c_str(), roundness);
+    EXPECT_NEAR(roundness, 1.0, 0.02) << words[0];
+  }
+  EXPECT_LT(shown("square", "pal"), 0.95);
+  EXPECT_LT(shown("square", "ntsc"), 0.8);
 }
 
 // The share of both video frames' pixels in the right 40% of the screen that
@@ -171,7 +234,7 @@ TEST(Prepare, APortraitFillsTheScreen) {
 
 // A phone stores a photo as its sensor lay and says in EXIF how to turn it.
 // Stored 100 by 160 with red at the top and blue at the bottom, it is 160 by
-// 100 upright, the screen's shape, so that all of it is kept.
+// 100 upright, near the screen's shape, so that nearly all of it is kept.
 struct orientation_case {
   int orientation;
   bool blue_on_the_left;
@@ -213,7 +276,7 @@ TEST(Prepare, TurnsASidewaysPhotoUpright) {
 
   // --crop counts in the upright photo's pixels: this part, in its lower
   // right, lies outside the photo as stored.
-  const bytes pixels = prepared_pixels(folder, stored_sideways(6), {"--crop", "64x40+96+60"});
+  const bytes pixels = prepared_pixels(folder, stored_sideways(6), {"--crop", "64x43+96+57"});
   ASSERT_FALSE(pixels.empty());
   EXPECT_GT(channel_mean(pixels, 0, 0, 0, 320, 200), 200);
   EXPECT_LT(channel_mean(pixels, 2, 0, 0, 320, 200), 50);
@@ -385,9 +448,9 @@ TEST(Prepare, TakesAValueAfterAnEqualsSign) {
   testing::temp_folder folder;
   const fs::path photo = folder.path() / "photo.jpg";
   testing::write_file(photo, testing::make_jpeg(gradient(640, 400)));
-  const tool_result spaced = prepare(photo, {"--crop", "320x200+10+20", "--brightness", "10", "--contrast", "-5",
+  const tool_result spaced = prepare(photo, {"--screen", "ntsc", "--crop", "240x200+10+20", "--brightness", "10", "--contrast", "-5",
                                              "--saturation", "120", "--gamma", "1.2"});
-  const tool_result joined = prepare(photo, {"--crop=320x200+10+20", "--brightness=10", "--contrast=-5",
+  const tool_result joined = prepare(photo, {"--screen=ntsc", "--crop=240x200+10+20", "--brightness=10", "--contrast=-5",
                                              "--saturation=120", "--gamma=1.2"});
   ASSERT_EQ(spaced.status, 0) << spaced.err;
   EXPECT_EQ(joined.status, 0) << joined.err;
@@ -408,7 +471,9 @@ TEST(Prepare, TakesTheNumbersAtTheEndsOfTheirRanges) {
       {"--saturation", "0", "--gamma", "0.1"},
       {"--saturation", "200", "--gamma", "10"},
       {"--brightness", "-12.5", "--contrast", "0.25", "--saturation", "99.9", "--gamma", "1.05"},
-      {"--crop", "400x250+0+0"},
+      {"--crop", "400x267+0+0"},
+      {"--screen", "square", "--crop", "400x250+0+0"},
+      {"--screen", "ntsc", "--crop", "360x300+40+0"},
       {"--crop", "1x1+399+299"},
       {"--gamma", "3", "--gamma", "1", "--"},
   };
@@ -463,11 +528,18 @@ TEST(Prepare, RefusesABadCommandLineBeforeAnyWork) {
        "--crop 400x250+1+0 is not inside the upright photo, 400x300"},
       {{"--crop", "320x200+0+101", photo},
        "--crop 320x200+0+101 is not inside the upright photo, 400x300"},
-      {{"--crop", "400x249+0+0", photo}, "--crop 400x249+0+0 is not 8:5: 400 wide is 250 high"},
-      {{"--crop", "399x252+0+0", photo},
-       "--crop 399x252+0+0 is not 8:5: 399 wide is 249 or 250 high"},
-      {{"--crop", "300x300+0+0", photo},
-       "--crop 300x300+0+0 is not 8:5: 300 wide is 187 or 188 high"},
+      {{"--screen", "square", "--crop", "400x249+0+0", photo},
+       "--crop 400x249+0+0 is not of the square screen's shape: 400 wide is 250 high"},
+      {{"--screen=square", "--crop", "399x252+0+0", photo},
+       "--crop 399x252+0+0 is not of the square screen's shape: 399 wide is 249 or 250 high"},
+      {{"--crop", "400x250+0+0", photo},
+       "--crop 400x250+0+0 is not of the pal screen's shape: 400 wide is 266 or 267 high"},
+      {{"--screen", "ntsc", "--crop", "300x300+0+0", photo},
+       "--crop 300x300+0+0 is not of the ntsc screen's shape: 300 wide is 250 high"},
+      {{"--screen", "PAL", photo}, "--screen takes pal, ntsc or square, not 'PAL'"},
+      {{"--screen", "", photo}, "--screen takes pal, ntsc or square, not ''"},
+      {{"--screen", "pal"}, "takes one PHOTO, not 0"},
+      {{photo, "--screen"}, "takes one PHOTO, not 2"},
       {{(folder.path() / "missing.jpg").string()},
        (folder.path() / "missing.jpg").string() + " is not a file that can be read"},
       {{folder.path().string()}, folder.path().string() + " is not a file that can be read"},
@@ -495,7 +567,7 @@ TEST(Prepare, WritesNothingForAFileThatIsNoPicture) {
   testing::write_file(path, testing::text_bytes("this is no JPEG\n"));
   const tool_result result = prepare(path);
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("prepare.sh: cannot read the size of " + path.string() + "\n"))
+  EXPECT_TRUE(result.err.ends_with("prepare.sh: cannot read the size of " + path.string() + "\n" + kUnreadable))
       << result.err;
   EXPECT_TRUE(result.out.empty());
 }
@@ -546,8 +618,11 @@ TEST(Prepare, BringsAPhotoIntoSrgbThroughItsProfile) {
                              "-quality", "95", bare_cmyk.string()}),
             "");
   photos.push_back({"CMYK without a profile", bare_cmyk});
+  // Without black point compensation the print profile's black, far lighter
+  // than the screen's, lifts every dark tone: a CMYK photo without a profile
+  // then differs by about 8.6 instead of 2.0.
   const std::pair<std::string, double> kMost[] = {{"Adobe RGB", 4},  {"Display P3", 4}, {"ProPhoto RGB", 4.5},
-                                                  {"CMYK", 12},      {"CMYK without a profile", 12}};
+                                                  {"CMYK", 8},       {"CMYK without a profile", 4}};
   for (const testing::profiled_photo& photo : photos) {
     const double most = std::find_if(std::begin(kMost), std::end(kMost),
                                      [&](const auto& m) { return m.first == photo.space; })->second;
@@ -557,6 +632,45 @@ TEST(Prepare, BringsAPhotoIntoSrgbThroughItsProfile) {
     EXPECT_GE(difference, 0) << photo.space;
     EXPECT_LT(difference, most) << photo.space;
   }
+}
+
+// A phone's HEIC, or an AVIF, carries its colour profile inside the file
+// (an iPhone's Display P3); made here by libheif's encoder from the JPEG that
+// carries the profile, it must come out as that JPEG does.
+TEST(Prepare, BringsAHeicOrAnAvifIntoSrgbThroughItsProfile) {
+  testing::temp_folder folder;
+  const auto profile_of = [&](const fs::path& picture) {
+    return testing::run_tool("/usr/bin/env", {}, {"convert", picture.string(), "icc:-"}).out;
+  };
+  int made = 0;
+  for (const testing::profiled_photo& jpeg : testing::profiled_photos(TILECAST_EXAMPLE_PHOTO, folder.path())) {
+    if (jpeg.space != "Adobe RGB" && jpeg.space != "Display P3") continue;
+    const bytes profile = profile_of(jpeg.path);
+    ASSERT_GT(profile.size(), 128u) << jpeg.space;
+    const bytes from_jpeg = prepared_file(jpeg.path);
+    ASSERT_FALSE(from_jpeg.empty()) << jpeg.space;
+    for (const char* ending : {".heic", ".avif"}) {
+      fs::path heif = jpeg.path;
+      heif.replace_extension(ending);
+      const std::string name = jpeg.space + " " + ending;
+      const tool_result encoded = testing::run_tool(
+          "/usr/bin/env", {}, {"heif-enc", "--quality", "90", jpeg.path.string(), "--output", heif.string()});
+      ASSERT_EQ(encoded.status, 0) << name << ": " << encoded.err;
+      // The file holds the profile itself, byte for byte: libheif's decoder
+      // hands it back.
+      const fs::path decoded = folder.path() / "decoded.png";
+      const tool_result back =
+          testing::run_tool("/usr/bin/env", {}, {"heif-convert", "--quiet", heif.string(), decoded.string()});
+      ASSERT_EQ(back.status, 0) << name << ": " << back.err;
+      EXPECT_TRUE(profile_of(decoded) == profile) << name;
+      const double difference = testing::mean_delta_e(prepared_file(heif), from_jpeg);
+      std::printf("prepare.sh, %-16s mean colour difference to the same JPEG's: %.2f\n", name.c_str(), difference);
+      EXPECT_GE(difference, 0) << name;
+      EXPECT_LT(difference, 2) << name;
+      ++made;
+    }
+  }
+  EXPECT_EQ(made, 4);
 }
 
 TEST(Prepare, KeepsAGreyPhotoGrey) {
@@ -617,6 +731,35 @@ TEST(Prepare, TakesEveryFormatImageMagickReads) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_TRUE(both.out == first.out);
+}
+
+// A picture that ImageMagick may not hold whole here (Debian's limits: 16000
+// pixels a side, and memory for less than 108 megapixels) and that cannot be
+// read shrunk, as a JPEG can, is refused in words, with nothing on standard
+// output: not the part ImageMagick had read when its memory ran out.
+TEST(Prepare, RefusesAPictureBeyondImageMagicksLimitsInWords) {
+  testing::temp_folder folder;
+  const struct {
+    const char* name;
+    int width, height;
+    std::string before, after;  // the photo's name in between
+  } cases[] = {
+      {"strip.png", 17000, 8, "prepare.sh: cannot read the size of ", "\n" + kUnreadable},
+      {"big.png", 12000, 9000, "prepare.sh: ",
+       ", 12000x9000, is more than ImageMagick's resource limits here let it hold\n"
+       "prepare.sh: as a JPEG, it would be read shrunk; or make it smaller first\n"},
+  };
+  for (const auto& c : cases) {
+    const fs::path photo = folder.path() / c.name;
+    rgb_image plain{c.width, c.height, bytes(std::size_t{3} * c.width * c.height, 200)};
+    testing::write_file(photo, encode_png(plain));
+    plain = {};
+    const tool_result result = prepare(photo);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_TRUE(result.out.empty()) << c.name << ": " << result.out.size() << " bytes";
+    EXPECT_TRUE(result.err.ends_with(c.before + photo.string() + c.after)) << result.err;
+    fs::remove(photo);
+  }
 }
 
 // The screen is black around the picture: a transparent part is too, and a

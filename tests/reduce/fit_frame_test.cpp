@@ -87,9 +87,9 @@ TEST(FitFrame, WorkedCases) {
     const whole_picture raster = numbered_raster(c.width, c.height);
     const fit_plan plan = fit_frame(c.width, c.height);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(plan.scale), c.bits);
-    ::testing::internal::CaptureStderr();
-    if (plan.shrunk) report_scaling(run_options{.verbose = true}, plan.percent);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    message_text line;
+    if (plan.shrunk) add_scaling_line(line, run_options{.verbose = true}, plan.percent);
+    EXPECT_EQ(line.view(), c.line);
 
     auto frame = std::make_unique<fitted_frame>();
     frame->fill(0xAA);
@@ -130,11 +130,11 @@ TEST(FitFrame, QuietOrNoSwitchPrintsNothing) {
   for (const run_options options : {run_options{}, run_options{.quiet = true}}) {
     const whole_picture raster = numbered_raster(640, 480);
     auto frame = std::make_unique<fitted_frame>();
-    ::testing::internal::CaptureStderr();
     const fit_plan plan = fit_frame(640, 480);
     fit_through_plan(plan, raster, *frame);
-    if (plan.shrunk) report_scaling(options, plan.percent);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    message_text line;
+    if (plan.shrunk) add_scaling_line(line, options, plan.percent);
+    EXPECT_EQ(line.view(), "");
   }
 }
 

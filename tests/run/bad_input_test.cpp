@@ -65,9 +65,10 @@ void expect_clean_end(const tool_result& result, const std::string& name) {
 // Found by fuzzing: 265 bytes whose arithmetic-coded frame header claims
 // 63255 x 5648 pixels. When the converter held the decoded picture whole,
 // the library filled a 1 GB raster from almost no data, which took about two
-// seconds, and the fuzzer's limit called it a hang. Now the rows the frame
-// does not use are skipped, and a claimed size costs little more than its
-// header; the case stays as a JPEG whose data runs out long before its rows.
+// seconds, and the fuzzer's limit called it a hang. Skipping the rows that
+// the frame does not use halved that: the library still decodes every
+// claimed block, data or not. Now the decoding stops once its work passes
+// what the bytes can hold.
 const char kHugeClaimHex[] =
     "FFD8FFE000104A4603FFD8FFE000104A3B494600010100000100BF0020FFDB00"
     "4300080606070605080707070909080A0C140D0C0B0B0C1912130F141D621F1E"
@@ -120,10 +121,12 @@ TEST(BadInput, EachCaseEndsCleanly) {
       {"65501 pixels wide", too_wide, 255, "Maximum supported image dimension is 65500 pixels\n"},
       {"CMYK", cmyk, 255, "Unsupported color conversion request\n"},
       {"followed by other bytes", concat(jpeg, random_bytes(1000, 3)), 0, ""},
-      {"huge claimed size, little data", from_hex(kHugeClaimHex), 0,
-       "Corrupt JPEG data: 9 extraneous bytes before marker 0xdb\n"},
-      {"65500 x 65500 claimed, 8 x 8 of data", largest_claim, 0,
-       "Corrupt JPEG data: premature end of data segment\n"},
+      {"huge claimed size, little data", from_hex(kHugeClaimHex), 1,
+       "Corrupt JPEG data: 9 extraneous bytes before marker 0xdb\n"
+       "too little data for a 63255x5648 picture, bailing out\r\n"},
+      {"65500 x 65500 claimed, 8 x 8 of data", largest_claim, 1,
+       "Corrupt JPEG data: premature end of data segment\n"
+       "too little data for a 65500x65500 picture, bailing out\r\n"},
   };
   for (const bad_case& c : cases) {
     const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, c.input);

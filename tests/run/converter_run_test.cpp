@@ -165,11 +165,12 @@ TEST(Run, CoefficientStoreAboveTheCeilingIsRefused) {
   }
 }
 
-// Just below the ceiling the store is the library's to allocate, and the
-// claimed picture converts as any other whose data ends early: a gibibyte,
-// under a limit that keeps a larger need from passing unseen. Under the
-// sanitizers, whose reserved ranges no such limit allows, the decoder's test
-// at a lowered ceiling stands for it.
+// Just below the ceiling the store is the library's to allocate, under a
+// limit that keeps a larger need from passing unseen: the header is not
+// refused, and the claimed picture is, once the library walks more of its
+// blocks than its few bytes of data can justify. Under the sanitizers, whose
+// reserved ranges no such limit allows, the decoder's test at a lowered
+// ceiling stands for it.
 TEST(Run, CoefficientStoreJustBelowTheCeilingIsAccepted) {
 #ifdef TILECAST_SANITIZED
   GTEST_SKIP() << "a gibibyte's store under the sanitizers";
@@ -183,10 +184,11 @@ TEST(Run, CoefficientStoreJustBelowTheCeilingIsAccepted) {
   r.args = {"-v"};
   r.address_space_limit = kCoefficientStoreCeiling + (std::uint64_t{256} << 20);
   const tool_result result = testing::run_tool(TILECAST_EXECUTABLE, r);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err.substr(0, 64),
-            "65500x5456x24\r\nCorrupt JPEG data: premature end of data segment\n");
-  EXPECT_EQ(result.out.size(), kProgramFileSize);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err,
+            "65500x5456x24\r\nCorrupt JPEG data: premature end of data segment\n"
+            "too little data for a 65500x5456 picture, bailing out\r\n");
+  EXPECT_TRUE(result.out.empty());
 #endif
 }
 

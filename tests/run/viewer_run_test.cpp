@@ -7,6 +7,7 @@
 #include "reduce/palette.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "support/screen_cases.h"
 #include "support/test_inputs.h"
 #include "view/screen_decoder.h"
 #include "view/view_options.h"
@@ -71,6 +72,44 @@ TEST(Viewer, BadFilesAreRefusedWithTheirReason) {
   }
 }
 
+// An input of no known size is read no further than one byte past a
+// program file: an endless one is refused at once, as a longer file is, and
+// a pipe from the converter still works. (timeout only ends a run that would
+// otherwise never end.)
+TEST(Viewer, EndlessInputEndsAtOnce) {
+  const struct {
+    const char* script;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"exec timeout 60 \"$1\" < /dev/zero", 1,
+       "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
+      {"head -c 50000000 /dev/zero | \"$1\"", 1,
+       "tilecast-view: not a tilecast program: more than 22337 bytes, expected 22337\n"},
+      {"head -c 1200 /dev/zero | \"$1\"", 1, "tilecast-view: not a tilecast program: 1200 bytes, expected 22337\n"},
+      {"\"$2\" < \"$3\" | \"$1\"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const tool_result result = testing::run_tool(
+        "/bin/sh", {}, {"-c", c.script, "sh", TILECAST_VIEW_EXECUTABLE, TILECAST_EXECUTABLE, TILECAST_EXAMPLE_PHOTO});
+    EXPECT_EQ(result.status, c.status) << c.script;
+    EXPECT_EQ(result.err, c.err) << c.script;
+    if (c.status == 0) {
+      EXPECT_EQ(read_png(result.out).width, 640) << c.script;
+    }
+  }
+}
+
+// A longer file is read no further either: its size is the file's own.
+TEST(Viewer, ReadsALongFileOnlyToOneBytePastAProgram) {
+  testing::tool_run run;
+  run.input = bytes(5000000, 0x01);
+  const tool_result result = testing::run_tool(TILECAST_VIEW_EXECUTABLE, run);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tilecast-view: not a tilecast program: 5000000 bytes, expected 22337\n");
+  EXPECT_LE(result.input_consumed, 22338);
+}
+
 TEST(Viewer, FailedWriteIsReported) {
   for (const output_to out : {output_to::dev_full, output_to::closed}) {
     const tool_result result = view(blank_program(), {}, out);
@@ -86,6 +125,39 @@ TEST(Viewer, SizeFollowsTheScale) {
     const png_picture png = read_png(result.out);
     EXPECT_EQ(png.width, 320 * scale);
     EXPECT_EQ(png.height, 200 * scale);
+  }
+}
+
+// Drawn as a screen shows it: as high as the scale makes it, as wide as the
+// screen's pixels make it, each pixel the mean of those it covers, so that
+// the picture's colours keep their share.
+TEST(Viewer, DrawsThePictureInTheScreensShape) {
+  const bytes jpeg = testing::exact_palette_jpeg(testing::flat_palette_picture());
+  const tool_result program = testing::run_tool(TILECAST_EXECUTABLE, jpeg);
+  ASSERT_EQ(program.status, 0) << program.err;
+  const auto mean_of = [](const png_picture& png, int channel) {
+    double sum = 0;
+    for (std::size_t i = channel; i < png.rgb.size(); i += 3) sum += png.rgb[i];
+    return sum / (static_cast<double>(png.width) * png.height);
+  };
+  const png_picture square = read_png(view(program.out, {"--scale", "1"}).out);
+  const auto shapes = testing::screen_cases("shape");
+  ASSERT_EQ(shapes.size(), 3u);
+  for (const std::vector<std::string>& words : shapes) {
+    const tool_result result = view(program.out, {"--screen", words[0]});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const png_picture png = read_png(result.out);
+    EXPECT_EQ(png.width, std::stoi(words[3])) << words[0];
+    EXPECT_EQ(png.height, 400) << words[0];
+    for (int channel = 0; channel < 3; ++channel) {
+      EXPECT_NEAR(mean_of(png, channel), mean_of(square, channel), 0.5) << words[0] << " channel " << channel;
+    }
+  }
+  // One colour stays that colour, wherever the columns fall.
+  const png_picture blank = read_png(view(blank_program(), {"--screen=pal", "--scale=3"}).out);
+  ASSERT_EQ(blank.width, 899);
+  for (std::size_t i = 0; i < blank.rgb.size(); i += 3) {
+    ASSERT_EQ(blank.rgb[i], target_palette.red[0]) << i;
   }
 }
 

@@ -26,16 +26,26 @@ export function find_chromium() {
 // The emulator draws with WebGL, which headless Chromium gets from
 // SwiftShader. Nothing reaches out to the network on its own. The sandbox
 // stays on except for root, under which Chromium does not start with it.
+const launch_options = () => ({
+  timeout: kHangMs,
+  executablePath: find_chromium(),
+  args: [
+    '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  ],
+  headless: true,
+  chromiumSandbox: process.getuid?.() !== 0,
+});
+
 export function launch_chromium(chromium) {
-  return chromium.launch({
-    timeout: kHangMs,
-    executablePath: find_chromium(),
-    args: [
-      '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    ],
-    headless: true,
-    chromiumSandbox: process.getuid?.() !== 0,
-  });
+  return chromium.launch(launch_options());
+}
+
+// The same browser with a profile in `dir` that keeps what a person's
+// keeps (an installed page, its service worker and caches), as one
+// context: an incognito context, such as a launched browser's new ones,
+// cannot install a page.
+export function launch_chromium_profile(chromium, dir, options = {}) {
+  return chromium.launchPersistentContext(dir, { ...launch_options(), ...options });
 }

@@ -132,6 +132,52 @@ bytes decode_rgb(const bytes& jpeg, int* width, int* height) {
   return pixels;
 }
 
+bytes recoded_as_plain_cmyk(const bytes& four_component_jpeg, int quality) {
+  jpeg_decompress_struct in;
+  jpeg_error_mgr in_errors;
+  in.err = jpeg_std_error(&in_errors);
+  jpeg_create_decompress(&in);
+  jpeg_mem_src(&in, four_component_jpeg.data(), static_cast<unsigned long>(four_component_jpeg.size()));
+  jpeg_save_markers(&in, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_read_header(&in, TRUE);
+  JOCTET* icc = nullptr;
+  unsigned int icc_size = 0;
+  jpeg_read_icc_profile(&in, &icc, &icc_size);
+  in.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&in);
+
+  jpeg_compress_struct out;
+  jpeg_error_mgr out_errors;
+  out.err = jpeg_std_error(&out_errors);
+  jpeg_create_compress(&out);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&out, &buffer, &size);
+  out.image_width = in.output_width;
+  out.image_height = in.output_height;
+  out.input_components = 4;
+  out.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&out);
+  jpeg_set_colorspace(&out, JCS_CMYK);
+  jpeg_set_quality(&out, quality, TRUE);
+  jpeg_start_compress(&out, TRUE);
+  if (icc != nullptr) jpeg_write_icc_profile(&out, icc, icc_size);
+  std::free(icc);
+  std::vector<JSAMPLE> row(std::size_t{in.output_width} * 4);
+  while (in.output_scanline < in.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&in, rows, 1);
+    jpeg_write_scanlines(&out, rows, 1);
+  }
+  jpeg_finish_decompress(&in);
+  jpeg_destroy_decompress(&in);
+  jpeg_finish_compress(&out);
+  jpeg_destroy_compress(&out);
+  bytes result(buffer, buffer + size);
+  std::free(buffer);
+  return result;
+}
+
 bytes with_claimed_size(bytes jpeg, int width, int height) {
   for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
     // Start of frame: baseline, extended, progressive, or their arithmetic
@@ -146,6 +192,34 @@ bytes with_claimed_size(bytes jpeg, int width, int height) {
     }
   }
   return {};
+}
+
+bytes with_scans(const bytes& jpeg, int scans) {
+  // Where each scan begins: marker segments carry their length; a scan's
+  // data runs to the next marker that is neither a stuffed byte nor a
+  // restart marker.
+  std::vector<std::size_t> starts;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != JPEG_EOI) {
+    const std::size_t segment = at;
+    const std::uint8_t marker = jpeg[at + 1];
+    at += 2 + ((std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    if (marker != 0xDA) continue;
+    starts.push_back(segment);
+    while (at + 1 < jpeg.size() &&
+           !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) {
+      ++at;
+    }
+  }
+  if (starts.empty() || static_cast<int>(starts.size()) > scans) return {};
+  const bytes last(jpeg.begin() + static_cast<std::ptrdiff_t>(starts.back()),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  bytes result(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+  for (int n = static_cast<int>(starts.size()); n < scans; ++n) {
+    result.insert(result.end(), last.begin(), last.end());
+  }
+  result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return result;
 }
 
 }  // namespace tilecast::testing

@@ -51,10 +51,21 @@ jpeg_recipe sized_recipe(int width, int height, jpeg_kind kind = jpeg_kind::colo
 // picture in one block, row after row.
 bytes decode_rgb(const bytes& jpeg, int* width = nullptr, int* height = nullptr);
 
+// A JPEG of four components (CMYK, or YCCK, which libjpeg writes for CMYK
+// by default) written again with the inks stored as they are, plain CMYK,
+// and its ICC profile (if any): the same samples as the decoder gives them.
+bytes recoded_as_plain_cmyk(const bytes& four_component_jpeg, int quality = 95);
+
 // The JPEG with its frame header claiming another size: the header alone is
 // enough for the decoder to plan the whole picture, and the data that is
 // there runs out early.
 bytes with_claimed_size(bytes jpeg, int width, int height);
+
+// The JPEG with its last scan repeated until it has `scans` scans: each copy
+// is a few bytes, and a decoder walks every block of the scan's components
+// again for each. A repeated refinement scan is out of sequence, which the
+// library only warns about.
+bytes with_scans(const bytes& jpeg, int scans);
 
 }  // namespace tilecast::testing
 

@@ -263,10 +263,10 @@ TEST_F(DiskPage, DiskIsTheNativeWritersOfTheSamePrograms) {
 // the changed one has its crop and tone still, and the disk its new picture.
 TEST_F(DiskPage, EachPhotoKeepsItsOwnSettings) {
   const std::string toned = step("toned");
-  EXPECT_EQ(string_after(toned, "crop_default"), "crop 300x187 at 0,97") << toned;
-  EXPECT_EQ(string_after(toned, "crop_before"), "crop 300x187 at 0,103") << toned;
+  EXPECT_EQ(string_after(toned, "crop_default"), "crop 300x200 at 0,93") << toned;
+  EXPECT_EQ(string_after(toned, "crop_before"), "crop 300x200 at 0,99") << toned;
   EXPECT_EQ(string_after(toned, "crop_after"), string_after(toned, "crop_before")) << toned;
-  EXPECT_EQ(string_after(toned, "first_crop"), "crop 512x320 at 0,93") << toned;
+  EXPECT_EQ(string_after(toned, "first_crop"), "crop 512x341 at 0,86") << toned;
   EXPECT_EQ(string_after(toned, "first_brightness"), "0") << toned;
   EXPECT_EQ(string_after(toned, "third_brightness"), "30") << toned;
   const bytes program = testing::read_file(out() / "toned" / "program.prg");

@@ -119,7 +119,9 @@ TEST(WasmDisk, SameAsNative) {
   };
   const std::vector<std::string> photos = {
       "Grace Hopper.jpg", "grace_hopper.jpg", "Frames That Differ, Everywhere.jpg", "photo.jpeg",
-      "PHOTO.JPG", "-dash first.jpg", "caf\xc3\xa9.jpg", ".jpg", "IMG_20240101_123456.jpg"};
+      "PHOTO.JPG", "-dash first.jpg", "caf\xc3\xa9.jpg", ".jpg", "IMG_20240101_123456.jpg",
+      "IMG-20231224-WA0001.jpg", "PXL_20231224_153012345.MP.jpg", "Holiday in Rome 12.jpg",
+      "Timi\xc8\x99oara.jpg", "\xc7\x87ubljana.jpg"};
   const std::vector<std::string> names = {"grace-hopper", "", "frames-that-diffe", "Grace", "a*b",
                                           "[a] (b)", "caf\xc3\xa9", "a,p"};
 

@@ -8,7 +8,9 @@
 // (in_view); 40 tone changes made one after another without waiting for
 // their pictures (tone: the peak meanwhile, then settled); the LISTED photos
 // chosen too, all converted (listed); each of them brought into view in turn
-// (switched); all of them removed (removed). OUTDIR/result.json holds, for
+// (switched); all of them removed, from the last, each one once shown in
+// view, so that BIG goes last (removed); the first LISTED and BIG chosen
+// again and removed at once (again). OUTDIR/result.json holds, for
 // each step, { pss, rss } in bytes summed over the renderer and GPU
 // processes started by this run's browser (found from /proc by their
 // parent; pss leaves out the pages of files on disk, see own_pss), measured once the page is settled and its garbage collected
@@ -18,8 +20,8 @@
 // changes, peak_rss is the sum of each process's largest resident size
 // meanwhile (its high-water mark, reset before the first change), and
 // peak_pss the largest of the sums measured after each change.
-// With --removed-within, removed_idle is the level once the browser has
-// given back what it keeps for a while (see below).
+// With --removed-within, removed_idle and again_idle are the levels once
+// the browser has given back what it keeps for a while (see below).
 // OUTDIR/console.txt holds every console error and uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -204,8 +206,12 @@ try {
   }
   results.switched = await held();
 
-  while (await page.locator('#photo-list li').count() > 0) {
-    await page.click('#photo-list li:first-child .photo-remove');
+  // Removed from the last, each the photo in view once it is shown: the
+  // one before it comes into view, and the last to go is BIG, the largest
+  // decoded.
+  for (let left = await page.locator('#photo-list li').count(); left > 0; left--) {
+    await page.click('#photo-list li:last-child .photo-remove');
+    if (left > 1) await all_settled(page);
   }
   await removed_all();
   results.removed = await held();
@@ -214,15 +220,32 @@ try {
   // --removed-within, the page is measured again, once a second, until it
   // holds no more than that many megabytes above its level with no photo
   // (removed_idle, with the seconds waited), or --wait-limit seconds pass.
-  if (within > 0) {
+  // The level is the resident one: the proportional size moves by tens of
+  // megabytes from run to run as the pages shared with the browser's other
+  // processes are split anew, and counts only part of a photo kept decoded.
+  const idle_level = async () => {
     const started = Date.now();
     let idle = await held();
-    while (idle.pss - results.empty.pss > within && Date.now() - started < limit * 1000) {
+    while (idle.rss - results.empty.rss > within && Date.now() - started < limit * 1000) {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       idle = await held();
     }
-    results.removed_idle = { seconds: Math.round((Date.now() - started) / 1000), ...idle };
-  }
+    return { seconds: Math.round((Date.now() - started) / 1000), ...idle };
+  };
+  if (within > 0) results.removed_idle = await idle_level();
+
+  // The first LISTED photo and BIG chosen again, both converted; then, at
+  // once (two quick clicks), the first removed and BIG, which comes into
+  // view in its place and goes while it is still to be opened (again, and
+  // with --removed-within again_idle, as above).
+  await page.setInputFiles('#photo-input', [listed[0], big]);
+  await all_settled(page);
+  await page.evaluate(() => {
+    for (let n = 0; n < 2; n++) document.querySelector('#photo-list li:first-child .photo-remove').click();
+  });
+  await removed_all();
+  results.again = await held();
+  if (within > 0) results.again_idle = await idle_level();
   write_flat_json(path.join(outDir, 'result.json'), results);
 } finally {
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));

@@ -1,12 +1,15 @@
 // Runs the page's photo preparation (prepare.mjs, in a module worker of
 // headless Chromium, as the page runs it) on photos, each with settings:
 //   node drive_prepare.mjs SITE OUTDIR JOBS.json
-// JOBS.json is a list of { "photo": FILE, "fragments": [FRAGMENT...] }; a
-// FRAGMENT is the page's address fragment ("crop=WxH+X+Y&brightness=10", ""
-// for the defaults). For job J, OUTDIR/J/photo.json receives the upright
-// photo's size and its default crop (or the error that refused the photo),
-// OUTDIR/J/N.ppm the prepared 320 by 200 pixels of setting N before
-// encoding, OUTDIR/J/N.jpg the JPEG that the converter gets.
+// JOBS.json is a list of { "photo": FILE, "fragments": [FRAGMENT...],
+// "decodes": N }; a FRAGMENT is the page's address fragment
+// ("crop=WxH+X+Y&brightness=10", "" for the defaults); the photo is decoded
+// N times (1 unless given) in the same worker. For job J, OUTDIR/J/photo.json
+// receives the upright photo's size and its default crop (or the error that
+// refused the photo), OUTDIR/J/N.ppm the prepared 320 by 200 pixels of
+// setting N before encoding, OUTDIR/J/N.jpg the JPEG that the converter
+// gets, OUTDIR/J/fetched.json the files the worker fetched, by name, once
+// for each fetch.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -23,22 +26,25 @@ if (!site || !outDir || !jobs_file) {
 const jobs = JSON.parse(fs.readFileSync(jobs_file, 'utf8'));
 
 // In the page: the preparation of one photo in a fresh module worker.
-async function prepare_in_worker({ data, fragments }) {
+async function prepare_in_worker({ data, fragments, decodes }) {
   const base = new URL('.', location.href).href;
   const code = `
     import { decode_photo, prepare } from '${base}worker/prepare.mjs';
     import { load_encoder } from '${base}worker/jpeg_encoder.mjs';
     import { default_crop, read_fragment } from '${base}shared/settings.mjs';
-    onmessage = async ({ data: { bytes, fragments } }) => {
+    onmessage = async ({ data: { bytes, fragments, decodes } }) => {
       try {
         const encoder = await load_encoder();
+        for (let n = 1; n < decodes; n++) (await decode_photo(new Blob([bytes]))).close();
         const photo = await decode_photo(new Blob([bytes]));
         const size = { width: photo.width, height: photo.height, crop: default_crop(photo.width, photo.height) };
         const prepared = fragments.map((fragment) => {
           const settings = read_fragment(fragment);
-          return prepare(photo, { crop: settings.crop || size.crop, tone: settings.tone }, encoder);
+          const crop = settings.crop || default_crop(photo.width, photo.height, settings.screen);
+          return prepare(photo, { crop, tone: settings.tone }, encoder);
         });
-        postMessage({ size, prepared });
+        const fetched = performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname.split('/').pop());
+        postMessage({ size, prepared, fetched });
       } catch (error) {
         postMessage({ error: String(error) });
       }
@@ -48,7 +54,7 @@ async function prepare_in_worker({ data, fragments }) {
   const answer = await new Promise((resolve) => {
     worker.onmessage = ({ data }) => resolve(data);
     worker.onerror = (event) => resolve({ error: event.message || 'the worker did not start' });
-    worker.postMessage({ bytes, fragments });
+    worker.postMessage({ bytes, fragments, decodes });
   });
   worker.terminate();
   // Bytes cross to node as text.
@@ -60,6 +66,7 @@ async function prepare_in_worker({ data, fragments }) {
   if (answer.error) return answer;
   return {
     size: answer.size,
+    fetched: answer.fetched,
     prepared: answer.prepared.map(({ pixels, jpeg }) => ({ pixels: text(pixels), jpeg: text(jpeg) })),
   };
 }
@@ -70,12 +77,13 @@ try {
   const page = await browser.newPage();
   page.setDefaultTimeout(kHangMs);
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  for (const [j, { photo, fragments }] of jobs.entries()) {
+  for (const [j, { photo, fragments, decodes = 1 }] of jobs.entries()) {
     const data = fs.readFileSync(photo).toString('base64');
-    const results = await page.evaluate(prepare_in_worker, { data, fragments });
+    const results = await page.evaluate(prepare_in_worker, { data, fragments, decodes });
     const dir = path.join(outDir, String(j));
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, 'photo.json'), JSON.stringify(results.error ? results : results.size) + '\n');
+    fs.writeFileSync(path.join(dir, 'fetched.json'), JSON.stringify(results.fetched ?? []) + '\n');
     for (const [n, { pixels, jpeg }] of (results.prepared || []).entries()) {
       const rgba = Buffer.from(pixels, 'base64');
       const rgb = Buffer.alloc((rgba.length / 4) * 3);

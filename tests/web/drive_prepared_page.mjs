@@ -1,12 +1,15 @@
 // Drives the built page's photo preparation in headless Chromium as a person
 // would, and writes down what it showed:
-//   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC
+//   node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC DISC
 // PORTRAIT is chosen and converted with the default preparation, then with
 // the crop moved by the keyboard and the brightness raised; the page is
 // reloaded and the photo chosen again, its tone reset, toned by numbers
 // typed and reset again, and it is converted "As it is". With "As it is"
 // still chosen, PICTURE (a PNG) is chosen, and then HEIC (a HEIC file that
-// the browser cannot draw). SIDEWAYS is converted with the defaults. BIG (a
+// the browser cannot draw). SIDEWAYS is converted with the defaults. DISC
+// (a black disc on white) is prepared for each of the machine's screens,
+// chosen beside the crop: NTSC from the keyboard, square pixels and PAL by
+// the choice's list (steps screen-ntsc, screen-square, screen-pal). BIG (a
 // photo of 12 megapixels or so) is changed 20 times from the keyboard, each
 // change waited for, and then its crop box dragged with the mouse, by a
 // corner too, and a tone slider slid: what the main thread compiled,
@@ -34,9 +37,9 @@ const require_web = createRequire(new URL('../../web/package.json', import.meta.
 const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, portrait, sideways, big, picture, heic] = process.argv.slice(2);
-if (!site || !outDir || !portrait || !sideways || !big || !picture || !heic) {
-  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC');
+const [site, outDir, portrait, sideways, big, picture, heic, disc] = process.argv.slice(2);
+if (!site || !outDir || !portrait || !sideways || !big || !picture || !heic || !disc) {
+  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC DISC');
   process.exit(2);
 }
 const kChanges = 20;
@@ -83,6 +86,13 @@ try {
       prepared_offered: !document.getElementById('download-prepared').closest('[hidden]'),
       wipe_shown: !document.getElementById('wipe-section').closest('[hidden]'),
       notes: [...document.querySelectorAll('#notes p')].map((p) => `${p.className}: ${p.textContent}`),
+      screen: document.getElementById('screen-choice').value,
+      // The picture's shape as shown, and the emulated machine's screen's.
+      preview_ratio: (() => {
+        const box = document.getElementById('preview').getBoundingClientRect();
+        return box.width / box.height;
+      })(),
+      machine_ratio: getComputedStyle(document.getElementById('canvas')).aspectRatio,
     };
   });
   // The picture at scale 1, the program and the prepared photo, as offered.
@@ -189,6 +199,20 @@ try {
   await page.goto(address);
   await choose(sideways);
   await save('sideways');
+
+  // The machine's screen, beside the crop: from the keyboard (PAL, the
+  // first, to NTSC, the next), then from its list.
+  await choose(disc);
+  const screen_choice = page.getByLabel("The machine's screen");
+  await screen_choice.focus();
+  await page.keyboard.press('ArrowDown');
+  await settled();
+  await save('screen-ntsc');
+  for (const screen of ['square', 'pal']) {
+    await screen_choice.selectOption(screen);
+    await settled();
+    await save(`screen-${screen}`);
+  }
 
   // The big photo: changes one after another, each waited for.
   await choose(big);

@@ -5,7 +5,7 @@
 // built disk writer from TILECAST_WEB_SITE, build-web/site by default), the
 // page's words for the converter's lines (with the built converter), a
 // picture's kind, its Exif orientation, the name field, the keys typed on
-// the machine and what its screen says. Where the page's rule is also a script's (examples/prepare.sh's
+// the machine, what its screen says and the encoding web-serve sends. Where the page's rule is also a script's (examples/prepare.sh's
 // crop and numbers, the README's naming line), the script itself is run on
 // the same cases, photos made with ImageMagick.
 import assert from 'node:assert/strict';
@@ -16,15 +16,20 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { chosen_encoding } from '../../web/serve.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
-import { centred, describe as describe_crop, moved, resized, spanned } from '../../web/shared/crop_geometry.mjs';
+import {
+  centred, describe as describe_crop, moved, reshaped, resized, spanned,
+} from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
 import { exif_orientation } from '../../web/shared/exif.mjs';
-import { picture_kind } from '../../web/shared/photo_kind.mjs';
+import { jpeg_components } from '../../web/worker/cmyk.mjs';
+import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
+import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
-import { prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
+import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/shared/settings.mjs';
@@ -51,93 +56,115 @@ function made_photo(name, ...args) {
 }
 
 // A 900 by 600 photo, the one examples/prepare.sh is run on; the recipe's
-// line names it photo.jpg, beside a link to the examples.
+// line names it photo.jpg, in a folder laid out as a clone after make: the
+// examples and build/tilecast (the native converter, TILECAST_EXECUTABLE).
 const photo_file = made_photo('photo.jpg', '-size', '900x600', 'gradient:#c04020-#2040c0');
 fs.symlinkSync(path.join(source, 'examples'), path.join(scratch, 'examples'));
+const tilecast = process.env.TILECAST_EXECUTABLE || path.join(source, 'build/tilecast');
+fs.mkdirSync(path.join(scratch, 'build'));
+fs.symlinkSync(tilecast, path.join(scratch, 'build/tilecast'));
 
-test('the default crop is the largest 8:5 part, placed as fill-frame.sh places it', () => {
-  const cases = [
-    [4000, 3000, '4000x2500+0+166'],  // a third of the 500 rows cut above
-    [6000, 4000, '6000x3750+0+83'],
-    [512, 600, '512x320+0+93'],        // the example portrait
-    [1000, 400, '640x400+180+0'],      // wide: the middle
-    [1001, 400, '640x400+180+0'],
-    [320, 200, '320x200+0+0'],
-    [1600, 1000, '1600x1000+0+0'],
-    [17, 1500, '17x10+0+496'],
-    [3000, 1, '1x1+1499+0'],
-    [1, 1, '1x1+0+0'],
-  ];
-  for (const [width, height, expected] of cases) {
-    const crop = default_crop(width, height);
-    assert.equal(geometry(crop), expected, `${width}x${height}`);
-    assert.ok(crop_fits(crop, width, height), `${width}x${height}`);
+// The machine's screens and their crop rule, the cases the viewer and
+// prepare.sh are held to too: { shape, default, crop } lines, as words.
+const screen_cases = fs.readFileSync(path.join(source, 'tests/support/screen_shapes.txt'), 'utf8')
+  .split('\n').filter((line) => line && !line.startsWith('#')).map((line) => line.split(' '));
+const cases_of = (kind) => screen_cases.filter(([first]) => first === kind).map((words) => words.slice(1));
+
+test('each screen has the shape its pixels give it', () => {
+  assert.deepEqual(cases_of('shape').map(([screen]) => screen).sort(), [...kScreenNames].sort());
+  for (const [screen, pixel_aspect, ratio] of cases_of('shape')) {
+    assert.equal(kScreens[screen].pixel_aspect, Number(pixel_aspect), screen);
+    assert.equal(shown_ratio(screen), Number(ratio), screen);
+    assert.ok(Math.abs(shown_ratio(screen) - 1.6 * Number(pixel_aspect)) < 1e-12, screen);
   }
+  assert.equal(kDefaultScreen, 'pal');
 });
 
-test('the crop box stays inside the photo and keeps 8:5', () => {
+test('the default crop is the largest part of the screen\'s shape, placed as fill-frame.sh places it', () => {
+  for (const [screen, photo, expected] of cases_of('default')) {
+    const [width, height] = photo.split('x').map(Number);
+    const crop = default_crop(width, height, screen);
+    assert.equal(geometry(crop), expected, `${screen} ${photo}`);
+    assert.ok(crop_fits(crop, width, height, screen), `${screen} ${photo}`);
+  }
+  // Without a screen named, a PAL one's.
+  assert.equal(geometry(default_crop(4000, 3000)), '4000x2669+0+110');
+});
+
+test('the crop box stays inside the photo and keeps the screen\'s shape', () => {
   const photo = { width: 4000, height: 3000 };
-  const start = default_crop(photo.width, photo.height);
+  const start = default_crop(photo.width, photo.height, 'square');
   assert.deepEqual(moved(start, -50, 10, photo), { ...start, x: 0, y: 176 });
   assert.deepEqual(moved(start, 0, 10000, photo), { ...start, y: 500 });
   // Larger than the photo allows: as large as it allows.
-  assert.equal(geometry(resized(start, 400, photo)), '4000x2500+0+166');
-  const smaller = resized(start, -800, photo);
+  assert.equal(geometry(resized(start, 400, photo, 'square')), '4000x2500+0+166');
+  const smaller = resized(start, -800, photo, 'square');
   assert.equal(geometry(smaller), '3200x2000+400+416');
-  assert.equal(geometry(resized(smaller, -100000, photo)), '16x10+1992+1411');
+  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '16x10+1992+1411');
   // From a corner: the opposite corner stays, the farther direction wins.
-  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo)), '800x500+100+100');
-  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo)), '800x500+100+100');
-  assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo)), '1000x625+0+375');
-  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo)), '10x6+3990+2990');
-  assert.ok(!crop_fits({ x: 0, y: 0, width: 800, height: 600 }, 4000, 3000), 'not 8:5');
-  assert.ok(!crop_fits({ x: 3201, y: 0, width: 800, height: 500 }, 4000, 3000), 'not inside');
-  assert.ok(crop_fits({ x: 0, y: 0, width: 801, height: 500 }, 4000, 3000), 'within a pixel of 8:5');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'square')), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo, 'square')), '800x500+100+100');
+  assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo, 'square')), '1000x625+0+375');
+  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '10x6+3990+2990');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'pal')), '800x534+100+100');
+  assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 700 }, photo, 'ntsc')), '720x600+100+100');
+  // Another screen: as wide, about the same middle, its shape.
+  assert.equal(geometry(reshaped(smaller, photo, 'ntsc')), '3200x2667+400+83');
+  assert.equal(geometry(reshaped(start, photo, 'ntsc')), '3600x3000+200+0');
   // Whatever is asked, the answer fits.
   const tall = { width: 300, height: 1200 };
-  for (let i = 0; i < 200; i++) {
-    const crop = centred(Math.sin(i) * 600, Math.cos(i) * 1500, 40 + i * 3, tall);
-    assert.ok(crop_fits(crop, tall.width, tall.height), geometry(crop));
-    assert.ok(Math.abs(crop.height - (crop.width * 5) / 8) <= 0.5, geometry(crop));
+  for (const screen of kScreenNames) {
+    const { width: w, height: h } = kScreens[screen];
+    for (let i = 0; i < 200; i++) {
+      const crop = centred(Math.sin(i) * 600, Math.cos(i) * 1500, 40 + i * 3, tall, screen);
+      assert.ok(crop_fits(crop, tall.width, tall.height, screen), `${screen} ${geometry(crop)}`);
+      assert.ok(Math.abs(crop.height - (crop.width * h) / w) <= 0.5, `${screen} ${geometry(crop)}`);
+      const corner = spanned({ x: 150, y: 600 }, { x: Math.cos(i) * 900, y: Math.sin(i) * 2000 }, tall, screen);
+      assert.ok(crop_fits(corner, tall.width, tall.height, screen), `${screen} ${geometry(corner)}`);
+    }
   }
   assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
 });
 
-// A crop is 8:5 while |8H - 5W| is under 8: the page takes from its address
-// exactly the crops that prepare.sh takes, run here on a 900 by 600 photo.
-test('the page and prepare.sh take the same crops, at the edge of 8:5 and of the photo', () => {
-  const cases = [
-    ['800x500+0+0', 'taken'],           // 8H - 5W = 0
-    ['805x504+0+0', 'taken'],           // +7
-    ['803x501+0+0', 'taken'],           // -7
-    ['800x501+0+0', 'not 8:5'],         // +8
-    ['800x499+0+0', 'not 8:5'],         // -8
-    ['805x505+0+0', 'not 8:5'],         // +15
-    ['803x500+0+0', 'not 8:5'],         // -15
-    ['8x6+0+0', 'not 8:5'],
-    ['8x4+0+0', 'not 8:5'],
-    ['1x1+0+0', 'taken'],               // +3
-    ['1x2+0+0', 'not 8:5'],             // +11
-    ['3x2+897+598', 'taken'],           // in the corner
-    ['3x2+898+598', 'not inside'],
-    ['805x504+95+96', 'taken'],         // to the right and bottom edges
-    ['805x504+96+96', 'not inside'],
-    ['805x504+95+97', 'not inside'],
-    ['0x0+0+0', 'empty'],
-  ];
-  for (const [crop, answer] of cases) {
-    const asked = read_fragment(`#crop=${crop}`).crop;
-    assert.notEqual(asked, null, crop);
-    assert.equal(crop_fits(asked, 900, 600), answer === 'taken', `the page, ${crop}`);
-    const script = run('sh', [path.join(source, 'examples/prepare.sh'), '--crop', crop, photo_file]);
+// The page takes from its address exactly the crops that prepare.sh takes,
+// run here on a 900 by 600 photo, at the edges of each screen's shape and
+// of the photo.
+test('the page and prepare.sh take the same crops, at the edge of each shape and of the photo', () => {
+  const cases = [...cases_of('crop'), ['pal', '0x0+0+0', 'empty']];
+  const words = {
+    not: (screen) => `not of the ${screen} screen's shape`, outside: () => 'not inside', empty: () => 'empty',
+  };
+  for (const [screen, crop, answer] of cases) {
+    const asked = read_fragment(`#screen=${screen}&crop=${crop}`);
+    assert.notEqual(asked.crop, null, crop);
+    assert.equal(asked.screen, screen, crop);
+    assert.equal(crop_fits(asked.crop, 900, 600, screen), answer === 'taken', `the page, ${screen} ${crop}`);
+    const script = run('sh', [path.join(source, 'examples/prepare.sh'), `--screen=${screen}`, '--crop', crop, photo_file]);
     const err = String(script.stderr);
     if (answer === 'taken') {
-      assert.equal(script.status, 0, `prepare.sh --crop ${crop}: ${err}`);
+      assert.equal(script.status, 0, `prepare.sh --screen ${screen} --crop ${crop}: ${err}`);
     } else {
-      assert.equal(script.status, 2, `prepare.sh --crop ${crop}`);
-      assert.ok(err.startsWith(`prepare.sh: --crop ${crop} is ${answer}`), `prepare.sh --crop ${crop}: ${err}`);
+      assert.equal(script.status, 2, `prepare.sh --screen ${screen} --crop ${crop}`);
+      assert.ok(err.startsWith(`prepare.sh: --crop ${crop} is ${words[answer](screen)}`),
+        `prepare.sh --screen ${screen} --crop ${crop}: ${err}`);
     }
   }
+});
+
+test('the screen goes into the address and the recipe, where it is not PAL', () => {
+  const photo = { name: 'photo.jpg', width: 900, height: 600 };
+  for (const screen of kScreenNames) {
+    const settings = { crop: default_crop(900, 600, screen), tone: neutral_tone(), as_is: false, screen };
+    const fragment = write_fragment(settings, settings.crop);
+    assert.equal(fragment, screen === 'pal' ? '' : `#screen=${screen}`);
+    assert.equal(read_fragment(fragment).screen, screen);
+    const line = recipe(settings, photo);
+    assert.equal(line, `examples/prepare.sh${screen === 'pal' ? '' : ` --screen ${screen}`} photo.jpg` +
+      ' > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > photo.prg');
+  }
+  assert.equal(read_fragment('#screen=PAL').screen, 'pal');
+  assert.equal(read_fragment('#screen=secam').screen, 'pal');
+  assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true, screen: 'ntsc' }), '#screen=ntsc&as-is');
 });
 
 test('the settings go into the address and come back', () => {
@@ -145,12 +172,12 @@ test('the settings go into the address and come back', () => {
   const tone = { brightness: 10, contrast: -5, saturation: 120, gamma: 1.2 };
   const fragment = write_fragment({ crop, tone, as_is: false });
   assert.equal(fragment, '#crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2');
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo: null });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, screen: 'pal', photo: null });
   // The defaults are left out, the photo's default crop too.
   assert.equal(write_fragment({ crop, tone: neutral_tone(), as_is: false }, crop), '');
   assert.equal(write_fragment({ crop: null, tone: neutral_tone(), as_is: true }), '#as-is');
   assert.deepEqual(read_fragment('#as-is&gamma=0.5'),
-    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, photo: null });
+    { crop: null, tone: { ...neutral_tone(), gamma: 0.5 }, as_is: true, screen: 'pal', photo: null });
   // Wrong or strange values: ignored or brought into range.
   assert.deepEqual(read_fragment('#crop=12x&brightness=abc&contrast=500&gamma=&saturation=%zz&x=1').tone,
     { ...neutral_tone(), contrast: 100 });
@@ -171,7 +198,7 @@ test('the address names the photo its settings were made on', () => {
   const fragment = write_fragment({ crop, tone, as_is: false }, default_crop(640, 480), photo);
   assert.equal(fragment,
     "#photo=Tom's%20beach%20%26%20sea.jpg&size=640x480&bytes=142351&crop=640x400+0+38&brightness=40");
-  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, photo });
+  assert.deepEqual(read_fragment(fragment), { crop, tone, as_is: false, screen: 'pal', photo });
   // Nothing to hold, nothing named; a photo not drawn is named without its size.
   assert.equal(write_fragment({ crop: default_crop(640, 480), tone: neutral_tone(), as_is: true }, default_crop(640, 480), photo),
     '#as-is');
@@ -225,8 +252,9 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
     assert.deepEqual(read_fragment(fragment).tone, settings.tone, `${name} ${typed}`);
     const line = recipe(settings, photo);
     const words = written === null ? '' : ` --${name} ${written}`;
-    assert.equal(line, `examples/prepare.sh${words} photo.jpg | tilecast > photo.prg`, `${name} ${typed}`);
-    const prepared = run('sh', ['-c', line.split(' | ')[0]], { cwd: scratch });
+    assert.equal(line, `examples/prepare.sh${words} photo.jpg > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > photo.prg`,
+      `${name} ${typed}`);
+    const prepared = run('sh', ['-c', line.split(' && ')[0]], { cwd: scratch });
     assert.equal(prepared.status, 0, `${line}: ${prepared.stderr}`);
   }
 });
@@ -234,13 +262,19 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
 test('the recipe names what differs from the defaults', () => {
   const photo = { name: 'photo.jpg', width: 4000, height: 3000 };
   const defaults = { crop: default_crop(4000, 3000), tone: neutral_tone(), as_is: false };
-  assert.equal(recipe(defaults, photo), 'examples/prepare.sh photo.jpg | tilecast > photo.prg');
+  const then = (program) => ` > photo-prepared.jpg && build/tilecast < photo-prepared.jpg > ${program}`;
+  assert.equal(recipe(defaults, photo), `examples/prepare.sh photo.jpg${then('photo.prg')}`);
   assert.equal(
     recipe({ crop: { x: 40, y: 300, width: 1200, height: 750 }, tone: { ...neutral_tone(), brightness: -10, gamma: 1.25 } }, photo),
-    'examples/prepare.sh --crop 1200x750+40+300 --brightness -10 --gamma 1.25 photo.jpg | tilecast > photo.prg');
-  assert.equal(recipe({ ...defaults, as_is: true }, photo), 'tilecast < photo.jpg > photo.prg');
+    `examples/prepare.sh --crop 1200x750+40+300 --brightness -10 --gamma 1.25 photo.jpg${then('photo.prg')}`);
+  assert.equal(recipe({ ...defaults, as_is: true }, photo), 'build/tilecast < photo.jpg > photo.prg');
   assert.equal(recipe(defaults, { ...photo, name: "Tom's holiday.JPEG" }),
-    "examples/prepare.sh 'Tom'\\''s holiday.JPEG' | tilecast > 'Tom'\\''s holiday.prg'");
+    "examples/prepare.sh 'Tom'\\''s holiday.JPEG' > 'Tom'\\''s holiday-prepared.jpg' && " +
+    "build/tilecast < 'Tom'\\''s holiday-prepared.jpg' > 'Tom'\\''s holiday.prg'");
+  // With the Debian package, the installed converter and the installed script.
+  assert.equal(recipe(defaults, photo, kInstalled),
+    '/usr/share/doc/tilecast/examples/prepare.sh photo.jpg > photo-prepared.jpg && tilecast < photo-prepared.jpg > photo.prg');
+  assert.equal(recipe({ ...defaults, as_is: true }, photo, kInstalled), 'tilecast < photo.jpg > photo.prg');
   assert.equal(shell_word('-n.jpg'), './-n.jpg');
   assert.equal(shell_word('a$b.jpg'), "'a$b.jpg'");
   assert.equal(prepared_name('photo.jpg'), 'photo-prepared.jpg');
@@ -259,7 +293,34 @@ test('the recipe names what differs from the defaults', () => {
     assert.equal(prepared_name(file), prepared, file);
   }
   assert.equal(recipe(defaults, { ...photo, name: 'screenshot.png' }),
-    'examples/prepare.sh screenshot.png | tilecast > screenshot.prg');
+    'examples/prepare.sh screenshot.png > screenshot-prepared.jpg && build/tilecast < screenshot-prepared.jpg > screenshot.prg');
+});
+
+// The line as printed, in a clone after make, in each shell people have:
+// it writes the program the native steps make, and where prepare.sh fails
+// (a photo that is no picture) it fails too and leaves no program.
+test('the recipe runs as printed in a clone, and fails where prepare.sh fails', () => {
+  const photo = { name: 'photo.jpg', width: 900, height: 600 };
+  const settings = { crop: { x: 100, y: 50, width: 640, height: 427 }, tone: { ...neutral_tone(), contrast: 20 }, as_is: false };
+  const by_hand = run('examples/prepare.sh', ['--crop', '640x427+100+50', '--contrast', '20', 'photo.jpg'], { cwd: scratch });
+  assert.equal(by_hand.status, 0, String(by_hand.stderr));
+  const expected = run(tilecast, [], { input: by_hand.stdout });
+  assert.equal(expected.stdout.length, 22337);
+  const as_is = run(tilecast, [], { input: fs.readFileSync(photo_file) });
+  fs.writeFileSync(path.join(scratch, 'notes.jpg'), 'this is no picture\n');
+  const program = path.join(scratch, 'photo.prg'), no_program = path.join(scratch, 'notes.prg');
+  for (const shell of ['sh', 'dash', 'bash']) {
+    for (const [line, made] of [[recipe(settings, photo), expected.stdout], [recipe({ ...settings, as_is: true }, photo), as_is.stdout]]) {
+      fs.rmSync(program, { force: true });
+      const ran = run(shell, ['-c', line], { cwd: scratch });
+      assert.equal(ran.status, 0, `${shell}: ${line}: ${ran.stderr}`);
+      assert.ok(fs.readFileSync(program).equals(made), `${shell}: ${line}`);
+    }
+    const failed = run(shell, ['-c', recipe(settings, { ...photo, name: 'notes.jpg' })], { cwd: scratch });
+    assert.notEqual(failed.status, 0, shell);
+    assert.match(String(failed.stderr), /prepare\.sh: cannot read the size of notes\.jpg/, shell);
+    assert.equal(fs.existsSync(no_program), false, `${shell}: a program was left`);
+  }
 });
 
 test('a picture\'s kind is told by its first bytes, whatever its name', () => {
@@ -286,6 +347,36 @@ test('a picture\'s kind is told by its first bytes, whatever its name', () => {
     [bytes('this is no picture'), null],
   ];
   for (const [head, kind] of cases) assert.equal(picture_kind(head), kind, [...head].join(' '));
+});
+
+// The page reads kKindBytes of a file for its kind; an ISO media file's
+// brands come in any order and number, its own brand among them.
+test('an AVIF or HEIC file is told by any of its brands, first or last', () => {
+  const text = (t) => [...t].map((c) => c.charCodeAt(0));
+  // The first box, "ftyp": its size, the major brand, a version, the
+  // compatible brands; then the file's next box, which may hold the same
+  // letters and says nothing of the brands.
+  const file = (major, compatible) => Uint8Array.from([
+    0, 0, 0, 16 + 4 * compatible.length, ...text('ftyp'), ...text(major), 0, 0, 0, 0,
+    ...compatible.flatMap(text), 0, 0, 0, 20, ...text('metaavifheic'), 0, 0, 0, 0, ...Array(2000).fill(0)]);
+  const cases = [
+    // major, compatible, kind
+    ['avif', ['avif', 'mif1', 'miaf', 'MA1B'], 'avif'],  // as libavif writes it
+    ['mif1', ['mif1', 'avif', 'miaf'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MA1B', 'MA1A', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'heic', 'avif'], 'avif'],
+    ['mif1', ['mif1', 'miaf', 'MiHE', 'MiPr', 'MiHB', 'MiHA', 'MiAC', 'MiCV', 'iso8', 'avif'], 'avif'],
+    ['msf1', ['msf1', 'iso8', 'miaf', 'MA1B', 'avis'], 'avif'],  // a picture sequence
+    ['heic', ['mif1', 'heic'], 'heic'],
+    ['mif1', ['mif1', 'MiHE', 'MiPr', 'miaf', 'MiHB', 'heic'], 'heic'],  // as a phone writes it
+    ['mif1', ['miaf', 'MiHE'], 'heic'],
+    ['heix', [], 'heic'],
+    ['isom', ['isom', 'iso2', 'mp41'], null],
+    ['qt  ', ['qt  '], null],
+  ];
+  for (const [major, compatible, kind] of cases) {
+    assert.equal(picture_kind(file(major, compatible).subarray(0, kKindBytes)), kind, `${major}: ${compatible.join(' ')}`);
+  }
 });
 
 test('tone: neutral changes nothing, the extremes are ImageMagick\'s', () => {
@@ -345,6 +436,35 @@ test('a JPEG\'s Exif orientation, from its first bytes', () => {
   }
 });
 
+// The worker sends a JPEG to its CMYK decoder by the component count in its
+// frame header, which may come after long segments (a profile, a preview).
+test('a JPEG made for printing is told by its frame header, however far in', async () => {
+  const read = (file) => new Uint8Array(fs.readFileSync(file));
+  const colour = read(made_photo('colour.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0'));
+  const cmyk = read(made_photo('cmyk.jpg', '-size', '64x40', 'gradient:#c04020-#2040c0', '-colorspace', 'CMYK'));
+  const grey = read(made_photo('grey.jpg', '-size', '64x40', 'gradient:', '-colorspace', 'Gray'));
+  // Three APP13 segments of 60000 bytes after the start of image.
+  const padded = (jpeg) => {
+    const segment = new Uint8Array(60002);
+    segment.set([0xFF, 0xED, 60000 >> 8, 60000 & 0xFF]);
+    return Uint8Array.from([...jpeg.subarray(0, 2), ...segment, ...segment, ...segment, ...jpeg.subarray(2)]);
+  };
+  const frame_at = (jpeg) => jpeg.findIndex((b, i) => b === 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2);
+  const cases = [
+    ['colour', colour, 3],
+    ['CMYK', cmyk, 4],
+    ['greyscale', grey, 1],
+    ['CMYK after 180 KB of other segments', padded(cmyk), 4],
+    ['CMYK cut before its frame', cmyk.subarray(0, frame_at(cmyk)), 0],
+    ['CMYK cut inside its frame header', cmyk.subarray(0, frame_at(cmyk) + 7), 0],
+    ['a PNG', read(made_photo('cmyk-test.png', '-size', '8x8', 'xc:red')), 0],
+    ['empty', new Uint8Array(0), 0],
+  ];
+  for (const [name, bytes, components] of cases) {
+    assert.equal(await jpeg_components(new Blob([bytes])), components, name);
+  }
+});
+
 const site = process.env.TILECAST_WEB_SITE ??
   path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
 const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
@@ -366,6 +486,96 @@ function with_claimed_size(jpeg, width, height) {
   assert.fail('no frame header');
 }
 
+// The converter is compiled and instantiated once: photo after photo, a
+// refusal among them, go through the same instance, and each gives what it
+// gives alone.
+test('one instance of the converter serves every photo', async () => {
+  const instantiate = WebAssembly.instantiate;
+  let instances = 0;
+  WebAssembly.instantiate = (...args) => {
+    instances += 1;
+    return instantiate(...args);
+  };
+  const photos = [
+    fs.readFileSync(photo_file),
+    new TextEncoder().encode('not a photo'),
+    fs.readFileSync(made_photo('grey-once.jpg', '-size', '200x100', 'gradient:white-black', '-colorspace', 'Gray')),
+    fs.readFileSync(photo_file),
+  ];
+  const alone = [];
+  for (const photo of photos) alone.push(await converter.convert(new Uint8Array(photo), ['-v']));
+  try {
+    const own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+    assert.equal(instances, 1);
+    for (let round = 0; round < 2; round += 1) {
+      for (const [i, photo] of photos.entries()) {
+        const got = await own.convert(new Uint8Array(photo), ['-v']);
+        assert.deepEqual(got, alone[i], `photo ${i}`);
+      }
+    }
+    assert.equal(instances, 1);
+  } finally {
+    WebAssembly.instantiate = instantiate;
+  }
+  assert.deepEqual([alone[0].report.width, alone[0].report.height, alone[0].report.shrunk, alone[0].report.percent],
+    [900, 600, true, 33]);
+  assert.equal(alone[1].status, 255);
+  assert.deepEqual(alone[1].report.refusal,
+    { kind: 'library', message: { text: 'Not a JPEG file: starts with 0x6e 0x6f', problem: 'not_jpeg' } });
+});
+
+// `jpeg` with its last scan repeated until it has `scans` scans: a few bytes
+// each, and each walks all its component's blocks again.
+function with_scans(jpeg, scans) {
+  const starts = [];
+  let at = 2;
+  while (at + 4 <= jpeg.length && jpeg[at] === 0xFF && jpeg[at + 1] !== 0xD9) {
+    const segment = at;
+    const marker = jpeg[at + 1];
+    at += 2 + ((jpeg[at + 2] << 8) | jpeg[at + 3]);
+    if (marker !== 0xDA) continue;
+    starts.push(segment);
+    // The scan's data runs to a marker that is neither a stuffed byte nor a restart.
+    while (at + 1 < jpeg.length && !(jpeg[at] === 0xFF && jpeg[at + 1] !== 0 &&
+      (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7))) at += 1;
+  }
+  assert.ok(starts.length > 0 && starts.length <= scans, 'scans to repeat');
+  const last = jpeg.subarray(starts.at(-1), at);
+  const parts = [jpeg.subarray(0, at)];
+  for (let n = starts.length; n < scans; n += 1) parts.push(last);
+  parts.push(jpeg.subarray(at));
+  return Uint8Array.from(Buffer.concat(parts));
+}
+
+// A JPEG that would keep the converter busy for seconds or minutes is
+// refused at once, in the worker's converter too, and the page says why.
+test('the page\'s words on a JPEG whose decoding would be work without end', async () => {
+  const baseline = fs.readFileSync(made_photo('tiny.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2'));
+  const progressive = fs.readFileSync(made_photo('tiny-progressive.jpg', '-size', '8x8', 'xc:#804020',
+    '-sampling-factor', '2x2', '-interlace', 'JPEG'));
+  const cases = [
+    [with_claimed_size(baseline, 65500, 65500),
+      'The file claims a picture of 65500 by 65500 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_claimed_size(with_scans(progressive, 5000), 4096, 4096),
+      'The file claims a picture of 4096 by 4096 pixels but holds far too little data for one: ' +
+        'it is damaged, or made to keep a converter busy, so nothing was converted.'],
+    [with_scans(progressive, 501),
+      'This JPEG is stored in more than 500 passes over the picture, far more than any camera or program ' +
+        'writes: it is damaged, or made to keep a converter busy, so nothing was converted.'],
+  ];
+  for (const [jpeg, words] of cases) {
+    const { stdout, stderr, status, report } = await converter.convert(jpeg, ['-v']);
+    assert.equal(status, 1, stderr);
+    assert.equal(stdout.length, 0);
+    // The size the header claims, then the refusal alone: no word of the
+    // library's warnings about a picture that was never decoded.
+    const notes = explain(report, status);
+    assert.deepEqual(notes.slice(1), [{ kind: 'error', text: words }], stderr);
+    assert.equal(notes[0].kind, 'info', stderr);
+  }
+});
+
 // What the page says of a photo, from the converter's own lines about it.
 test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
   const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');
@@ -376,8 +586,8 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   const small = made_photo('small.jpg', '-size', '8x8', 'xc:#804020', '-sampling-factor', '2x2', '-interlace', 'JPEG');
   const claimed = with_claimed_size(fs.readFileSync(small), 65500, 65500);
   const said = async (bytes) => {
-    const { stderr, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
-    return explain(stderr, status);
+    const { report, status } = await converter.convert(new Uint8Array(bytes), ['-v']);
+    return explain(report, status);
   };
   assert.deepEqual((await said(fs.readFileSync(colour)))[0],
     { kind: 'info', text: 'The photo is 640 by 480 pixels, in colour.' });
@@ -391,12 +601,37 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
   }]);
 });
 
+// The worker checks and previews every program it makes, on one viewer for
+// as long as the page is open: what a check or a preview takes of the
+// viewer's memory (a copy of the 22337-byte program, the picture) is given
+// back for the next one, and the memory grows no further once it has
+// drawn its largest preview.
+test('the viewer keeps nothing of the programs it checked and drew', async () => {
+  const { load_viewer } = await import(pathToFileURL(path.join(site, 'worker', 'preview.mjs')));
+  // The browser's ImageData, as far as the viewer makes one.
+  globalThis.ImageData ??= class { constructor(data, width, height) { Object.assign(this, { data, width, height }); } };
+  const viewer = await load_viewer(fs.readFileSync(path.join(site, 'worker', 'tilecast_view.wasm')));
+  const { status, stdout: program } = await converter.convert(new Uint8Array(fs.readFileSync(photo_file)), []);
+  assert.equal(status, 0);
+  assert.equal(viewer.check(program), '');
+  assert.equal(viewer.render(program, 'mix', 4).width, 1280);
+  const drawn = viewer.memory_bytes();
+  const kRounds = 1000;
+  for (let round = 0; round < kRounds; round++) {
+    assert.equal(viewer.check(program), '');
+    viewer.render(program, ['mix', 'a', 'b'][round % 3], 1);
+  }
+  // Kept, the copies would be 2 * kRounds programs: 44 MB.
+  assert.ok(viewer.memory_bytes() - drawn < 10 * program.length,
+    `the viewer's memory grew from ${drawn} to ${viewer.memory_bytes()} bytes`);
+});
+
 test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut off, accents off', () => {
   const cases = [
     ['Grace Hopper.jpg', 'grace-hopper'],
     ['grace_hopper.jpg', 'grace-hopper'],
     ['Frames That Differ, Everywhere.jpg', 'frames-that-diff'],
-    ['IMG_20240101_123456.JPG', 'img-20240101-123'],
+    ['IMG_20240101_123456.JPG', '20240101-123456'],
     ['photo.jpeg', 'photo'],
     ['photo.JPEG', 'photo'],
     ['scan.jfif', 'scan'],
@@ -413,6 +648,10 @@ test('a photo\'s name on the disk is tilecast-disk\'s, any picture\'s ending cut
     ['caf\u00e9.jpg', 'cafe'],
     ['cafe\u0301.JPEG', 'cafe'],
     ['Stra\u00dfe.jpg', 'strasse'],
+    // Latin Extended-B: Romanian letters with a comma below, the digraphs.
+    ['Timi\u0219oara.jpg', 'timisoara'],
+    ['Constan\u021ba \u0218i \u021aara.jpg', 'constanta-si-tar'],
+    ['\u01c7ubljana \u01c5ep \u01cbego\u0161.heic', 'ljubljana-dzep-n'],
     ['\u6771\u4eac.jpg', '--'],
     ['photo.prg', 'photo'],
   ];
@@ -442,6 +681,40 @@ test('a photo\'s name with newlines and control characters: a dash each', () => 
   for (const [file, name] of cases) {
     assert.equal(photo_program_name(file, writer.name_from_photo), name, JSON.stringify(file));
     assert.equal(writer.check_name(name), '', name);
+  }
+});
+
+// The names phones and messengers give a day's photos start alike: each
+// keeps the number that tells it apart, as tilecast-disk names its program.
+test('a phone\'s photos of one day keep their own names on the disk', () => {
+  const cases = [
+    ['IMG-20231224-WA0001.jpg', '20231224-wa0001'],    // WhatsApp
+    ['PXL_20231224_153012345.jpg', '231224-153012345'], // Pixel
+    ['PXL_20231224_153012345.MP.jpg', '224-153012345-mp'],
+    ['20231224_153012.jpg', '20231224-153012'],        // Samsung: fits, as it is
+    ['20231224_153012(1).jpg', '231224-153012-1-'],
+    ['IMG_1234.HEIC', 'img-1234'],                     // iPhone
+    ['Holiday in Rome 12.jpeg', 'holiday-in-ro-12'],
+  ];
+  for (const [file, name] of cases) {
+    assert.equal(photo_program_name(file, writer.name_from_photo), name, file);
+    assert.equal(photo_program_name(file.replace(/\.[a-z]+$/i, '.prg'), writer.name_from_photo), name, file);
+  }
+  const families = [
+    (i) => `IMG-20231224-WA000${i}.jpg`,
+    (i) => `PXL_20231224_15301${i}345.jpg`,
+    (i) => `PXL_20231224_1530123${i}5.MP.jpg`,
+    (i) => `20231224_15301${i}.jpg`,
+    (i) => `20231224_153012(${i}).jpg`,
+    (i) => `IMG_123${i}.HEIC`,
+  ];
+  for (const family of families) {
+    const files = Array.from({ length: 7 }, (_, i) => family(i + 1));
+    const photos = files.map((file_name) => ({
+      name: photo_program_name(file_name, writer.name_from_photo), state: 'converted', file_name,
+    }));
+    const plan = plan_disk(photos, { check_name: writer.check_name, most: writer.programs_most });
+    assert.deepEqual(plan.map((p) => p.on_disk), files.map(() => true), files.join(' '));
   }
 });
 
@@ -481,6 +754,12 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   // The suggestion is not a name another photo has.
   const taken = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'converted']]);
   assert.equal(taken[1].problem.suggestion, 'a-3');
+  // Nor one a refused photo has, which is the name it takes onto the disk
+  // once it converts; nor one offered to another photo.
+  const refused = plan([['a', 'converted'], ['a', 'converted'], ['a-2', 'refused'], ['a', 'converting'],
+    ['a-3', 'waiting']]);
+  assert.equal(refused[1].problem.suggestion, 'a-4');
+  assert.equal(refused[3].problem.suggestion, 'a-5');
 });
 
 test('of two photos of one name, the one that had it first keeps it', () => {
@@ -737,4 +1016,22 @@ test('the page types a line on the machine key by key, each held its frames, how
   for (let i = 1; i < seen.length; i++) {
     if (seen[i].type === 'keydown' && seen[i - 1].type === 'keyup') assert.ok(seen[i].frame > seen[i - 1].frame, JSON.stringify(seen.slice(i - 1, i + 1)));
   }
+});
+
+test('web-serve sends the encoding the browser prefers of those it takes', () => {
+  const cases = [
+    ['gzip, deflate, br, zstd', 'br'],  // of equals, the smaller
+    ['gzip, deflate', 'gzip'],
+    ['GZIP', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['gzip;q=0.5, br;q=0.4', 'gzip'],
+    ['br;q=0, *', 'gzip'],
+    ['*', 'br'],
+    ['*;q=0', 'identity'],
+    ['identity', 'identity'],
+    ['deflate', 'identity'],
+    ['', 'identity'],
+    [undefined, 'identity'],
+  ];
+  for (const [accept, encoding] of cases) assert.equal(chosen_encoding(accept), encoding, String(accept));
 });

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
+#include "web/flat_json.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -25,34 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes;
-
-// A driver's result.json, written one value a line under its path's name
-// (page_checks.mjs write_flat_json): strings without their quotes, the rest
-// as written.
-std::map<std::string, std::string> read_flat_json(const fs::path& file) {
-  const bytes content = testing::read_file(file);
-  const std::string text(content.begin(), content.end());
-  std::map<std::string, std::string> values;
-  std::size_t at = 0;
-  while ((at = text.find("\n  \"", at)) != std::string::npos) {
-    const std::size_t key_end = text.find("\": ", at + 4);
-    const std::size_t line_end = text.find('\n', key_end);
-    if (key_end == std::string::npos || line_end == std::string::npos) break;
-    std::string value = text.substr(key_end + 3, line_end - key_end - 3);
-    if (!value.empty() && value.back() == ',') value.pop_back();
-    if (value.size() >= 2 && value.front() == '"') {
-      std::string plain;
-      for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        plain += value[i];
-      }
-      value = plain;
-    }
-    values[text.substr(at + 4, key_end - at - 4)] = value;
-    at = line_end;
-  }
-  return values;
-}
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -87,7 +60,7 @@ class DrivenPage : public ::testing::Test {
     run.args = {"node", std::string(TILECAST_WEB_TESTS) + "/" + driver, testing::web_site()};
     run.args.insert(run.args.end(), args.begin(), args.end());
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", run));
-    shown_ = new std::map<std::string, std::string>(read_flat_json(folder_->path() / "out" / "result.json"));
+    shown_ = new std::map<std::string, std::string>(testing::read_flat_json(folder_->path() / "out" / "result.json"));
   }
 
   static const std::string& value(const std::string& key) { return (*shown_)[key]; }
@@ -136,12 +109,13 @@ TEST_F(PhonePage, PictureFitsThePhonesWidthUntilEnlarged) {
   EXPECT_GE(number("phone.picture.left"), 0);
   EXPECT_LE(number("phone.picture.right"), number("phone.window.width"));
   EXPECT_EQ(number("phone.window.page_width"), number("phone.window.width"));
-  // The screen's 8:5 shape, within a pixel.
-  EXPECT_NEAR(number("phone.picture.height") * 8 / 5, number("phone.picture.width"), 1.6);
+  // The shape a PAL screen shows, 1.4984 to 1, within a pixel.
+  EXPECT_NEAR(number("phone.picture.height") * 1.4984, number("phone.picture.width"), 1.5);
 
   EXPECT_EQ(value("phone.other.name"), "other.jpg");
   EXPECT_EQ(value("phone.other.scale"), "2");
-  EXPECT_EQ(number("phone.other.picture.width"), 640);
+  // As high as its pixels, as wide as the PAL screen's shape makes it.
+  EXPECT_NEAR(number("phone.other.picture.width"), 400 * 1.4984, 1);
   EXPECT_EQ(value("phone.other.box_scrolls"), "true");
   EXPECT_EQ(number("phone.other.page_width"), number("phone.window.width"));
 }
@@ -181,13 +155,13 @@ TEST_F(PhonePage, HintsSpeakOfWhatAPhoneHas) {
 // A finger moves the crop box, and resizes it by its corner; the picture
 // follows each change.
 TEST_F(PhonePage, AFingerDragsTheCrop) {
-  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x320 at 0,93");
+  EXPECT_EQ(value("phone.touch.before.crop"), "crop 512x341 at 0,86");
   const std::string moved = value("phone.touch.moved.crop");
-  EXPECT_TRUE(has(moved, "crop 512x320 at 0,")) << moved;
-  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 93) << "dragged up, it did not move up: " << moved;
+  EXPECT_TRUE(has(moved, "crop 512x341 at 0,")) << moved;
+  EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 86) << "dragged up, it did not move up: " << moved;
   EXPECT_GT(number("phone.touch.moved.change"), number("phone.touch.before.change"));
   const std::string resized = value("phone.touch.resized.crop");
-  EXPECT_FALSE(has(resized, "crop 512x320")) << resized;
+  EXPECT_FALSE(has(resized, "crop 512x341")) << resized;
   EXPECT_GT(number("phone.touch.resized.change"), number("phone.touch.moved.change"));
 }
 
@@ -291,7 +265,7 @@ TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
   for (const char* part : {".crop_box", ".crop_hint", ".tone"}) EXPECT_EQ(value(std::string("undrawn.after") + part), "true") << part;
   EXPECT_EQ(value("undrawn.after.as_is.disabled"), "false");
   EXPECT_EQ(value("undrawn.after.as_is_words"), "null");
-  EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg | tilecast > a.prg"));
+  EXPECT_TRUE(has(value("undrawn.after.recipe"), "examples/prepare.sh a.jpg > a-prepared.jpg && build/tilecast < a-prepared.jpg > a.prg"));
 }
 
 // A photo stored turned: "As it is" says that the converter then takes it
@@ -299,9 +273,14 @@ TEST_F(SecondRound, AFileTheBrowserCannotDrawOffersOnlyWhatWorks) {
 // not said to use ImageMagick.
 TEST_F(SecondRound, AsItIsSaysAPhotoStoredTurnedStaysSo) {
   EXPECT_TRUE(has(value("turned.as_is.as_is_words"), "without turning it upright")) << value("turned.as_is.as_is_words");
-  EXPECT_EQ(value("turned.as_is.recipe"), "The same on the command line: tilecast < turned.jpg > turned.prg Copy");
+  EXPECT_EQ(value("turned.as_is.recipe"),
+            "The same on the command line, in a clone of tilecast's repository after make: build/tilecast < turned.jpg >"
+            " turned.prg Copy With the Debian package installed: tilecast < turned.jpg > turned.prg");
   EXPECT_EQ(value("turned.back.recipe"),
-            "The same look on the command line, with ImageMagick: examples/prepare.sh turned.jpg | tilecast > turned.prg Copy");
+            "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository"
+            " after make: examples/prepare.sh turned.jpg > turned-prepared.jpg && build/tilecast < turned-prepared.jpg >"
+            " turned.prg Copy With the Debian package installed: /usr/share/doc/tilecast/examples/prepare.sh turned.jpg >"
+            " turned-prepared.jpg && tilecast < turned-prepared.jpg > turned.prg");
   EXPECT_EQ(value("undrawn.after.as_is_words"), "null") << "a photo stored upright has nothing to be told";
 }
 
@@ -323,15 +302,15 @@ TEST_F(SecondRound, AClashOfNamesMarksTheFieldEdited) {
 // defaults and leaves them in the address, and B takes them, in view or
 // converted beside A.
 TEST_F(SecondRound, TheAddressSettingsGoToThePhotoTheyWereMadeOn) {
-  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x400+0+38&brightness=40";
+  const std::string address = "#photo=b.jpg&size=640x480&bytes=" + bytes_of("b.jpg") + "&crop=640x427+0+29&brightness=40";
   EXPECT_EQ(value("address.made.address"), address);
   for (const char* step : {"address.a_alone", "address.a_with_b"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,26") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,17") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "0") << step;
   }
   EXPECT_EQ(value("address.a_alone.address"), address);
   for (const char* step : {"address.b_after", "address.b_picked"}) {
-    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x400 at 0,38") << step;
+    EXPECT_EQ(value(std::string(step) + ".crop"), "crop 640x427 at 0,29") << step;
     EXPECT_EQ(value(std::string(step) + ".brightness"), "40") << step;
     EXPECT_EQ(value(std::string(step) + ".address"), address) << step;
   }
@@ -352,9 +331,52 @@ TEST_F(SecondRound, ReadableByEveryone) {
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
+// What the page lets go of, driven once (drive_let_go.mjs): the download
+// addresses of the programs, prepared photos and disks it showed before,
+// the focus on the machine's screen to Tab, and the machine's Shift when
+// it is closed with Shift held.
+class LetGo : public DrivenPage<LetGo> {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path& dir = new_folder();
+    testing::write_file(dir / "a.jpg", testing::make_jpeg(testing::sized_recipe(640, 480)));
+    testing::write_file(dir / "b.jpg", testing::make_jpeg(testing::sized_recipe(400, 300)));
+    drive("drive_let_go.mjs", {(dir / "out").string(), (dir / "a.jpg").string(), (dir / "b.jpg").string()});
+  }
+};
+
+// Each newer download is offered under a new address, and the one it
+// replaces is given back with its bytes: none of the earlier ones loads
+// any more, while those offered now do.
+TEST_F(LetGo, EarlierDownloadAddressesAreGivenBack) {
+  EXPECT_EQ(value("addresses.offered_now"), "3");
+  EXPECT_EQ(value("addresses.now_loading"), "3");
+  EXPECT_NE(value("addresses.earlier"), "0");
+  EXPECT_EQ(value("addresses.earlier_loading"), "0") << "of " << value("addresses.earlier");
+}
+
+// The machine's screen takes every key but Tab, which moves on from it:
+// no keyboard trap.
+TEST_F(LetGo, TabMovesOnFromTheMachinesScreen) {
+  EXPECT_NE(value("tab.forward"), "canvas");
+  EXPECT_FALSE(value("tab.forward").empty());
+  EXPECT_EQ(value("tab.back"), "close");
+}
+
+// Letters unshifted, the cursor's right key to the right, $ shifted: the
+// same line before the machine is closed with Shift held and after it runs
+// again.
+TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
+  EXPECT_EQ(value("typed.first"), "AX$");
+  EXPECT_EQ(value("typed.again"), "AX$");
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
 // A long session with large photos, driven once (drive_memory.mjs): after
 // a small photo has started the page's worker, a 24-megapixel photo in view and toned, 19 photos of 12 megapixels listed
-// beside it, each brought into view in turn, then all removed. The figures
+// beside it, each brought into view in turn, then all removed from the
+// last, the 24-megapixel photo last; then one listed photo and the
+// 24-megapixel one chosen again and removed at once. The figures
 // are the page's renderer and GPU processes' proportional sizes, measured
 // once the page is settled and its garbage collected.
 class MemoryHeld : public DrivenPage<MemoryHeld> {
@@ -365,8 +387,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
   static constexpr double kBigDecoded = 6000.0 * 4000 * 4 / kMegabyte;     // 92 MB
   static constexpr double kListedDecoded = 4000.0 * 3000 * 4 / kMegabyte;  // 46 MB
   // What the page may hold above its level with no photo once all are
-  // removed: three times the 50 MB it aims at.
-  static constexpr int kGivenBackWithin = 150;
+  // removed: half of the last photo removed, the 24-megapixel one, which
+  // the worker would hold whole if it kept a removed photo decoded.
+  static constexpr int kGivenBackWithin = static_cast<int>(kBigDecoded / 2);  // 45 MB
 
   static void SetUpTestSuite() {
     const fs::path& dir = new_folder();
@@ -383,9 +406,9 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
     drive("drive_memory.mjs", args);
   }
 
-  // A step's figure in megabytes.
-  static double megabytes(const std::string& step) {
-    const std::string& text = (*shown_)[step + ".pss"];
+  // A step's figure in megabytes: its proportional size, or `figure`.
+  static double megabytes(const std::string& step, const std::string& figure = "pss") {
+    const std::string& text = (*shown_)[step + "." + figure];
     EXPECT_FALSE(text.empty()) << step;
     return std::strtod(text.c_str(), nullptr) / kMegabyte;
   }
@@ -419,8 +442,14 @@ TEST_F(MemoryHeld, PhotosOutOfViewAreNotKeptDecoded) {
 }
 
 TEST_F(MemoryHeld, RemovingThePhotosGivesTheirMemoryBack) {
-  EXPECT_LT(megabytes("removed_idle") - megabytes("empty"), kGivenBackWithin)
+  // Resident, as the driver waits for it: the proportional size moves by
+  // tens of megabytes from run to run, more than the bound.
+  EXPECT_LT(megabytes("removed_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
       << "waited " << (*shown_)["removed_idle.seconds"] << " s";
+  // Removed as it comes into view, before it is opened, it is never
+  // decoded; opened after its removal, it would be held whole.
+  EXPECT_LT(megabytes("again_idle", "rss") - megabytes("empty", "rss"), kGivenBackWithin)
+      << "waited " << (*shown_)["again_idle.seconds"] << " s";
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 

@@ -19,7 +19,9 @@
 #include "support/files.h"
 #include "support/png_reader.h"
 #include "support/jpeg_maker.h"
+#include "support/round_disc.h"
 #include "support/run_tool.h"
+#include "support/source_versions.h"
 #include "view/png_encoder.h"
 #include "web/page_results.h"
 #include "web/web_site.h"
@@ -37,7 +39,7 @@ constexpr int kHeight = 200;
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
   run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs"};
-  run.env = {"TILECAST_WEB_SITE=" + testing::web_site()};
+  run.env = {"TILECAST_WEB_SITE=" + testing::web_site(), std::string("TILECAST_EXECUTABLE=") + TILECAST_EXECUTABLE};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
 }
@@ -77,12 +79,8 @@ rgb left_black(int x, int) {
   return {v, v, v};
 }
 
-// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6
-// (turn a quarter clockwise to show it), upright it is blue left, red right.
-bytes sideways_photo() {
-  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
-  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
-  const bytes jpeg = testing::make_jpeg(recipe);
+// The JPEG with EXIF orientation 6: turn a quarter clockwise to show it.
+bytes with_orientation_6(const bytes& jpeg) {
   // APP1 "Exif", a big-endian TIFF header and one IFD entry: orientation
   // (0x0112), a SHORT, count 1, value 6.
   const bytes exif = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0x00, 0x2A,
@@ -95,10 +93,19 @@ bytes sideways_photo() {
   return out;
 }
 
+// Stored 200 wide and 320 high, red above blue; with EXIF orientation 6,
+// upright it is blue left, red right.
+bytes sideways_photo() {
+  testing::jpeg_recipe recipe = testing::sized_recipe(kHeight, kWidth);
+  recipe.pixel = [](int, int y) { return y < kWidth / 2 ? rgb{230, 20, 20} : rgb{20, 20, 230}; };
+  return with_orientation_6(testing::make_jpeg(recipe));
+}
+
 struct job {
   std::string photo_file;
   bytes photo;
   std::vector<std::string> fragments;
+  int decodes = 1;  // in the same worker
 };
 
 // The tone settings and the ImageMagick options that mean the same.
@@ -140,15 +147,39 @@ const recipe_case kRecipeCases[] = {
     {"", {}},
     {"brightness=20&contrast=10&saturation=130&gamma=1.2",
      {"--brightness", "20", "--contrast", "10", "--saturation", "130", "--gamma", "1.2"}},
-    {"crop=256x160+100+200&gamma=0.8", {"--crop", "256x160+100+200", "--gamma", "0.8"}},
-    {"crop=160x100+200+250&saturation=40", {"--crop", "160x100+200+250", "--saturation", "40"}},
+    {"crop=256x171+100+200&gamma=0.8", {"--crop", "256x171+100+200", "--gamma", "0.8"}},
+    {"screen=square&crop=160x100+200+250&saturation=40",
+     {"--screen", "square", "--crop", "160x100+200+250", "--saturation", "40"}},
+    {"screen=ntsc", {"--screen", "ntsc"}},
 };
 
 // The example photo in other colour spaces, each with its profile, and its
-// thresholds: the browser's colour management uses the profile of an RGB
-// photo, not that of a CMYK JPEG.
+// thresholds: the inks of CMYK for printing cannot hold all of an sRGB
+// photo's colours (the page's round trip through them loses 4.9).
 const std::pair<std::string, double> kProfiledMost[] = {
-    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 36}};
+    {"Adobe RGB", 5}, {"Display P3", 5}, {"ProPhoto RGB", 5.5}, {"CMYK", 6}};
+
+// JPEGs made for printing from the example photo, Photoshop's inverted
+// inks with an Adobe segment, stored as YCCK as ImageMagick writes them
+// (libjpeg's default for CMYK) or as plain CMYK: through a profile they
+// carry, or through Ghostscript's default one and then stripped of it, as a
+// print shop's file may come; and one stored turned, with an EXIF
+// orientation.
+struct cmyk_case {
+  const char* name;
+  const char* profile;  // the one the inks are made for
+  bool keep_profile;
+  bool sideways;        // stored a quarter turn anticlockwise, EXIF 6
+  bool plain;           // CMYK, not YCCK
+};
+
+const cmyk_case kCmykCases[] = {
+    {"YCCK with its profile", testing::kCmykProfile, true, false, false},
+    {"YCCK without a profile", testing::kPrintCmykProfile, false, false, false},
+    {"YCCK stored turned, with its profile", testing::kCmykProfile, true, true, false},
+    {"CMYK with its profile", testing::kCmykProfile, true, false, true},
+    {"CMYK without a profile", testing::kPrintCmykProfile, false, false, true},
+};
 
 // Pictures in other formats, each beside its twin: a JPEG of the same pixels.
 struct format_case {
@@ -160,7 +191,8 @@ const format_case kFormats[] = {
     {"png", {}}, {"webp", {"-define", "webp:lossless=true"}}, {"gif", {}}};
 
 enum job_number { kTone, kSideways, kChecker, kEnlarged, kRecipe, kProfiled, kFormatted = kProfiled + 4,
-                  kTransparent = kFormatted + 2 * std::size(kFormats), kJobCount };
+                  kTransparent = kFormatted + 2 * std::size(kFormats), kCmyk,
+                  kJobCount = kCmyk + std::size(kCmykCases) };
 
 // The preparation, driven once for all jobs.
 class Preparation : public ::testing::Test {
@@ -168,8 +200,9 @@ class Preparation : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = new testing::temp_folder();
     std::vector<job> jobs(kJobCount);
-    jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {""}};
-    for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(c.fragment);
+    // With square pixels, a 320 by 200 photo is its own crop.
+    jobs[kTone] = {"field.png", png_of(kWidth, kHeight, colour_field), {"screen=square"}};
+    for (const tone_case& c : kToneCases) jobs[kTone].fragments.push_back(std::string("screen=square&") + c.fragment);
     jobs[kSideways] = {"sideways.jpg", sideways_photo(), {""}};
     jobs[kChecker] = {"checker.png", png_of(1600, 1000, checkerboard), {"", "crop=800x500+3+1"}};
     jobs[kEnlarged] = {"small.png", png_of(40, 25, left_black), {""}};
@@ -201,13 +234,32 @@ class Preparation : public ::testing::Test {
                                "-composite", framed.string()}),
               "");
     jobs[kTransparent] = {"framed.png", testing::read_file(framed), {""}};
+    for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+      const cmyk_case& c = kCmykCases[i];
+      const std::filesystem::path made = folder_->path() / ("cmyk-made-" + std::to_string(i) + ".jpg");
+      std::vector<std::string> args = {TILECAST_EXAMPLE_PHOTO};
+      if (c.sideways) args.insert(args.end(), {"-rotate", "-90"});
+      args.insert(args.end(), {"-profile", testing::kSrgbProfile, "-intent", "relative", "-black-point-compensation",
+                               "-profile", c.profile});
+      if (!c.keep_profile) args.push_back("-strip");
+      args.insert(args.end(), {"-quality", "95", made.string()});
+      EXPECT_EQ(testing::magick(args), "") << c.name;
+      const bytes jpeg = c.plain ? testing::recoded_as_plain_cmyk(testing::read_file(made)) : testing::read_file(made);
+      // Adobe's segment says how the four components are stored: its
+      // transform, after "Adobe", the version and two flags, is 2 for YCCK,
+      // 0 for CMYK.
+      const std::string adobe = "Adobe";
+      const auto at = std::search(jpeg.begin(), jpeg.end(), adobe.begin(), adobe.end());
+      EXPECT_TRUE(jpeg.end() - at >= 12 && at[11] == (c.plain ? 0 : 2)) << c.name;
+      jobs[kCmyk + i] = {"cmyk-" + std::to_string(i) + ".jpg", c.sideways ? with_orientation_6(jpeg) : jpeg, {""}, 3};
+    }
     std::string list = "[";
     for (const job& j : jobs) {
       const std::filesystem::path file = folder_->path() / j.photo_file;
       testing::write_file(file, j.photo);
       list += std::string(list.size() > 1 ? "," : "") + "{\"photo\":\"" + file.string() + "\",\"fragments\":[";
       for (std::size_t i = 0; i < j.fragments.size(); ++i) list += (i ? ",\"" : "\"") + j.fragments[i] + "\"";
-      list += "]}";
+      list += "],\"decodes\":" + std::to_string(j.decodes) + "}";
     }
     list += "]";
     testing::write_file(folder_->path() / "jobs.json", bytes(list.begin(), list.end()));
@@ -271,7 +323,7 @@ difference compare(const bytes& a, const bytes& b) {
 
 TEST_F(Preparation, ToneMeansWhatImageMagickMeans) {
   const bytes& photo = (*inputs_)[kTone].photo;
-  // At 320 by 200 the crop and resize change nothing.
+  // At 320 by 200, with square pixels, the crop and resize change nothing.
   const bytes original = prepared(kTone, 0);
   rgb_image field{kWidth, kHeight, {}};
   for (int y = 0; y < kHeight; ++y)
@@ -399,6 +451,57 @@ TEST_F(Preparation, BringsAPhotoIntoSrgbThroughItsProfile) {
   }
 }
 
+// A JPEG made for printing comes through its inks' profile (or, without
+// one, the standard profile) into sRGB as prepare.sh brings it: the same
+// colour engine, intent and black point, and the same crop, shrink and tone
+// after it.
+TEST_F(Preparation, BringsCmykIntoSrgbAsTheRecipeDoes) {
+  const std::filesystem::path record = std::filesystem::path(testing::web_site()).parent_path() / "lcms2" /
+                                       "source-versions";
+  const std::vector<testing::library_source> sources = testing::read_source_versions(record);
+  ASSERT_EQ(sources.size(), 1u) << record;
+  EXPECT_EQ(sources[0].package, "lcms2");
+  const std::string versions = testing::describe_sources(sources, "page's CMYK decoder");
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    const std::filesystem::path photo = folder_->path() / (*inputs_)[j].photo_file;
+    const testing::tool_result recipe = testing::run_tool("/bin/sh", {}, {TILECAST_PREPARE_SCRIPT, photo.string()});
+    ASSERT_EQ(recipe.status, 0) << recipe.err;
+    int width = 0, height = 0;
+    const bytes from_recipe = testing::decode_rgb(recipe.out, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    const double difference = testing::mean_delta_e(prepared(j, 0), from_recipe);
+    std::printf("the page, %-40s mean colour difference to prepare.sh's: %.2f\n", kCmykCases[i].name, difference);
+    EXPECT_GE(difference, 0) << kCmykCases[i].name;
+    EXPECT_LT(difference, 3) << kCmykCases[i].name << "; " << versions;
+  }
+}
+
+// The CMYK decoder and the standard profile are fetched once for the
+// worker's life, the decoder only for a photo made for printing, the
+// profile only for one without its own: each photo here was decoded three
+// times in one worker.
+TEST_F(Preparation, FetchesTheCmykDecoderOnceAndOnlyForCmyk) {
+  const auto fetches = [](int j, const std::string& file) {
+    const bytes list = testing::read_file(out(j) / "fetched.json");
+    const std::string text(list.begin(), list.end()), quoted = "\"" + file + "\"";
+    int count = 0;
+    for (std::size_t at = 0; (at = text.find(quoted, at)) != std::string::npos; at += quoted.size()) ++count;
+    return count;
+  };
+  for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
+    const int j = kCmyk + static_cast<int>(i);
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.mjs"), 1) << kCmykCases[i].name;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), kCmykCases[i].keep_profile ? 0 : 1) << kCmykCases[i].name;
+  }
+  for (const int j : {int{kRecipe}, int{kProfiled}, int{kFormatted}}) {
+    EXPECT_EQ(fetches(j, "tilecast_cmyk.wasm"), 0) << (*inputs_)[j].photo_file;
+    EXPECT_EQ(fetches(j, "default_cmyk.icc"), 0) << (*inputs_)[j].photo_file;
+  }
+}
+
 TEST_F(Preparation, TakesEveryPictureTheBrowserDraws) {
   for (std::size_t i = 0; i < std::size(kFormats); ++i) {
     const int photo = kFormatted + 2 * static_cast<int>(i);
@@ -479,11 +582,12 @@ class PreparedPage : public ::testing::Test {
     bytes heic = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
     heic.resize(4096, 0x5a);
     testing::write_file(folder_->path() / "IMG_0001.HEIC", heic);
+    testing::write_file(folder_->path() / "disc.jpg", testing::make_jpeg(testing::disc_photo()));
     testing::tool_run drive;
     drive.args = {"node", TILECAST_WEB_TESTS "/drive_prepared_page.mjs", testing::web_site(), (folder_->path() / "out").string(),
                   TILECAST_EXAMPLE_PHOTO, (folder_->path() / "sideways.jpg").string(),
                   (folder_->path() / "big.jpg").string(), (folder_->path() / "screenshot.png").string(),
-                  (folder_->path() / "IMG_0001.HEIC").string()};
+                  (folder_->path() / "IMG_0001.HEIC").string(), (folder_->path() / "disc.jpg").string()};
     drive_ = new testing::tool_result(testing::run_tool("/usr/bin/env", drive));
     // The page's picture for the README (docs/web_page.png).
     if (const char* screenshot = std::getenv("TILECAST_WEB_PREPARED_SCREENSHOT")) {
@@ -559,8 +663,10 @@ TEST_F(PreparedPage, PortraitFillsTheScreen) {
   ASSERT_EQ(as_is.width, kWidth);
   // As it is, the portrait leaves the right 40% of the screen black.
   EXPECT_LT(lit_share(as_is, 192, kWidth), 0.01);
-  EXPECT_GT(lit_share(prepared, 192, kWidth), 0.9);
-  EXPECT_NE(step("portrait").find("\"crop\": \"crop 512x320 at 0,93\""), std::string::npos) << step("portrait");
+  // (The PAL screen's crop keeps a little more of her dark jacket there
+  // than the square pixels' did.)
+  EXPECT_GT(lit_share(prepared, 192, kWidth), 0.85);
+  EXPECT_NE(step("portrait").find("\"crop\": \"crop 512x341 at 0,86\""), std::string::npos) << step("portrait");
 }
 
 TEST_F(PreparedPage, SidewaysPhotoComesOutUpright) {
@@ -579,7 +685,7 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
   const std::string shown = step("as-is");
   EXPECT_NE(shown.find("\"as_is\": true"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"prepared_offered\": false"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\"recipe\": \"tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"recipe\": \"build/tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
   const bytes download = testing::read_file(out() / "as-is" / "download.prg");
   EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
 }
@@ -616,7 +722,8 @@ TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
        {"\"state\": \"converted\"", "\"as_is\": false", "\"as_is_offered\": false", "\"prepared_offered\": true",
         "\"as_is_why\": \"This is a PNG picture, not a JPEG,", "\"program_name\": \"screenshot.prg\"",
         "\"prepared_name\": \"screenshot-prepared.jpg\"",
-        "\"recipe\": \"examples/prepare.sh screenshot.png | tilecast > screenshot.prg\"",
+        "\"recipe\": \"examples/prepare.sh screenshot.png > screenshot-prepared.jpg && "
+        "build/tilecast < screenshot-prepared.jpg > screenshot.prg\"",
         "\"names\": [\n      \"grace-hopper\",\n      \"screenshot\"\n    ]"}) {
     EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
   }
@@ -641,12 +748,13 @@ TEST_F(PreparedPage, AHeicTheBrowserCannotDrawSaysWhatWorks) {
 
 TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
   const std::string moved = step("moved");
-  for (const char* shown : {"\"crop 512x320 at 0,98\"", "\"crop 512x320 at 0,103\"", "\"crop 512x320 at 0,108\"",
-                            "\"crop 502x314 at 5,111\""}) {
+  for (const char* shown : {"\"crop 512x341 at 0,91\"", "\"crop 512x341 at 0,96\"", "\"crop 512x341 at 0,101\"",
+                            "\"crop 502x335 at 5,104\""}) {
     EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
   }
-  EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << moved;
-  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x314+5+111 grace_hopper.jpg | tilecast > grace_hopper.prg"),
+  EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x335+5+104") + "\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x335+5+104 grace_hopper.jpg > grace_hopper-prepared.jpg && "
+                        "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg"),
             std::string::npos) << moved;
   EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
                testing::read_file(out() / "portrait" / "download.prg"));
@@ -654,10 +762,71 @@ TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
             std::string::npos);
 }
 
+// The number that `"name": ` is followed by in `json` (in quotes or not),
+// NaN without one.
+double number_after(const std::string& json, const std::string& name) {
+  const std::size_t at = json.find("\"" + name + "\": ");
+  if (at == std::string::npos) return std::nan("");
+  const char* p = json.c_str() + at + name.size() + 4;
+  if (*p == '"') ++p;
+  char* end = nullptr;
+  const double value = std::strtod(p, &end);
+  return end == p ? std::nan("") : value;
+}
+
+// The machine's screen, chosen beside the crop: the crop takes its shape,
+// the address and the recipe line say it (PAL, the default, not), the
+// picture is shown in it, and a disc prepared by the page, converted and
+// drawn as that screen shows it is round, as prepare.sh's is, which the
+// page's prepared photo matches. The emulated machine, a PAL one, has its
+// screen in PAL's shape.
+TEST_F(PreparedPage, TheMachinesScreenShapesTheCropAndThePicture) {
+  const struct {
+    const char* screen;
+    const char* crop;
+    const char* address;
+    const char* recipe_options;
+    double ratio;
+  } cases[] = {
+      {"ntsc", "crop 1440x1200 at 80,0", "#screen=ntsc", "--screen ntsc ", 1.2},
+      {"square", "crop 1600x1000 at 0,66", "#screen=square", "--screen square ", 1.6},
+      {"pal", "crop 1600x1067 at 0,44", "", "", 1.4984},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string("screen-") + c.screen;
+    const std::string shown = step(name);
+    ASSERT_NE(shown, "") << name;
+    EXPECT_NE(shown.find(std::string("\"screen\": \"") + c.screen + "\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("\"crop\": \"") + c.crop + "\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("\"address\": \"") + c.address + "\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("examples/prepare.sh ") + c.recipe_options + "disc.jpg > disc-prepared.jpg"),
+              std::string::npos) << shown;
+    EXPECT_NEAR(number_after(shown, "preview_ratio"), c.ratio, 0.01) << c.screen;
+    EXPECT_NEAR(number_after(shown, "machine_ratio"), 384 * 0.9365 / 272, 0.001) << c.screen;
+
+    const bytes from_page = testing::read_file(out() / name / "prepared.jpg");
+    const testing::tool_result from_script = testing::run_tool(
+        "/bin/sh", {}, {TILECAST_PREPARE_SCRIPT, "--screen", c.screen, (folder_->path() / "disc.jpg").string()});
+    ASSERT_EQ(from_script.status, 0) << from_script.err;
+    int width = 0, height = 0;
+    const difference d = compare(testing::decode_rgb(from_page, &width, &height),
+                                 testing::decode_rgb(from_script.out, &width, &height));
+    EXPECT_LT(d.mean, 2.0) << c.screen;
+    const testing::tool_result program = testing::run_tool(TILECAST_EXECUTABLE, from_page);
+    ASSERT_EQ(program.status, 0) << program.err;
+    const testing::tool_result drawn = testing::run_tool(TILECAST_VIEW_EXECUTABLE, program.out, {"--screen", c.screen});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const double roundness = testing::disc_roundness(testing::read_png(drawn.out));
+    std::printf("the page's disc prepared for %-6s shown so: width over height %.4f; against prepare.sh's: mean %.2f\n",
+                c.screen, roundness, d.mean);
+    EXPECT_NEAR(roundness, 1.0, 0.02) << c.screen;
+  }
+}
+
 TEST_F(PreparedPage, SettingsSurviveAReload) {
   const std::string before = step("bright"), reloaded = step("reloaded");
   const std::string after_reload = step("after_reload");
-  const std::string address = "\"address\": \"" + example_address("crop=502x314+5+111&brightness=40") + "\"";
+  const std::string address = "\"address\": \"" + example_address("crop=502x335+5+104&brightness=40") + "\"";
   EXPECT_NE(before.find(address), std::string::npos) << before;
   // Reloaded, the settings wait in the address for their photo; chosen
   // again, it has them.
@@ -665,14 +834,14 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
   EXPECT_NE(after_reload.find("\"brightness\": \"0\""), std::string::npos) << after_reload;
   EXPECT_NE(reloaded.find(address), std::string::npos) << reloaded;
   EXPECT_NE(reloaded.find("\"brightness\": \"40\""), std::string::npos) << reloaded;
-  EXPECT_NE(reloaded.find("\"crop\": \"crop 502x314 at 5,111\""), std::string::npos) << reloaded;
+  EXPECT_NE(reloaded.find("\"crop\": \"crop 502x335 at 5,104\""), std::string::npos) << reloaded;
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
               testing::read_file(out() / "bright" / "download.prg"));
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "prepared.jpg") ==
               testing::read_file(out() / "bright" / "prepared.jpg"));
   // Reset brings the tone back and keeps the crop.
   const std::string reset = step("reset");
-  EXPECT_NE(reset.find("\"address\": \"" + example_address("crop=502x314+5+111") + "\""), std::string::npos) << reset;
+  EXPECT_NE(reset.find("\"address\": \"" + example_address("crop=502x335+5+104") + "\""), std::string::npos) << reset;
   EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
 }
 
@@ -697,11 +866,12 @@ TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
     const std::string shown = step(c.step);
     ASSERT_NE(shown, "") << c.step;
     EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x314+5+111") + c.address + "\""),
+    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x335+5+104") + c.address + "\""),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x314+5+111 ") + c.recipe +
-                         " grace_hopper.jpg | tilecast > grace_hopper.prg\""),
+    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x335+5+104 ") + c.recipe +
+                         " grace_hopper.jpg > grace_hopper-prepared.jpg && build/tilecast < grace_hopper-prepared.jpg"
+                         " > grace_hopper.prg\""),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
@@ -746,7 +916,7 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
   std::sort(follow.begin(), follow.end());
   std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f; a figure)\n",
               (follow[9] + follow[10]) / 2, follow.front(), follow.back());
-  EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2500 at 0,166\""), std::string::npos) << step("big");
+  EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2669 at 0,110\""), std::string::npos) << step("big");
   // Dragging moved and resized the crop and slid the contrast.
   EXPECT_NE(live.find("\"crop_before\""), std::string::npos);
   const auto field = [&](const std::string& name) {
@@ -778,6 +948,8 @@ TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
     for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
       EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
     }
+    // The CMYK decoder comes only for a photo made for printing; none here is.
+    EXPECT_EQ(testing::json_text(threads, "workers_fetched").find("tilecast_cmyk"), std::string::npos) << when << threads;
   }
 }
 

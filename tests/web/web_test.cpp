@@ -147,6 +147,13 @@ std::vector<input_case> converter_inputs() {
   claim.scan_per_component = true;
   const bytes claimed_per_component =
       testing::with_claimed_size(testing::make_jpeg(claim), 65500, 65500);
+  claim.scan_per_component = false;
+  claim.arithmetic = true;
+  const bytes claimed_arithmetic = testing::with_claimed_size(testing::make_jpeg(claim), 57368, 55551);
+  claim.arithmetic = false;
+  claim.progressive = true;
+  const bytes repeated_scans =
+      testing::with_claimed_size(testing::with_scans(testing::make_jpeg(claim), 5000), 4096, 4096);
   return {
       {"640x480 colour", colour},
       {"1x1", testing::make_jpeg(testing::sized_recipe(1, 1))},
@@ -174,6 +181,10 @@ std::vector<input_case> converter_inputs() {
       // A store of the picture's coefficients that the converter refuses.
       {"progressive, claimed 65500x65500", claimed_progressive},
       {"a scan per component, claimed 65500x65500", claimed_per_component},
+      // Decoding work that the bytes cannot justify, refused on the way.
+      {"arithmetic, claimed 57368x55551", claimed_arithmetic},
+      {"progressive, 5000 scans, claimed 4096x4096", repeated_scans},
+      {"progressive, 501 scans", testing::with_scans(testing::make_jpeg(claim), 501)},
   };
 }
 
@@ -571,7 +582,8 @@ TEST_F(WebPage, WordsAndPreviewForEverySize) {
     const std::size_t at = phone.find(key);
     ASSERT_NE(at, std::string::npos) << phone;
     const std::string fit = phone.substr(at, phone.find('}', at) - at);
-    EXPECT_EQ(json_number(fit, "css_width"), 320.0 * scale) << fit;
+    // As many CSS pixels high as its own, as wide as a PAL screen shows it.
+    EXPECT_NEAR(json_number(fit, "css_width"), 200.0 * scale * 1.4984, 0.5) << fit;
     EXPECT_TRUE(has(fit, scale == 1 ? "\"box_scrolls\": false" : "\"box_scrolls\": true")) << fit;
     EXPECT_TRUE(has(fit, "\"page_scrolls\": false")) << fit;
   }
@@ -593,7 +605,8 @@ TEST_F(WebPage, ReadableByEveryone) {
 
 // The footer links to the licences of all the site serves, and the site
 // serves them: the project's own, libjpeg-turbo's (in the converter and
-// viewer) and the emulator core's.
+// viewer), lcms2's and the CMYK profile's (in the CMYK decoder) and the
+// emulator core's.
 TEST_F(WebPage, ServesTheLicences) {
   const std::string links = read_text(out("licences.json"));
   struct licence {
@@ -604,6 +617,8 @@ TEST_F(WebPage, ServesTheLicences) {
       {"licences/tilecast.txt", "MIT License"},
       {"licences/libjpeg-turbo.txt", "libjpeg-turbo Licenses"},
       {"licences/libjpeg-turbo-README.ijg.txt", "Independent JPEG Group"},
+      {"licences/lcms2.txt", "Little CMS"},
+      {"licences/ghostscript-profiles.txt", "iccprofiles/*"},
       {"core/license.txt", "GNU GENERAL PUBLIC LICENSE"},
   };
   for (const licence& l : licences) {

@@ -112,6 +112,14 @@ bytes text_file() { return testing::text_bytes("Hello, world\r\nfrom a text file
 
 bytes empty() { return {}; }
 
+// 239 bytes of arithmetic-coded JPEG claiming 57368 by 55551 pixels: refused
+// by the converter once the decoding passes what they can hold.
+bytes claimed_arithmetic() {
+  jpeg_recipe r = testing::sized_recipe(8, 8);
+  r.arithmetic = true;
+  return testing::with_claimed_size(testing::make_jpeg(r), 57368, 55551);
+}
+
 struct converter_case {
   const char* name;
   bytes (*input)();
@@ -145,6 +153,7 @@ const converter_case kConverterCases[] = {
     {"comment_with_crlf_and_ctrl_z", commented, {}, 0},
     {"text_file", text_file, {}, 255},
     {"empty", empty, {"-q"}, 255},
+    {"claimed_arithmetic", claimed_arithmetic, {"-v"}, 1},
     {"refused_switch", example_photo, {"-vq"}, 1},
 };
 
@@ -328,6 +337,38 @@ TEST(DiskUnderWine, SameDiskAsLinux) {
   EXPECT_NE(refused.err.find("both get the name GRACE-HOPPER"), std::string::npos) << refused.err;
   EXPECT_TRUE(testing::read_file(dir / "pictures.d64") == disk) << "a refusal changed the disk";
   EXPECT_EQ(testing::folder_names(dir).size(), 4u) << "a temporary file was left";  // and linux/
+}
+
+// What cmd.exe sees of each way a run ends: its errorlevel, the whole 32-bit
+// exit code, and whether `if errorlevel 1` (1 or more) takes it for a
+// failure. Wine's own status keeps only the low byte, in which -1 and 255
+// look alike; cmd.exe tells them apart.
+TEST(ConverterUnderWine, CmdSeesEachFailureAsOne) {
+  testing::temp_folder folder;
+  const fs::path& dir = folder.path();
+  fs::copy_file(setting("TILECAST_WINDOWS_PROGRAMS") + std::string("/tilecast.exe"), dir / "tilecast.exe");
+  testing::write_file(dir / "notes.txt", text_file());
+  testing::write_file(dir / "claimed.jpg", claimed_arithmetic());
+  testing::write_file(dir / "photo.jpg", example_photo());
+  const std::string runs[] = {
+      "tilecast < photo.jpg > photo.prg",
+      "tilecast < notes.txt > notes.prg",
+      "tilecast -q < claimed.jpg > claimed.prg",
+      "tilecast -vq < photo.jpg > photo.prg",
+  };
+  std::string batch = "@echo off\r\n";
+  for (const std::string& run : runs) {
+    batch += run + " 2> NUL\r\n";
+    batch += "if errorlevel 1 (echo failed %errorlevel%) else (echo succeeded %errorlevel%)\r\n";
+  }
+  batch += "exit /b 0\r\n";  // else cmd ends with the last errorlevel
+  testing::write_file(dir / "statuses.bat", bytes(batch.begin(), batch.end()));
+  testing::tool_run run;
+  run.args = {"-c", "cd \"$1\" && exec \"$2\" cmd /c statuses.bat", "sh", dir.string(),
+              setting("TILECAST_WINE")};
+  const tool_result result = testing::run_tool("/bin/sh", run);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(text_of(result.out), "succeeded 0\r\nfailed 255\r\nfailed 1\r\nfailed 1\r\n") << batch;
 }
 
 // The zip's README's commands, in cmd.exe as written, in a folder with the

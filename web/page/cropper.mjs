@@ -1,9 +1,11 @@
-// The crop box over the photo, always of the screen's shape (8:5): dragged
+// The crop box over the photo, always of the machine's screen's shape
+// (screen_shape.mjs: PAL's, NTSC's or square pixels'): dragged
 // inside it moves, dragged by a corner it grows or shrinks from the opposite
 // corner (pointer events: mouse, pen and touch alike); from the keyboard the
 // arrow keys move it and, with Shift, resize it about its middle. Its
 // numbers are the upright photo's pixels, shown after every step.
-import { describe, moved, resized, spanned } from '../shared/crop_geometry.mjs';
+import { describe, moved, reshaped, resized, spanned } from '../shared/crop_geometry.mjs';
+import { kDefaultScreen } from '../shared/screen_shape.mjs';
 
 const kCorners = ['nw', 'ne', 'sw', 'se'];
 
@@ -13,6 +15,7 @@ const kCorners = ['nw', 'ne', 'sw', 'se'];
 export function make_cropper(frame, status, on_change) {
   let photo = null;
   let crop = null;
+  let screen = kDefaultScreen;
 
   const overlay = document.createElement('div');
   overlay.className = 'crop-overlay';
@@ -87,7 +90,7 @@ export function make_cropper(frame, status, on_change) {
       change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, photo));
     } else {
       const to = { x: (event.clientX - rect.left) * sx, y: (event.clientY - rect.top) * sy };
-      change(spanned(drag.anchor, to, photo));
+      change(spanned(drag.anchor, to, photo, screen));
     }
   });
   const end = (event) => {
@@ -106,7 +109,7 @@ export function make_cropper(frame, status, on_change) {
     const step = Math.max(1, Math.round(photo.width / 100));
     if (event.shiftKey) {
       const larger = event.key === 'ArrowRight' || event.key === 'ArrowDown';
-      change(resized(crop, larger ? 2 * step : -2 * step, photo));
+      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen));
     } else {
       change(moved(crop, arrow[0] * step, arrow[1] * step, photo));
     }
@@ -123,6 +126,15 @@ export function make_cropper(frame, status, on_change) {
     set_crop(next) {
       crop = { ...next };
       show();
+    },
+    // The machine's screen whose shape the box keeps; the crop shown is
+    // brought to it (null without a photo).
+    set_screen(next) {
+      screen = next;
+      if (!crop) return null;
+      crop = reshaped(crop, photo, screen);
+      show();
+      return { ...crop };
     },
     get: () => (crop ? { ...crop } : null),
     set_hidden(hidden) {

@@ -5,6 +5,7 @@
 // them.
 import { disk_file_name } from '../shared/disk_plan.mjs';
 import { hold_lower_case } from './name_field.mjs';
+import { share_button } from './share_out.mjs';
 
 const $ = (id) => document.getElementById(id);
 
@@ -35,6 +36,7 @@ function summary(listing, { most, waiting, left_off }) {
 export function make_disk_panel({ on_run, on_change }) {
   let url = null;
   let shown = null;  // { image, names } of the disk offered, or null
+  const share = share_button($('share-disk'));
 
   const name = $('disk-name');
   hold_lower_case(name, () => on_change());
@@ -54,6 +56,7 @@ export function make_disk_panel({ on_run, on_change }) {
     } else {
       link.removeAttribute('href');
     }
+    share.offer(image, link.download);
   }
 
   return {

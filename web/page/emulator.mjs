@@ -3,6 +3,8 @@
 // given (a program is loaded and RUN; a disk goes into drive 8 and its first
 // file is loaded and RUN) and runs at the machine's own frame rate, paced by
 // the page.
+import { answered_by_worker, keep_core } from './site_worker.mjs';
+
 const kCore = new URL('../core/', import.meta.url);
 
 // A PAL machine shows 985248 / (312 * 63) = 50.12 frames a second.
@@ -64,9 +66,12 @@ function load_core_script() {
 // compilation runs off the main thread. `compiling()` hears of the last
 // byte's arrival.
 async function compile_core(progress, compiling) {
+  const kept = answered_by_worker();
   const response = await fetch(new URL('vice_x64sc_libretro.wasm', kCore));
   if (!response.ok) throw new Error(`the emulator could not be loaded (${response.status})`);
-  const total = Number(response.headers.get('Content-Length')) || 0;
+  // Sent compressed, its length is not that of the bytes that arrive.
+  const encoded = (response.headers.get('Content-Encoding') ?? 'identity') !== 'identity';
+  const total = encoded ? 0 : Number(response.headers.get('Content-Length')) || 0;
   let loaded = 0;
   const counted = response.body.pipeThrough(new TransformStream({
     transform(chunk, controller) {
@@ -76,7 +81,11 @@ async function compile_core(progress, compiling) {
     },
     flush: compiling,
   }));
-  return WebAssembly.compileStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }));
+  const module = await WebAssembly.compileStreaming(new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }));
+  // Fetched past the service worker (the machine ran before it was ready):
+  // it keeps the core now, from the browser's cache.
+  if (!kept) keep_core();
+  return module;
 }
 
 // Lets the page draw and answer before the next long step.

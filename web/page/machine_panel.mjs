@@ -7,6 +7,7 @@ import { key_strokes, kPlacedKeys, load_lines } from '../shared/c64_keys.mjs';
 import { machine_state } from '../shared/c64_screen.mjs';
 import { shown_name } from '../shared/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
+import { kScreens } from '../shared/screen_shape.mjs';
 import { route_keys, type_strokes } from './machine_keys.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -48,7 +49,9 @@ function state_words(state, content) {
 function start_words(step, detail) {
   if (step === 'fetching') {
     const mb = (bytes) => (bytes / 1048576).toFixed(1);
-    return detail.total ? `Loading the emulator: ${mb(detail.loaded)} of ${mb(detail.total)} MB…` : 'Loading the emulator…';
+    if (detail.total) return `Loading the emulator: ${mb(detail.loaded)} of ${mb(detail.total)} MB…`;
+    // Sent compressed, the core's size is not known before it has all come.
+    return detail.loaded ? `Loading the emulator: ${mb(detail.loaded)} MB…` : 'Loading the emulator…';
   }
   if (step === 'compiling') return 'Compiling the emulator…';
   if (step === 'starting') return 'Starting the machine…';
@@ -137,6 +140,9 @@ async function back_to_ready(machine, wanted) {
 // `machine_steps`, the steps of its start seen, and `typed`, how many
 // Type buttons have finished typing.
 export function make_machine_panel(page) {
+  // The emulated machine is a PAL one: its 384 by 272 pixels, the picture
+  // and its border, shown with PAL's narrow pixels.
+  document.documentElement.style.setProperty('--machine-ratio', String((384 * kScreens.pal.pixel_aspect) / 272));
   let c64 = null;     // the one machine (a promise of it), started by the first Run and kept
   let opener = null;  // the button that ran what runs, for focus after Close
   let typing = 0;     // counts the lines typed; a newer one stops an older

@@ -11,6 +11,9 @@ import { kKindBytes, picture_kind, readable_as_it_is } from '../shared/photo_kin
 import { make_preparation } from './prepare_controls.mjs';
 import { program_name } from '../shared/recipe.mjs';
 import { default_crop } from '../shared/settings.mjs';
+import { share_button } from './share_out.mjs';
+import { shared_files } from './shared_in.mjs';
+import { start_site_worker } from './site_worker.mjs';
 import { stale, worker_bridge } from './worker_bridge.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -32,7 +35,8 @@ worker.warm();
 // name, state, on_disk, problem }, and disk what the disk holds: { names,
 // blocks_free } (null while there is none); disk_drawn is { version,
 // disk_name } of the disk drawn last (made for the disk's name typed),
-// and disk_asked the version of the latest disk asked for.
+// and disk_asked the version of the latest disk asked for. site is the
+// service worker's (site_worker.mjs): { worker, update }.
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
   preview: null, machine: null, machine_content: null, pressing: false, program: null,
@@ -73,6 +77,7 @@ const list = make_photo_list($('photo-list'), $('photos-status'), {
   remove: (id) => remove_photo(id),
 });
 const disk_panel = make_disk_panel({ on_run: run_disk, on_change: refresh_disk });
+const program_share = share_button($('share'));
 
 // The frame and scale the preview is drawn at. "To fit" (the first choice,
 // so that a phone shows the whole picture) is drawn at the smallest scale
@@ -91,6 +96,8 @@ function draw_preview({ width, height, pixels }, choice) {
   canvas.width = width;
   canvas.height = height;
   canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  // At a scale, as many CSS pixels high as it has; its width the screen's shape's.
+  canvas.style.height = choice.fit ? '' : `${height}px`;
   $('preview-box').classList.toggle('fit', choice.fit);
   page.preview = { frame: choice.frame, scale: choice.fit ? 'fit' : choice.scale, drawn_scale: choice.scale };
 }
@@ -259,6 +266,7 @@ async function show(photo, arrived = performance.now()) {
   $('result').hidden = false;
   if (appearing) $('result').scrollIntoView({ block: 'start' });
   $('download').hidden = true;
+  program_share.offer(null);
   $('run').hidden = true;
   $('converted').hidden = true;
   $('log').textContent = '';
@@ -403,7 +411,10 @@ async function convert_unseen(photo) {
     if (size === undefined || photo === current || !photos.includes(photo)) return;
     if (size) {
       settings = preparation.claim(drawn(photo), settings);
-      settings = photo.settings = { ...settings, crop: settings.crop ?? default_crop(size.width, size.height) };
+      const { screen } = preparation.current();
+      settings = photo.settings = {
+        ...settings, screen, crop: settings.crop ?? default_crop(size.width, size.height, screen),
+      };
     }
   }
   await convert(photo, settings, { change: null });
@@ -425,8 +436,10 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   try {
     if (prepared) {
       result = await worker.run(
-        { kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
-          ...choice },
+        {
+          kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
+          screen: settings.screen, ...choice,
+        },
         { queue: queue_of(photo), let_finish: true, ahead });
     } else {
       // The file itself goes over: the worker reads its bytes, and the main
@@ -446,7 +459,7 @@ async function convert(photo, settings, { arrived = null, change = page.change, 
   // could not read it either, and the page says what works instead.
   const notes = !prepared && !settings.as_is && !readable_as_it_is(photo.kind)
     ? [cannot_draw(photo.kind)]
-    : explain(result.stderr, result.status, { prepared: Boolean(prepared) });
+    : explain(result.report, result.status, { prepared: Boolean(prepared) });
   photo.state = ok ? 'converted' : 'refused';
   photo.program = ok ? result.stdout : null;
   photo.picture = ok ? result.picture : null;
@@ -472,6 +485,7 @@ function show_result(photo, result, { settings, prepared, notes, ok, choice, arr
     page.program = null;
     $('converted').hidden = true;
     $('download').hidden = true;
+    program_share.offer(null);
     $('run').hidden = true;
     page.state = 'refused';
     return;
@@ -488,6 +502,7 @@ function show_result(photo, result, { settings, prepared, notes, ok, choice, arr
   download.href = URL.createObjectURL(new Blob([page.program], { type: 'application/octet-stream' }));
   download.download = program_name(photo.file.name);
   download.hidden = false;
+  program_share.offer(page.program, download.download);
   $('run').hidden = false;
   page.state = 'converted';
 }
@@ -499,6 +514,7 @@ function release_preview() {
   const download = $('download');
   if (download.href.startsWith('blob:')) URL.revokeObjectURL(download.href);
   download.href = '#';
+  program_share.offer(null);
   preparation.prepared(null);
 }
 
@@ -507,8 +523,13 @@ function remove_photo(id) {
   if (at < 0) return;
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
-  // Its decoded pixels in the worker go, and so does what the page held of it.
-  worker.run({ kind: 'forget', key: photo.id }, { queue: 'forget', let_finish: true, ahead: true }).catch(() => {});
+  // Its decoded pixels in the worker go, and so does what the page held of
+  // it. Its jobs still waiting go first: one run after the forget would
+  // decode it and keep it. The forget is the last job of its photo's own
+  // queue, where no other photo's forget drops it.
+  worker.drop((job) => job.key === photo.id);
+  worker.run({ kind: 'forget', key: photo.id }, { queue: queue_of(photo), let_finish: true, ahead: true })
+    .catch(() => {});
   photo.program = photo.picture = null;
   list.remove(id);
   publish_photos();
@@ -631,3 +652,7 @@ document.addEventListener('paste', (event) => {
     take(files);
   }
 });
+
+start_site_worker(page);
+// Photos shared to the installed page come in as if chosen, several at once too.
+shared_files().then((files) => take(files), (error) => console.warn('the shared photos could not be read:', error));

@@ -1,14 +1,16 @@
-// The preparation's side of the page: the "As it is" choice, the crop box
-// over the photo, the tone controls, the before-and-after wipe, the recipe
+// The preparation's side of the page: the "As it is" choice, the machine's
+// screen whose shape the crop keeps, the crop box over the photo, the tone
+// controls, the before-and-after wipe, the recipe
 // line and the prepared photo's download, all held to one set of settings
 // that also lives in the address's fragment. The page hands every change on
 // to the worker and the results back here.
 import { describe as describe_crop } from '../shared/crop_geometry.mjs';
+import { kScreens, ratio_words, shown_ratio } from '../shared/screen_shape.mjs';
 import { make_cropper } from './cropper.mjs';
 import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
-import { prepared_name, recipe } from '../shared/recipe.mjs';
+import { kInstalled, prepared_name, recipe } from '../shared/recipe.mjs';
 import {
-  crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, write_fragment,
+  crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, same_crop, write_fragment,
 } from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
 import { make_wipe } from './wipe.mjs';
@@ -36,14 +38,17 @@ function as_is_words({ offered, drawn, kind, undrawn, orientation }) {
   return '';
 }
 
-// The command line that gives the same, or none: the prepared photo's line
-// runs ImageMagick (in examples/prepare.sh); the photo as it is goes to
-// tilecast alone.
-function show_recipe(line, as_is) {
-  $('recipe').textContent = line;
-  $('recipe-line').hidden = line === '';
-  $('recipe-words').textContent = as_is ? 'The same on the command line:'
-    : 'The same look on the command line, with ImageMagick:';
+// The command line that gives the same, or none (`settings` null): the
+// prepared photo's line runs ImageMagick (in examples/prepare.sh); the photo
+// as it is goes to tilecast alone. Each as typed in a clone of the
+// repository, and with the Debian package installed.
+function show_recipe(settings, photo) {
+  $('recipe').textContent = settings ? recipe(settings, photo) : '';
+  $('recipe-installed').textContent = settings ? recipe(settings, photo, kInstalled) : '';
+  $('recipe-line').hidden = !settings;
+  $('recipe-words').textContent = settings?.as_is
+    ? "The same on the command line, in a clone of tilecast's repository after make:"
+    : "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository after make:";
 }
 
 // The address follows the settings. Replaced, not pushed: the back button
@@ -73,30 +78,38 @@ async function copy_recipe() {
 // the address's were this photo's. An address made on a photo gives it its
 // crop (where it fits) and tone; one that names none gives its crop to the
 // first photo without one that it fits.
-function claim_waiting(waiting, drawn, own) {
+function claim_waiting(waiting, drawn, own, screen) {
   if (waiting.photo) {
     if (!made_on_photo(waiting.photo, drawn)) return { settings: own, taken: false };
-    const crop = waiting.crop && crop_fits(waiting.crop, drawn.width, drawn.height) ? waiting.crop : null;
+    const crop = waiting.crop && crop_fits(waiting.crop, drawn.width, drawn.height, screen) ? waiting.crop : null;
     return { settings: { ...own, crop, tone: { ...waiting.tone } }, taken: true };
   }
-  if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height)) return { settings: own, taken: false };
+  if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height, screen)) return { settings: own, taken: false };
   return { settings: { ...own, crop: waiting.crop }, taken: true };
 }
 
 // What the preparation of `photo` ({ width, height }) with `settings` did,
 // in words.
-function summary_of(photo, { crop, tone }) {
+function summary_of(photo, { crop, tone, screen }) {
   const toned = Object.entries(tone).filter(([name, value]) => value !== neutral_tone()[name]);
   const tone_words = toned.length ? `, toned (${toned.map(([name, value]) => `${name} ${value}`).join(', ')})` : '';
   return `Prepared: the photo, ${photo.width} by ${photo.height} pixels upright, is cut to ` +
-    `${crop.width} by ${crop.height} at ${crop.x},${crop.y} and brought to the screen's 320 by 200` +
+    `${crop.width} by ${crop.height} at ${crop.x},${crop.y} (the shape a ${kScreens[screen].label} screen ` +
+    `shows, ${ratio_words(screen)}) and brought to the machine's 320 by 200` +
     `${tone_words}; the converter gets that JPEG and fills the screen with it.`;
 }
 
-// `crop` where it fits the upright `photo` ({ width, height }), else the
-// photo's default crop.
-function fitting_crop(crop, photo) {
-  return crop && crop_fits(crop, photo.width, photo.height) ? crop : default_crop(photo.width, photo.height);
+// `crop` where it fits the upright `photo` ({ width, height }) and the
+// shape of `screen`, else the photo's default crop.
+function fitting_crop(crop, photo, screen) {
+  return crop && crop_fits(crop, photo.width, photo.height, screen)
+    ? crop : default_crop(photo.width, photo.height, screen);
+}
+
+// The pictures of the machine (the preview, the wipe) in the shape `screen`
+// shows them.
+function show_shape(screen) {
+  document.documentElement.style.setProperty('--shown-ratio', String(shown_ratio(screen)));
 }
 
 // The prepared photo's download and the wipe, for what the converter got
@@ -120,13 +133,16 @@ function show_prepared(result, name, old_url, wipe) {
 function make_controls(settings, change) {
   const as_is = $('as-is');
   as_is.checked = settings.as_is;
+  const screen = $('screen-choice');
+  screen.value = settings.screen;
+  screen.addEventListener('change', () => change({ screen: screen.value }));
   const cropper = make_cropper($('photo-frame'), $('crop-status'), (crop) => change({ crop }));
   const tone = make_tone_controls($('tone'), (next) => change({ tone: next }));
   tone.set(settings.tone);
   const wipe = make_wipe($('wipe'));
   as_is.addEventListener('change', () => change({ as_is: as_is.checked }));
   $('recipe-copy').addEventListener('click', copy_recipe);
-  return { as_is, cropper, tone, wipe };
+  return { as_is, screen, cropper, tone, wipe };
 }
 
 // `on_change(settings)` hears of every change the user makes:
@@ -142,7 +158,9 @@ export function make_preparation(on_change, on_address = () => {}) {
   const start = read_fragment(location.hash);
   let waiting = start.photo || start.crop ? start : null;
   let holding = waiting !== null;
-  let settings = { crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is };
+  let settings = {
+    crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is, screen: start.screen,
+  };
   let file = { name: 'photo.jpg', bytes: null };  // the photo in view's file
   let photo = null;  // { name, bytes, width, height } once the worker has drawn it
   let undrawn = false;  // true for a photo the browser cannot draw
@@ -151,7 +169,9 @@ export function make_preparation(on_change, on_address = () => {}) {
   // picture is prepared. The kind of the photo in view (picture_kind's).
   let kind = null;
 
-  const { as_is, cropper, tone, wipe } = make_controls(settings, change);
+  const { as_is, screen, cropper, tone, wipe } = make_controls(settings, change);
+  cropper.set_screen(settings.screen);
+  show_shape(settings.screen);
   // An address edited or followed within the page: its settings apply to
   // the photo shown (its crop where it fits), or, made on another photo,
   // wait for that one.
@@ -165,17 +185,31 @@ export function make_preparation(on_change, on_address = () => {}) {
     }
     tone.set(next.tone);
     as_is.checked = next.as_is;
+    screen.value = next.screen;
+    cropper.set_screen(next.screen);
     let crop = settings.crop;
     if (photo) {
-      crop = fitting_crop(next.crop, photo);
+      crop = fitting_crop(next.crop, photo, next.screen);
       cropper.set_crop(crop);
     } else {
       waiting = next.crop ? next : null;
     }
-    change({ crop, tone: next.tone, as_is: next.as_is });
+    change({ crop, tone: next.tone, as_is: next.as_is, screen: next.screen });
   });
 
   function change(part) {
+    if (part.screen !== undefined && part.screen !== settings.screen) {
+      // The crop takes the new shape: the default one stays the default,
+      // another keeps its width and middle.
+      const was_default = photo && settings.crop &&
+        same_crop(settings.crop, default_crop(photo.width, photo.height, settings.screen));
+      const reshaped = cropper.set_screen(part.screen);
+      if (photo && settings.crop && !part.crop) {
+        part = { ...part, crop: was_default ? default_crop(photo.width, photo.height, part.screen) : reshaped };
+        if (was_default) cropper.set_crop(part.crop);
+      }
+      show_shape(part.screen);
+    }
     settings = { ...settings, ...part };
     holding = false;
     if (!readable_as_it_is(kind)) settings.as_is = false;
@@ -184,7 +218,10 @@ export function make_preparation(on_change, on_address = () => {}) {
   }
 
   function current() {
-    return { crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is };
+    return {
+      crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is,
+      screen: settings.screen,
+    };
   }
 
   function show_settings() {
@@ -202,10 +239,10 @@ export function make_preparation(on_change, on_address = () => {}) {
     $('as-is-why').hidden = words === '';
     if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
     $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    show_recipe(!undrawn && (photo || settings.as_is) ? recipe(settings, photo || file) : '', settings.as_is);
+    show_recipe(!undrawn && (photo || settings.as_is) ? settings : null, photo || file);
     if (holding) return;
     const made_on = photo || (file.bytes === null ? null : { ...file, width: null, height: null });
-    show_address(write_fragment(settings, photo && default_crop(photo.width, photo.height), made_on));
+    show_address(write_fragment(settings, photo && default_crop(photo.width, photo.height, settings.screen), made_on));
   }
 
   let download_url = null;
@@ -218,7 +255,7 @@ export function make_preparation(on_change, on_address = () => {}) {
     // address's waiting), else its own.
     claim(drawn, own) {
       if (!waiting) return own;
-      const claimed = claim_waiting(waiting, drawn, own);
+      const claimed = claim_waiting(waiting, drawn, own, settings.screen);
       if (claimed.taken) {
         waiting = null;
         holding = false;
@@ -232,7 +269,7 @@ export function make_preparation(on_change, on_address = () => {}) {
       file = { name: drawn.name, bytes: drawn.bytes };
       photo = { ...drawn };
       undrawn = false;
-      const crop = fitting_crop(own.crop, drawn);
+      const crop = fitting_crop(own.crop, drawn, settings.screen);
       settings = { ...settings, crop, tone: { ...own.tone } };
       tone.set(settings.tone);
       cropper.set_photo(photo, crop);

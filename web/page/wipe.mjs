@@ -12,7 +12,9 @@ export function make_wipe(container, width = 320, height = 200) {
   let split = 50;
   const stage = document.createElement('div');
   stage.className = 'wipe-stage';
-  stage.style.aspectRatio = `${width} / ${height}`;
+  // As the machine's screen shows them (the page's --shown-ratio), else as
+  // square pixels.
+  stage.style.aspectRatio = `var(--shown-ratio, ${width} / ${height})`;
   const before = document.createElement('canvas');
   const after = document.createElement('canvas');
   for (const canvas of [before, after]) {

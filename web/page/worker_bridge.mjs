@@ -83,6 +83,14 @@ export function worker_bridge(url) {
         pump();
       });
     },
+    // Drops the jobs still waiting that `test(job)` is true of, in any
+    // queue (their promises reject as overtaken); a running one finishes.
+    drop(test) {
+      for (const entry of waiting.filter((w) => test(w.job))) {
+        waiting.splice(waiting.indexOf(entry), 1);
+        entry.reject(abort_error(entry.job.kind));
+      }
+    },
     // Starts the worker ahead of the first job, so that it is ready for it.
     warm() {
       if (!worker) start_worker();

@@ -43,10 +43,13 @@ export function suggest_name(name, taken, check_name) {
 // order decides between names given at once). The photos take places in
 // their order, those still converting too, so that a photo's place does not
 // move when an earlier one is done; a refused photo claims nothing and has
-// no problem of its own here (its messages say why). `most` is the places a
-// disk has (seven).
+// no problem of its own here (its messages say why), but keeps its name from
+// the names offered. `most` is the places a disk has (seven).
 export function plan_disk(photos, { check_name, most }) {
-  const all_names = new Set(photos.map((p) => p.name));
+  // Every photo's name, a refused one's too (it may convert once its crop
+  // changes), and each name offered so far: no photo is offered a name that
+  // another has or is offered.
+  const taken = new Set(photos.map((p) => p.name));
   const named = (i) => photos[i].named ?? 0;
   const holders = new Map();  // name -> the index of the photo that holds it
   photos.forEach((photo, i) => {
@@ -61,7 +64,8 @@ export function plan_disk(photos, { check_name, most }) {
     if (wrong !== '') return { on_disk: false, problem: { kind: 'name', text: wrong } };
     const holder = holders.get(photo.name);
     if (holder !== i) {
-      const suggestion = suggest_name(photo.name, all_names, check_name);
+      const suggestion = suggest_name(photo.name, taken, check_name);
+      if (suggestion) taken.add(suggestion);
       return {
         on_disk: false,
         problem: {

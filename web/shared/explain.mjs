@@ -1,5 +1,6 @@
-// What the converter's lines mean, in words for someone who has never seen a
-// JPEG library's message. The converter's own texts are matched exactly.
+// What the converter found, in words for someone who has never seen a JPEG
+// library's message: its report's fields (the converter's own call, see
+// converter.mjs), the library's messages told by what they are about.
 import { kind_name } from './photo_kind.mjs';
 
 // The machine's 16 colours, by colour code.
@@ -8,23 +9,24 @@ const kColourNames = [
   'orange', 'brown', 'light red', 'dark grey', 'grey', 'light green', 'light blue', 'light grey',
 ];
 
-// The JPEG library's messages that a photo can bring, most specific first.
-// A picture of another kind (a PNG, a GIF) never reaches the converter as
-// it is: the page prepares it, or says why it cannot (cannot_draw).
-const kLibraryMessages = [
-  [/^Empty input file$/, 'The file is empty.'],
-  [/^Not a JPEG file/, 'This file is not a JPEG photo. Choose a .jpg file, as cameras and phones write them.'],
-  [/^Unsupported color conversion request$/,
+// The JPEG library's messages that a photo can bring, by what they are
+// about (the report's `problem`). A picture of another kind (a PNG, a GIF)
+// never reaches the converter as it is: the page prepares it, or says why it
+// cannot (cannot_draw).
+const kLibraryWords = {
+  empty: 'The file is empty.',
+  not_jpeg: 'This file is not a JPEG photo. Choose a .jpg file, as cameras and phones write them.',
+  colour_conversion:
     'This JPEG stores its colours as CMYK, for printing, which the converter cannot read as it is. ' +
-      'Turn "As it is" off and the page prepares it into ordinary (RGB) colours.'],
-  [/^Maximum supported image dimension is/, 'The picture is larger than any JPEG can be read: more than 65500 pixels on one side.'],
-  [/^Premature end of JPEG file$/, 'The file ends early, as if cut off; the missing part of the picture is filled with plain colour.'],
-  [/^Corrupt JPEG data/, 'Part of the file is damaged; the picture may show wrong blocks.'],
-  [/^JPEG datastream contains no image$/, 'The file holds no picture.'],
-  [/^Insufficient memory/,
-    'The photo needs more memory to decode than this browser gives the page (a progressive JPEG keeps the whole picture). Try a smaller photo.'],
-  [/^Unsupported JPEG process/, 'This is a kind of JPEG (such as lossless or 12-bit) that the converter cannot read.'],
-];
+      'Turn "As it is" off and the page prepares it into ordinary (RGB) colours.',
+  too_large: 'The picture is larger than any JPEG can be read: more than 65500 pixels on one side.',
+  cut_short: 'The file ends early, as if cut off; the missing part of the picture is filled with plain colour.',
+  damaged: 'Part of the file is damaged; the picture may show wrong blocks.',
+  no_image: 'The file holds no picture.',
+  memory:
+    'The photo needs more memory to decode than this browser gives the page (a progressive JPEG keeps the whole picture). Try a smaller photo.',
+  unsupported: 'This is a kind of JPEG (such as lossless or 12-bit) that the converter cannot read.',
+};
 
 // The converter's own refusal, from the header, of a progressive (or other
 // multi-scan) JPEG whose decoding would need more memory than it allows:
@@ -37,42 +39,73 @@ function too_large(bytes) {
     `(not progressive) JPEG, first.`;
 }
 
+// The converter's own refusals of a JPEG whose decoding would be work without
+// end: more scans (passes over the picture) than any encoder writes, or a
+// claimed size that the file's bytes are far too few to fill.
+const kTooManyScans =
+  'This JPEG is stored in more than 500 passes over the picture, far more than any camera or program ' +
+  'writes: it is damaged, or made to keep a converter busy, so nothing was converted.';
+
+function too_little_data(width, height) {
+  return `The file claims a picture of ${width} by ${height} pixels but holds far too little data for one: ` +
+    'it is damaged, or made to keep a converter busy, so nothing was converted.';
+}
+
 const kUnknownFailure =
   'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
 
-// The converter's standard error and exit status as sentences, each
-// { text, kind } with kind 'info', 'warning' or 'error'. For a `prepared`
-// photo the page says itself what size the converter got.
-export function explain(stderr, status, { prepared = false } = {}) {
+// The converter's report and exit status as sentences, each { text, kind }
+// with kind 'info', 'warning' or 'error', in the order the converter's
+// messages come. For a `prepared` photo the page says itself what size the
+// converter got.
+export function explain(report, status, { prepared = false } = {}) {
   const notes = [];
-  for (const line of stderr.split('\n').map((l) => l.replace(/\r$/, '')).filter(Boolean)) {
-    let m;
-    if ((m = /^(\d+)x(\d+)x(\d+)$/.exec(line))) {
-      if (prepared) continue;
-      const kind = m[3] === '8' ? 'in shades of grey' : 'in colour';
-      notes.push({ kind: 'info', text: `The photo is ${m[1]} by ${m[2]} pixels, ${kind}.` });
-    } else if ((m = /^Scaling to (\d+)%$/.exec(line))) {
-      // The converter rounds down: 0% is a picture shrunk below 1%.
-      const share = m[1] === '0' ? 'less than 1%' : `${m[1]}%`;
-      notes.push({ kind: 'info', text: `It is shrunk to ${share} of its size to fit the screen of 320 by 200 pixels.` });
-    } else if ((m = /^got bkg (\d+)$/.exec(line))) {
-      notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[Number(m[1])]}.` });
-    } else if ((m = /^can't allocate (\d+) bytes of memory$/.exec(line))) {
-      notes.push({ kind: 'error', text: too_large(m[1]) });
-    } else if (/^(reduction done|creating image|writing to stdout|done)$/.test(line)) {
-      // Progress; the picture itself says that.
-    } else {
-      const known = kLibraryMessages.find(([pattern]) => pattern.test(line));
-      notes.push({ kind: status === 0 ? 'warning' : 'error', text: known ? known[1] : kUnknownFailure });
+  const refusal = report?.refusal ?? null;
+  // The library's warning about data that the converter then refused to
+  // decode at all would say "the picture may show wrong blocks" of no
+  // picture.
+  const unread = refusal?.kind === 'scans' || refusal?.kind === 'work';
+  const warning = report?.first_warning && !unread
+    ? { kind: status === 0 ? 'warning' : 'error', text: library_words(report.first_warning) }
+    : null;
+  if (warning && report.first_warning_in_header) notes.push(warning);
+  if (report?.header_read) {
+    if (!prepared) {
+      const kind = report.bits_per_pixel === 8 ? 'in shades of grey' : 'in colour';
+      notes.push({ kind: 'info', text: `The photo is ${report.width} by ${report.height} pixels, ${kind}.` });
     }
+    if (warning && !report.first_warning_in_header) notes.push(warning);
   }
-  if (status === 0 && !stderr.includes('Scaling to') && !prepared) {
-    notes.push({ kind: 'info', text: 'It is not larger than the screen, so it is shown at its own size, at the top left, on black.' });
+  if (refusal) notes.push({ kind: 'error', text: refusal_words(refusal, report) });
+  if (status === 0 && report?.converted) {
+    if (report.shrunk) {
+      // The converter rounds down: 0% is a picture shrunk below 1%.
+      const share = report.percent === 0 ? 'less than 1%' : `${report.percent}%`;
+      notes.push({ kind: 'info', text: `It is shrunk to ${share} of its size to fit the screen of 320 by 200 pixels.` });
+    }
+    notes.push({ kind: 'info', text: `The background colour of the picture is ${kColourNames[report.background]}.` });
+    if (!report.shrunk && !prepared) {
+      notes.push({ kind: 'info', text: 'It is not larger than the screen, so it is shown at its own size, at the top left, on black.' });
+    }
   }
   if (status !== 0 && !notes.some((n) => n.kind === 'error')) {
     notes.push({ kind: 'error', text: kUnknownFailure });
   }
   return notes;
+}
+
+function library_words(message) {
+  return kLibraryWords[message.problem] ?? kUnknownFailure;
+}
+
+function refusal_words(refusal, report) {
+  switch (refusal.kind) {
+    case 'allocation': return too_large(refusal.store_bytes);
+    case 'scans': return kTooManyScans;
+    case 'work': return too_little_data(report.width, report.height);
+    case 'library': return library_words(refusal.message);
+    default: return kUnknownFailure;
+  }
 }
 
 // What the page says of a picture of `kind` (picture_kind's; not a JPEG)

@@ -4,8 +4,10 @@
 // page makes of it leave off.
 
 // The first bytes the kind is told by: an ISO media file (HEIC, AVIF) names
-// its brands in its first box.
-export const kKindBytes = 32;
+// its brands in its first box, which lists as many as its maker likes (an
+// AVIF may name its own brand after mif1, miaf and a profile's): room for
+// a box of 254 of them.
+export const kKindBytes = 1024;
 
 const kKindNames = {
   jpeg: 'JPEG', png: 'PNG', gif: 'GIF', webp: 'WebP', bmp: 'BMP', avif: 'AVIF', heic: 'HEIC',

@@ -1,10 +1,13 @@
 // The preparation's settings: the crop (in the upright photo's pixels) and
 // the tone, their ranges, and their place in the page's address:
-//   #photo=beach.jpg&size=4000x3000&bytes=2817133&crop=1200x750+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2
-// Only what differs from the default is written; "as it is" is `as-is`.
+//   #screen=ntsc&photo=beach.jpg&size=4000x3000&bytes=2817133&crop=1200x1000+40+300&brightness=10&contrast=-5&saturation=120&gamma=1.2
+// Only what differs from the default is written; "as it is" is `as-is`. The
+// machine's screen (screen_shape.mjs) is the page's, not a photo's.
 // The crop and tone name the photo they were made on: its file's name, its
 // upright size and its file's size (the size left out for a photo not
 // drawn). An address without a photo (written by hand) holds for any.
+
+import { highest_of, kDefaultScreen, kScreenNames, of_shape, widest_of } from './screen_shape.mjs';
 
 // Each tone setting with the meaning ImageMagick gives the same number:
 // -brightness-contrast BxC, -modulate 100,S, -gamma G.
@@ -39,16 +42,13 @@ export function tone_value(name, value) {
   return Number(Math.min(max, Math.max(min, number)).toFixed(6)) + 0;
 }
 
-// The largest 8:5 part of a `width` by `height` photo: the middle of a wide
-// one; from a tall one, a third of the cut above and two thirds below, where
-// a portrait has room.
-export function default_crop(width, height) {
-  if (width * 5 >= height * 8) {
-    const w = Math.max(1, Math.floor((height * 8) / 5));
-    return { x: Math.floor((width - w) / 2), y: 0, width: w, height };
-  }
-  const h = Math.max(1, Math.floor((width * 5) / 8));
-  return { x: 0, y: Math.floor((height - h) / 3), width, height: h };
+// The largest part of a `width` by `height` photo of `screen`'s shape,
+// rounded down: the middle of a wide one; from a tall one, a third of the
+// cut above and two thirds below, where a portrait has room.
+export function default_crop(width, height, screen = kDefaultScreen) {
+  const w = widest_of({ width, height }, screen);
+  const h = highest_of({ width, height }, screen);
+  return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 3), width: w, height: h };
 }
 
 export function same_crop(a, b) {
@@ -56,13 +56,12 @@ export function same_crop(a, b) {
 }
 
 // True if `crop` is whole pixels inside a `width` by `height` photo and of
-// the screen's shape: its height within a pixel of five eighths of its width,
-// as examples/prepare.sh requires.
-export function crop_fits(crop, width, height) {
+// `screen`'s shape, as examples/prepare.sh requires.
+export function crop_fits(crop, width, height, screen = kDefaultScreen) {
   const whole = [crop.x, crop.y, crop.width, crop.height].every(Number.isInteger);
   return whole && crop.x >= 0 && crop.y >= 0 && crop.width >= 1 && crop.height >= 1 &&
     crop.x + crop.width <= width && crop.y + crop.height <= height &&
-    Math.abs(8 * crop.height - 5 * crop.width) < 8;
+    of_shape(crop.width, crop.height, screen);
 }
 
 // ImageMagick's geometry, WxH+X+Y.
@@ -84,11 +83,12 @@ export function made_on_photo(made_on, photo) {
   return made_on.width === photo.width && made_on.height === photo.height;
 }
 
-// What an address's fragment says: { crop, tone, as_is, photo }, crop null
-// where it gives none, photo null where it names none (or names it without
-// its name or file size); a setting it gives wrongly is left at its default.
+// What an address's fragment says: { crop, tone, as_is, screen, photo },
+// crop null where it gives none, photo null where it names none (or names it
+// without its name or file size); a setting it gives wrongly is left at its
+// default.
 export function read_fragment(hash) {
-  const settings = { crop: null, tone: neutral_tone(), as_is: false, photo: null };
+  const settings = { crop: null, tone: neutral_tone(), as_is: false, screen: kDefaultScreen, photo: null };
   const photo = { name: null, bytes: null, width: null, height: null };
   for (const part of hash.replace(/^#/, '').split('&')) {
     const at = part.indexOf('=');
@@ -107,6 +107,8 @@ export function read_fragment(hash) {
       photo.bytes = Number(value);
     } else if (key === 'size' && /^\d{1,6}x\d{1,6}$/.test(value)) {
       [photo.width, photo.height] = value.split('x').map(Number);
+    } else if (key === 'screen' && kScreenNames.includes(value)) {
+      settings.screen = value;
     } else if (key === 'as-is') {
       settings.as_is = true;
     } else if (kToneNames.includes(key)) {
@@ -119,8 +121,10 @@ export function read_fragment(hash) {
 }
 
 // The fragment for `settings`; `default_crop_of_photo` is left out. A crop
-// or tone written names `photo` ({ name, bytes, width, height }), if given.
-export function write_fragment({ crop, tone, as_is }, default_crop_of_photo = null, photo = null) {
+// or tone written names `photo` ({ name, bytes, width, height }), if given;
+// the screen comes first, for any photo.
+export function write_fragment({ crop, tone, as_is, screen = kDefaultScreen }, default_crop_of_photo = null,
+  photo = null) {
   const parts = [];
   if (crop && !(default_crop_of_photo && same_crop(crop, default_crop_of_photo))) {
     parts.push(`crop=${crop_geometry(crop)}`);
@@ -133,5 +137,6 @@ export function write_fragment({ crop, tone, as_is }, default_crop_of_photo = nu
     parts.unshift(`photo=${encodeURIComponent(photo.name)}`, ...size, `bytes=${photo.bytes}`);
   }
   if (as_is) parts.unshift('as-is');
+  if (screen !== kDefaultScreen) parts.unshift(`screen=${screen}`);
   return parts.length ? `#${parts.join('&')}` : '';
 }

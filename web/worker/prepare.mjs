@@ -5,6 +5,7 @@
 // tones, and encoded by libjpeg-turbo. The steps and numbers are those of
 // examples/prepare.sh, the photo taken into sRGB first as there.
 import { apply_tone } from '../shared/tone.mjs';
+import { decode_cmyk, is_cmyk_jpeg } from './cmyk.mjs';
 
 export const kScreenWidth = 320;
 export const kScreenHeight = 200;
@@ -15,8 +16,11 @@ export const kScreenHeight = 200;
 // camera's), as the browser shows it; a photo without one is sRGB already.
 // The converter takes its JPEG's numbers as sRGB, and the tone then acts on
 // what the eye saw. Alpha stays apart from the colour, so that the shrink
-// can lay the photo on black. Throws if the browser cannot draw it.
-export function decode_photo(blob) {
+// can lay the photo on black. A JPEG made for printing (CMYK, YCCK) comes
+// through its own profile instead (cmyk.mjs). Throws if the browser cannot
+// draw it.
+export async function decode_photo(blob) {
+  if (await is_cmyk_jpeg(blob)) return decode_cmyk(blob);
   return createImageBitmap(blob, {
     imageOrientation: 'from-image', colorSpaceConversion: 'default', premultiplyAlpha: 'none',
   });

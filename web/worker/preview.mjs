@@ -33,6 +33,9 @@ export async function load_viewer(source = new URL('tilecast_view.wasm', import.
       }
       return new ImageData(rgba, width, height);
     }),
+    // The bytes of the viewer's memory, which grows to its largest use and
+    // never shrinks: read, for the tests, to see that use leaves nothing.
+    memory_bytes: () => viewer.HEAPU8.length,
   };
 }
 

@@ -71,11 +71,11 @@ function preview_of(viewer, program, frame, scale) {
 const kJobs = {
   // { photo: a JPEG file's bytes (a Uint8Array, or a Blob such as a File),
   //   args: the converter's switches, frame, scale }:
-  // the converter's exit status, standard output and standard error, what the
-  // viewer finds wrong with the output ('' for a program it can show), and
-  // the preview of a program at `frame` and `scale`, and `picture`, both
-  // frames mixed at 320 by 200. Every conversion runs in a fresh instance of
-  // the converter.
+  // the converter's exit status, standard output, standard error and report,
+  // what the viewer finds wrong with the output ('' for a program it can
+  // show), and the preview of a program at `frame` and `scale`, and
+  // `picture`, both frames mixed at 320 by 200. One instance of the
+  // converter serves every conversion.
   async convert({ photo, args, frame, scale }) {
     const [converter, viewer] = await tools;
     const bytes = photo instanceof Blob ? new Uint8Array(await photo.arrayBuffer()) : photo;
@@ -113,13 +113,14 @@ const kJobs = {
     return { answer: null, transfer: [] };
   },
 
-  // { key, file, shown, crop, tone, frame, scale }: the photo prepared (see
+  // { key, file, shown, crop, tone, screen, frame, scale }: the photo
+  // prepared, its crop of the machine's screen's shape (see
   // prepare.mjs), the JPEG converted, as `convert` answers, with the
   // prepared `pixels` and `jpeg` (the picture is for the before-and-after
   // view). A photo out of view (`shown` null) is let go once prepared.
-  async prepare({ key, file, shown = null, crop, tone, frame, scale }) {
+  async prepare({ key, file, shown = null, crop, tone, screen, frame, scale }) {
     const photo = await open_photo(key, file, shown);
-    if (!crop_fits(crop, photo.width, photo.height)) throw new Error('the crop is not inside the photo');
+    if (!crop_fits(crop, photo.width, photo.height, screen)) throw new Error('the crop is not inside the photo');
     const { pixels, jpeg } = prepare(photo, { crop, tone }, await encoder);
     if (kept.other?.key === key) let_go('other');
     const { answer, transfer } = await kJobs.convert({ photo: jpeg, args: ['-v'], frame, scale });

@@ -1,0 +1,155 @@
+// Drives the built page in headless Chromium through what it must let go
+// of, and writes down what it showed:
+//   node drive_let_go.mjs SITE OUTDIR A B
+// In turn:
+//   addresses: A and B chosen at once; B brought into view, its brightness
+//     raised, A brought back: each time the addresses of the downloads (the
+//     program, the prepared photo, the disk) are written down, and at the
+//     end it is tried which of them still load;
+//   keys: A's program run; its picture ended by Space; a line typed on the
+//     machine's screen with letters, the cursor keys and Shift (typed.first:
+//     the cursor's line once the machine has had half a second more); Tab
+//     and Shift+Tab from its screen (where the focus went); Shift held on
+//     its screen while Close is clicked, let go, Run again, the picture
+//     ended, and the line typed again (typed.again).
+// OUTDIR/result.json holds it, a value a line named by its path;
+// OUTDIR/console.txt every console error and uncaught exception.
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { serve } from '../../web/serve.mjs';
+import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
+
+const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
+const { chromium } = require_web('playwright-core');
+
+const [site, outDir, a, b] = process.argv.slice(2);
+if (!site || !outDir || !a || !b) {
+  console.error('usage: node drive_let_go.mjs SITE OUTDIR A B');
+  process.exit(2);
+}
+// The machine's keyboard scan runs every frame: a key is held for a few.
+const kHoldFrames = 3;
+// Half a second of the machine's time: its screen editor has long since
+// put a key typed on the screen.
+const kShownFrames = 25;
+
+const server = await serve(site);
+const browser = await launch_chromium(chromium);
+const problems = [];
+const results = {};
+fs.mkdirSync(outDir, { recursive: true });
+
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
+  const page = await context.newPage();
+  watch_problems(page, problems);
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+
+  // The download addresses: each one the page has offered, and those its
+  // links offer now.
+  const offered = new Set();
+  const links = () => page.evaluate(() => ['download', 'download-prepared', 'download-disk']
+    .map((id) => document.getElementById(id).href).filter((href) => href.startsWith('blob:')));
+  const note_links = async () => {
+    for (const href of await links()) offered.add(href);
+  };
+  const in_view = async (name) => {
+    await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name, name);
+    await all_settled(page);
+    await note_links();
+  };
+  await page.setInputFiles('#photo-input', [a, b]);
+  await in_view(path.basename(a));
+  await page.click('#photo-list li:nth-child(2) .photo-pick');
+  await in_view(path.basename(b));
+  await page.fill('#tone-brightness-number', '30');
+  await in_view(path.basename(b));
+  await page.click('#photo-list li:nth-child(1) .photo-pick');
+  await in_view(path.basename(a));
+  const now = await links();
+  // A revoked object URL no longer loads.
+  const loads = (href) => page.evaluate((href) => fetch(href).then(() => true, () => false), href);
+  const earlier = [...offered].filter((href) => !now.includes(href));
+  results.addresses = { offered: offered.size, offered_now: now.length, earlier: earlier.length,
+    now_loading: 0, earlier_loading: 0 };
+  for (const href of now) results.addresses.now_loading += (await loads(href)) ? 1 : 0;
+  // The browser's console says of each one that does not load that it failed.
+  const heard = problems.length;
+  for (const href of earlier) results.addresses.earlier_loading += (await loads(href)) ? 1 : 0;
+  problems.splice(heard, problems.length - heard, ...problems.slice(heard).filter((p) => !/ERR_FILE_NOT_FOUND/.test(p)));
+
+  // The machine at its own pace, and what it shows as the page's view of it says.
+  const frames = () => page.evaluate(() => window.tilecast_page.machine.frames());
+  const after_frames = async (count) => {
+    const from = await frames();
+    await page.waitForFunction((until) => window.tilecast_page.machine.frames() >= until, from + count);
+  };
+  const until_seen = (state) => page.waitForFunction((state) => window.tilecast_page.machine_seen === state, state);
+  const run = async () => {
+    await page.click('#run');
+    await page.waitForFunction(() => window.tilecast_page.machine !== null);
+    await until_seen('picture');
+  };
+  // A key (a playwright key name) held for a few frames.
+  const press = async (key) => {
+    await page.keyboard.down(key);
+    await after_frames(kHoldFrames);
+    await page.keyboard.up(key);
+    await after_frames(kHoldFrames);
+  };
+  const end_picture = async () => {
+    await page.focus('#canvas');
+    await press('Space');
+    await until_seen('ready');
+  };
+  // "ab", the cursor left twice and right once, "x" over the B, and "$"
+  // with the PC's Shift, typed on the machine's screen: the cursor's line
+  // once the machine has had time to show it, "AX$". Shift left down would
+  // show graphics for the letters, or turn the cursor's right key left.
+  const type_line = async () => {
+    await page.focus('#canvas');
+    for (const key of ['a', 'b', 'ArrowLeft', 'ArrowLeft', 'ArrowRight', 'x']) await press(key);
+    await page.keyboard.down('Shift');
+    await after_frames(kHoldFrames);
+    await press('Digit4');
+    await page.keyboard.up('Shift');
+    await after_frames(kShownFrames);
+    return page.evaluate(async () => {
+      const { screen_lines } = await import('./shared/c64_screen.mjs');
+      const ram = window.tilecast_page.machine.memory();
+      return screen_lines(ram)[ram[0xd6]];
+    });
+  };
+  const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName.toLowerCase() || '');
+
+  results.typed = {};
+  await run();
+  await end_picture();
+  results.typed.first = await type_line();
+  // Tab moves on from the machine's screen, either way.
+  await page.focus('#canvas');
+  await page.keyboard.press('Tab');
+  results.tab = { forward: await focused() };
+  await page.focus('#canvas');
+  await page.keyboard.press('Shift+Tab');
+  results.tab.back = await focused();
+  // Closed with Shift down on the machine's screen; the next Run starts
+  // with no key down.
+  await page.focus('#canvas');
+  await page.keyboard.down('Shift');
+  await after_frames(kHoldFrames);
+  await page.click('#close');
+  await page.keyboard.up('Shift');
+  await run();
+  await end_picture();
+  results.typed.again = await type_line();
+  await page.click('#close');
+  write_flat_json(path.join(outDir, 'result.json'), results);
+} finally {
+  fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
+  await browser.close();
+  server.close();
+}
