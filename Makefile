@@ -30,7 +30,7 @@ WINE ?= /usr/lib/wine/wine64
 WINDOWS_CMAKE = cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_ROOT_PATH=$(abspath $(WINDOWS_BUILD))/libs -DTILECAST_TESTS=OFF
 
-.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-zip web-serve web-test fresh-test clean
+.PHONY: all build demo install deb prepare fill-frame test bench sanitize-test emulator-test memcheck windows windows-test windows-zip web web-zip web-serve web-test web-test-repeat fresh-test clean
 
 all: build
 
@@ -158,6 +158,15 @@ web-test: web-zip
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
 	TILECAST_WEB_SITE=$(abspath build-web/site) TILECAST_WEB_SOURCES=$(abspath build-web/jpeg/source-versions) \
 	  $(BUILD)/tests/tilecast_web_tests
+
+# The page's tests N times in a row on one build, each run's passes and
+# failures and the total: whether they hold on every run (a busy machine's).
+N ?= 10
+web-test-repeat: web
+	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
+	./tests/web/repeat.sh $(N) $(BUILD)/tests/tilecast_web_tests $(abspath build-web/site) $(abspath build-web/jpeg/source-versions)
 # The README's commands, as root, on a fresh root file system of this Debian
 # release: proves that they install everything they need.
 fresh-test:

@@ -151,7 +151,8 @@ class DiskPage : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (std::getenv("TILECAST_KEEP_CAPTURES") != nullptr) {
+    // A run that ended early keeps what it saved (a lost state's screen and status).
+    if (std::getenv("TILECAST_KEEP_CAPTURES") != nullptr || drive_->status != 0) {
       const std::string kept = folder_->path().string() + "-kept";
       fs::rename(folder_->path(), kept);
       fs::create_directories(folder_->path());

@@ -45,6 +45,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { kKeyFrames as kKeyTakenFrames, kStateWaitMs, machine_waits } from './machine_waits.mjs';
 import { heartbeat, readability, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -82,12 +83,9 @@ const kFrames = 10;
 const kKeyFrames = 50;
 // A picture from the disk is up within seconds of machine time.
 const kStartLimit = 50 * 30;
-// The page reads the machine's screen and types on it paced by its frames,
-// polling them on its own timers: the quicker the driver steps frames, the
-// more pass between two of the page's looks, so the driver steps until the
-// page shows the state it waits for, up to ten minutes of machine time,
-// which only a hang reaches.
-const kMachineStateLimit = 50 * 600;
+// RESTORE pressed with RUN/STOP held is taken at the first press or the
+// second nearly always; a machine that takes none of this many has lost it.
+const kRestorePresses = 5;
 // Ends the run after its first step (--three).
 const kThreeDone = Symbol('the three photos are on their disk');
 
@@ -308,19 +306,22 @@ try {
   await download('#download-disk', path.join(outDir, 'removed.d64'));
 
   // The disk on the machine, stepped by hand so that no frame is missed.
+  const machine = machine_waits(page, outDir);
+  const { step, until } = machine;
   const run = async (button) => {
     await page.click(button);
     await page.waitForFunction(() => window.tilecast_page.machine !== null);
     await page.evaluate(() => window.tilecast_page.machine.pause());
   };
-  const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
   const screenshot = () => page.evaluate(() => {
     let text = '';
     for (const byte of window.tilecast_page.machine.screenshot()) text += String.fromCharCode(byte);
     return btoa(text);
   });
-  // Frames until the display routine's black border (BASIC's is light blue).
-  const until_picture = () => page.evaluate(async (limit) => {
+  // Frames until the display routine's black border (BASIC's is light blue),
+  // within a frame limit and the bound of a state's wait; -1 if it does not
+  // come.
+  const until_picture = () => page.evaluate(async ({ limit, ms }) => {
     const machine = window.tilecast_page.machine;
     const black = async () => {
       const bitmap = await createImageBitmap(new Blob([machine.screenshot()]));
@@ -329,28 +330,23 @@ try {
       const [r, g, b] = context.getImageData(2, 2, 1, 1).data;
       return r < 32 && g < 32 && b < 32;
     };
+    const started = performance.now();
     let coloured = false;
-    for (let frames = 0; frames < limit; frames += 5) {
+    for (let frames = 0; frames < limit && performance.now() - started < ms; frames += 5) {
       machine.step(5);
       const now = await black();
       if (now && coloured) return frames + 5;
       coloured ||= !now;
     }
     return -1;
-  }, kStartLimit);
-  // A key held over a few frames, so that the machine's keyboard scan sees it.
-  const press = async (code) => {
-    await page.keyboard.down(code);
-    await step(3);
-    await page.keyboard.up(code);
-    await step(2);
-  };
-  // What the page's status says the machine shows, once it says `state`
-  // (or after 600 frames).
-  const seen = () => page.evaluate(() => window.tilecast_page.machine_seen);
+  }, { limit: kStartLimit, ms: kStateWaitMs });
+  // What the page's status says the machine shows, once the machine is at
+  // `state` and the status says so.
   const until_seen = async (state) => {
-    for (let i = 0; i < kMachineStateLimit && (await seen()) !== state; i++) await step(1);
-    return { seen: await seen(), text: await page.textContent('#machine-state') };
+    await until(`the machine at ${state}`, (view, state) => view.state === state, state);
+    await machine.until_page(`the page's status saying ${state}`, (state) => window.tilecast_page.machine_seen === state, state);
+    return page.evaluate(() => ({ seen: window.tilecast_page.machine_seen,
+      text: document.getElementById('machine-state').textContent }));
   };
   const statuses = {};
   // The frames of a picture: 10 once it is up, then 50 from a key typed on
@@ -378,7 +374,7 @@ try {
   // The third picture: its name of punctuation typed on the machine's
   // screen as on a German keyboard, in a line that holds every character
   // a LOAD line may need.
-  await step(25);
+  results.machine.after_first = await until_seen('ready');
   await page.focus('#canvas');
   const cdp = await context.newCDPSession(page);
   const kShift = 8;
@@ -386,78 +382,92 @@ try {
   const key_event = (type, key, code, modifiers, text) => cdp.send('Input.dispatchKeyEvent', {
     type, key, code, modifiers, ...(text ? { text, unmodifiedText: text } : {}),
   });
-  const held_modifier = async (type, key, code, modifiers) => {
-    await key_event(type, key, code, modifiers);
-    await step(1);
-  };
+  // Each character as its keys on a German keyboard: the modifiers and the
+  // key go down, and are held until the machine has taken the character;
+  // then all come up, and the machine's keyboard scan sees none held.
   const type_german = async (text) => {
     for (const c of text) {
       const [code, with_key] = kGermanKeys.get(c);
       const modifiers = with_key === 'shift' ? kShift : with_key === 'altgr' ? kCtrlAlt : 0;
-      if (with_key === 'shift') await held_modifier('keyDown', 'Shift', 'ShiftLeft', kShift);
-      if (with_key === 'altgr') {
-        await held_modifier('keyDown', 'Control', 'ControlLeft', 2);
-        await held_modifier('keyDown', 'Alt', 'AltRight', kCtrlAlt);
-      }
       const key = c === '\n' ? 'Enter' : c;
-      await key_event('keyDown', key, code, modifiers, c === '\n' ? '\r' : c);
-      await step(3);
-      await key_event('keyUp', key, code, modifiers);
-      await step(2);
-      if (with_key === 'shift') await held_modifier('keyUp', 'Shift', 'ShiftLeft', 0);
-      if (with_key === 'altgr') {
-        await held_modifier('keyUp', 'Alt', 'AltRight', 2);
-        await held_modifier('keyUp', 'Control', 'ControlLeft', 0);
-      }
+      await machine.type_key(`the key for ${JSON.stringify(c)}`, async () => {
+        if (with_key === 'shift') await key_event('keyDown', 'Shift', 'ShiftLeft', kShift);
+        if (with_key === 'altgr') {
+          await key_event('keyDown', 'Control', 'ControlLeft', 2);
+          await key_event('keyDown', 'Alt', 'AltRight', kCtrlAlt);
+        }
+        await key_event('keyDown', key, code, modifiers, c === '\n' ? '\r' : c);
+      }, async () => {
+        await key_event('keyUp', key, code, modifiers);
+        if (with_key === 'shift') await key_event('keyUp', 'Shift', 'ShiftLeft', 0);
+        if (with_key === 'altgr') {
+          await key_event('keyUp', 'Alt', 'AltRight', 2);
+          await key_event('keyUp', 'Control', 'ControlLeft', 0);
+        }
+      });
     }
   };
+  // A key that keeps its place, typed as the others are.
+  const type_placed = (key) => machine.type_key(key, () => key_event('keyDown', key, key, 0),
+    () => key_event('keyUp', key, key, 0));
   const punctuated = results.removed.disk_names[2];
   await type_german(`A$="*=":LOAD "${punctuated.slice(0, 1).toUpperCase()}${punctuated.slice(1)}",8\nRUN\n`);
   results.machine.typed_frames = await capture('c64-typed');
   // A LOAD without ,8 waits for a tape; the page says so, and Escape is RUN/STOP.
-  await step(25);
   results.machine.after_picture = await until_seen('ready');
   await page.focus('#canvas');
   await type_german('LOAD "CAT\n');
   results.machine.tape = await until_seen('tape');
+  // RUN/STOP held until the machine's keyboard scan has seen it ($91 is $7F).
+  const stop_seen = (view) => view.ram[0x91] === 0x7f;
   await key_event('keyDown', 'Escape', 'Escape', 0);
-  await step(3);
+  await until('RUN/STOP seen by the keyboard scan', stop_seen);
   await key_event('keyUp', 'Escape', 'Escape', 0);
+  await machine.until_idle('RUN/STOP');
   results.machine.stopped = await until_seen('ready');
   // The screen's lines that hold text, one after another, once its last
-  // line is `last` (the page types on its own timers, paced by the frames),
-  // or after as many frames as a state is waited for.
-  const screen = () => page.evaluate(async () => {
-    const { screen_lines } = await import('./shared/c64_screen.mjs');
-    return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
-  });
-  const ends_with = (lines, last) => lines === last || lines.endsWith(` / ${last}`);
+  // line is `last`.
   const until_screen = async (last) => {
-    for (let i = 0; i < kMachineStateLimit && !ends_with(await screen(), last); i++) await step(1);
-    return screen();
+    await until(`the screen's last line ${JSON.stringify(last)}`, (view, last) => {
+      const lines = view.lines.filter(Boolean).join(' / ');
+      return lines === last || lines.endsWith(` / ${last}`);
+    }, last);
+    return machine.screen();
   };
   // The cursor keys keep their places, also after characters typed with the
   // machine's Shift, with the PC's ($) and without it (a German <): left
   // onto the <, and X over it.
   await type_german('LOAD$<');
-  await key_event('keyDown', 'ArrowLeft', 'ArrowLeft', 0);
-  await step(3);
-  await key_event('keyUp', 'ArrowLeft', 'ArrowLeft', 0);
-  await step(2);
+  await type_placed('ArrowLeft');
   await type_german('X');
   results.machine.before_restore = await until_screen('LOAD$X');
   // RUN/STOP held with RESTORE (Escape and Page Up, in their places): the
   // KERNAL's warm start clears the screen to READY, here over that line,
   // typed and not entered. RESTORE's interrupt asks whether STOP is down as
   // the keyboard scan last saw it ($91 is $7F), so RESTORE goes down once
-  // the scan has seen STOP.
-  const stop_seen = () => page.evaluate(() => window.tilecast_page.machine.memory()[0x91] === 0x7f);
+  // the scan has seen STOP, and STOP is held until the warm start has
+  // cleared the screen. The interrupt reads STOP from the keyboard's lines
+  // as the scan leaves them; one that comes while the scan is at another
+  // column finds no STOP and does nothing (on a real C64 too, now and then),
+  // so RESTORE is pressed again, as a person would, until it is taken.
   await key_event('keyDown', 'Escape', 'Escape', 0);
-  for (let i = 0; i < kMachineStateLimit && !(await stop_seen()); i++) await step(1);
-  await key_event('keyDown', 'PageUp', 'PageUp', 0);
-  await step(3);
-  await key_event('keyUp', 'PageUp', 'PageUp', 0);
+  await until('RUN/STOP seen by the keyboard scan', stop_seen);
+  const warm_started = (view) => !view.lines.includes('LOAD$X');
+  results.machine.restore_presses = 0;
+  for (let taken = false; !taken;) {
+    await key_event('keyDown', 'PageUp', 'PageUp', 0);
+    await key_event('keyUp', 'PageUp', 'PageUp', 0);
+    results.machine.restore_presses += 1;
+    if (results.machine.restore_presses < kRestorePresses) {
+      taken = (await machine.step_until(warm_started, null, { frames: kKeyTakenFrames })).done;
+    } else {
+      await until(`the warm start of RUN/STOP with RESTORE, pressed ${kRestorePresses} times`, warm_started, null,
+        { frames: kKeyTakenFrames });
+      taken = true;
+    }
+  }
   await key_event('keyUp', 'Escape', 'Escape', 0);
+  await machine.until_idle('RUN/STOP with RESTORE');
   results.machine.after_restore = await until_screen('READY.');
   await type_german('LOAD "CAT",8\n');
   results.machine.not_found = await until_seen('not_found');
@@ -476,9 +486,7 @@ try {
     return window.tilecast_page.typed;
   });
   await page.click('#disk-programs li:nth-child(2) button');
-  for (let i = 0; i < kMachineStateLimit && (await page.evaluate(() => window.tilecast_page.typed)) === typed_before; i++) {
-    await step(1);
-  }
+  await until('the page\'s button done typing', (view, before) => view.page.typed !== before, typed_before);
   results.machine.button_state = await page.evaluate((before) =>
     window.tilecast_statuses.find((s) => s.typed > before)?.text ?? document.getElementById('machine-state').textContent, typed_before);
   results.machine.button_frames = await capture('c64-button');

@@ -13,7 +13,7 @@
 // again and removed at once (again). OUTDIR/result.json holds, for
 // each step, { pss, rss } in bytes summed over the renderer and GPU
 // processes started by this run's browser (found from /proc by their
-// parent), measured once the page is settled and its garbage collected
+// parent; pss leaves out the pages of files on disk, see own_pss), measured once the page is settled and its garbage collected
 // (the JavaScript heaps of the page and its worker, and the caches the
 // browser drops under memory pressure): what the page still holds, not what
 // it has let go of and the collector has not yet taken back. For the tone
@@ -46,6 +46,10 @@ if (!site || !outDir || !small || !big || listed.length === 0) {
   process.exit(2);
 }
 const kToneChanges = 40;
+// A level is settled once it moves by less than a few megabytes, a small
+// part of one decoded photo (46 MB and more), between two measurements.
+const kSettledBytes = 4 * 1048576;
+const kSettleMs = 60 * 1000;
 
 // This run's renderer and GPU processes: those below this process whose
 // command line names their type.
@@ -71,17 +75,38 @@ function our_processes() {
 
 const kilobytes = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0) * 1024;
 
-// Proportional (PSS: shared pages split between their users, so that the
-// memory the renderer and the GPU process share counts once) and resident
-// sizes, summed; peak_rss sums the high-water marks.
+// A process's proportional size (PSS: shared pages split between their
+// users, so that the memory the renderer and the GPU process share counts
+// once) in the memory it made itself: anonymous and shared memory, not the
+// pages of files on disk (the browser's program, its libraries and fonts).
+// Those every Chromium on the machine shares, and their split changes as
+// other browsers start and end; a leak is never there.
+function own_pss(pid) {
+  let bytes = 0;
+  let of_a_file = false;
+  for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const mapping = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (mapping) {
+      const name = mapping[1];
+      of_a_file = name.startsWith('/') && !name.startsWith('/dev/') && !name.startsWith('/memfd:');
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss && !of_a_file) bytes += Number(pss[1]) * 1024;
+  }
+  return bytes;
+}
+
+// Proportional sizes (as own_pss) and resident sizes, summed; peak_rss sums
+// the high-water marks.
 function memory() {
   const total = { pss: 0, rss: 0, peak_rss: 0, renderer_pss: 0, gpu_pss: 0, processes: 0 };
   for (const { pid, type } of our_processes()) {
     try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const pss = own_pss(pid);
       const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-      total.pss += kilobytes(rollup, 'Pss');
-      total[`${type}_pss`] += kilobytes(rollup, 'Pss');
+      total.pss += pss;
+      total[`${type}_pss`] += pss;
       total.rss += kilobytes(status, 'VmRSS');
       total.peak_rss += kilobytes(status, 'VmHWM');
       total.processes += 1;
@@ -116,14 +141,28 @@ try {
 
   // Garbage collected, in the page and, through the pressure signal, in its
   // worker too; then measured.
-  const held = async () => {
+  const collected = async () => {
     await cdp.send('HeapProfiler.enable');
     await cdp.send('HeapProfiler.collectGarbage');
     await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
-    // The page draws a frame after the signal: a frame later, it is done.
+    // The page draws a frame after the signal: a frame later, its own part is done.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const { peak_rss, ...now } = memory();
     return now;
+  };
+  // What the page holds once what it let go of has been given back: the
+  // worker collects its garbage and the GPU process drops its caches on the
+  // pressure signal in their own time, later on a busy machine, so the
+  // level is measured again until it moves by less than kSettledBytes (or,
+  // within kSettleMs, never does: the last is taken, whatever it holds).
+  const held = async () => {
+    const started = Date.now();
+    let now = await collected();
+    for (;;) {
+      const before = now;
+      now = await collected();
+      if (Math.abs(now.pss - before.pss) < kSettledBytes || Date.now() - started > kSettleMs) return now;
+    }
   };
 
 

@@ -42,6 +42,7 @@ import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { heartbeat, readability, threads_seen, wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
+import { machine_waits } from './machine_waits.mjs';
 
 // The browser driver and axe-core are the page's npm packages, installed in web/.
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -72,10 +73,6 @@ const photos = photo_args.map((arg) => {
 const kSettleFrames = 300;
 const kFrames = 10;
 const kKeyFrames = 50;
-// "Press a key" holds the key for a few of the machine's frames, which the
-// page counts on its own timer: the driver steps frames until the page lets
-// go, up to ten minutes of machine time, which only a hang reaches.
-const kReleaseLimit = 50 * 600;
 
 // The resident size of this browser's renderer processes, in bytes: the
 // largest, now and at its peak (the page's own renderer is the largest).
@@ -281,7 +278,8 @@ try {
       // The machine's start: the steps the page showed, and as figures the
       // time to a running machine and the main thread's longest stall from
       // Run to the machine's tenth frame.
-      await page.waitForFunction(() => window.tilecast_page.machine.frames() >= 10);
+      await machine_waits(page, outDir).until_page('the machine\'s tenth frame',
+        () => window.tilecast_page.machine.frames() >= 10);
       const start = await page.evaluate((from) => ({
         start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
       }), run_at);
@@ -323,9 +321,7 @@ try {
       await capture.frames('frame', kFrames);
       if (last) {
         await page.click('#press-key');
-        for (let i = 0; i < kReleaseLimit && await page.evaluate(() => window.tilecast_page.pressing); i++) {
-          await capture.step(1);
-        }
+        await machine_waits(page, outDir).until('"Press a key" let go', (view) => !view.page.pressing);
       } else {
         await page.evaluate(() => document.activeElement.blur());
         await capture.type('Space');
@@ -334,7 +330,8 @@ try {
     } else {
       // A second of the machine at its own pace.
       const from = await page.evaluate(() => window.tilecast_page.machine.frames());
-      await page.waitForFunction((from) => window.tilecast_page.machine.frames() >= from + 50, from);
+      await machine_waits(page, outDir).until_page('a second of the machine at its own pace',
+        (from) => window.tilecast_page.machine.frames() >= from + 50, from);
     }
     await page.click('#close');
     await cdp.send('HeapProfiler.collectGarbage');

@@ -960,6 +960,66 @@ test('the machine\'s screen says where it is', () => {
   assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
 });
 
+// A machine as emulator.mjs gives it, its frames stepped by hand: hooks
+// run between every two frames.
+function stepped_machine() {
+  const hooks = new Set();
+  let frames = 0;
+  return {
+    frames: () => frames,
+    on_frame(hook) {
+      hooks.add(hook);
+      return () => hooks.delete(hook);
+    },
+    step(count) {
+      for (let i = 0; i < count; i++) {
+        for (const hook of [...hooks]) hook(frames);
+        frames += 1;
+      }
+    },
+  };
+}
+
+test('the page types a line on the machine key by key, each held its frames, however many frames pass at once', async () => {
+  globalThis.KeyboardEvent ??= class extends Event {
+    constructor(type, init) {
+      super(type, init);
+      this.code = init.code;
+      this.shiftKey = init.shiftKey;
+    }
+  };
+  const { type_strokes } = await import('../../web/page/machine_keys.mjs');
+  const machine = stepped_machine();
+  const target = new EventTarget();
+  const seen = [];
+  for (const type of ['keydown', 'keyup']) {
+    target.addEventListener(type, (event) => seen.push({ type, code: event.code, frame: machine.frames() }));
+  }
+  const line = 'load"p-1",8\n';
+  let looking = true;
+  const typed = type_strokes(machine, target, key_strokes(line), () => looking);
+  // All of it in one go, as a test's step(n) or a slow browser's timers give
+  // it: typed by the end of those frames, not on some timer later.
+  machine.step(10 * line.length * 8);
+  const done = await Promise.race([typed, new Promise((resolve) => setImmediate(() => resolve('not typed')))]);
+  looking = false;
+  assert.equal(done, true);
+  const held = new Map();
+  const presses = [];
+  for (const { type, code, frame } of seen) {
+    if (type === 'keydown') held.set(code, frame);
+    else presses.push({ code, frames: frame - held.get(code) });
+  }
+  const keys = presses.filter((p) => p.code !== 'ShiftLeft');
+  assert.equal(keys.length, line.length);
+  // Long enough for the keyboard scan, too short for the machine to repeat it.
+  for (const press of keys) assert.equal(press.frames, 3, JSON.stringify(press));
+  // One key at a time: none goes down in the frame another came up.
+  for (let i = 1; i < seen.length; i++) {
+    if (seen[i].type === 'keydown' && seen[i - 1].type === 'keyup') assert.ok(seen[i].frame > seen[i - 1].frame, JSON.stringify(seen.slice(i - 1, i + 1)));
+  }
+});
+
 test('web-serve sends the encoding the browser prefers of those it takes', () => {
   const cases = [
     ['gzip, deflate, br, zstd', 'br'],  // of equals, the smaller

@@ -421,6 +421,10 @@ class MemoryHeld : public DrivenPage<MemoryHeld> {
 // the only memory that waits on time, the tiles the browser's compositor
 // keeps after the long list is gone, is waited for as a state.
 TEST_F(MemoryHeld, ThePhotoInViewIsDecodedOnce) {
+  std::printf("held (MB): empty %.0f, in view %.0f, after tone changes %.0f, listed %.0f, switched %.0f, "
+              "removed %.0f, removed and idle %.0f\n",
+              megabytes("empty"), megabytes("in_view"), megabytes("tone"), megabytes("listed"),
+              megabytes("switched"), megabytes("removed"), megabytes("removed_idle"));
   // One decoded copy in the worker for its preparation (and the browser's
   // smaller copies of it for its high-quality shrink), not a second in the
   // page: the page shows a copy of its view's size.

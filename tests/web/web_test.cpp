@@ -328,7 +328,8 @@ class WebPage : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (std::getenv("TILECAST_KEEP_CAPTURES") == nullptr) {
+    // A run that ended early keeps what it saved (a lost state's screen and status).
+    if (std::getenv("TILECAST_KEEP_CAPTURES") == nullptr && drive_->status == 0) {
       EXPECT_EQ(std::system(("rm -rf '" + *dir_ + "'").c_str()), 0);
     } else {
       std::fprintf(stderr, "the page's results are kept in %s\n", dir_->c_str());

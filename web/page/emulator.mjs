@@ -94,9 +94,13 @@ const next_frame = () => new Promise((resolve) => setTimeout(resolve, 0));
 // The core's main loop asks for an animation frame after every video frame.
 // Holding those requests and releasing one per PAL frame time runs the
 // machine at its own rate, whatever the display's; paused, frames are
-// released only by step().
+// released only by step(). What the page does paced by the machine's frames
+// (keys held for a few of them) runs from on_frame hooks, called between
+// two frames, so that it keeps its count of frames however fast they come:
+// released by the page's clock, a slow browser's or a test's step(n).
 function frame_pacer() {
   const browser_frame = window.requestAnimationFrame.bind(window);
+  const hooks = new Set();
   let held = [];
   let paused = false;
   let running = true;
@@ -104,6 +108,7 @@ function frame_pacer() {
   let last;
   let frames = 0;
   const release = () => {
+    for (const hook of [...hooks]) hook(frames);
     frames += 1;
     const ready = held;
     held = [];
@@ -127,6 +132,12 @@ function frame_pacer() {
   return {
     // Video frames the machine has run.
     frames: () => frames,
+    // `hook(frames)` before every frame from now on, until the returned
+    // function is called: key events it sends reach the next frame.
+    on_frame(hook) {
+      hooks.add(hook);
+      return () => hooks.delete(hook);
+    },
     pause() { paused = true; },
     resume() { paused = false; owed = 0; },
     step(count) { for (let i = 0; i < count; i++) release(); },
@@ -189,10 +200,10 @@ export async function start_c64(content, canvas, { on_step = () => {}, log = () 
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
   on_step('running');
-  const { frames, pause, resume, step } = pacer;
+  const { frames, on_frame, pause, resume, step } = pacer;
   const ram = machine_ram(core);
   return {
-    frames, pause, resume, step,
+    frames, on_frame, pause, resume, step,
     // Runs other content (a program or a disk image): the machine's reset
     // autostarts the file the core was started with, read anew.
     load(next) {

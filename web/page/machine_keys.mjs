@@ -29,13 +29,25 @@ const kSeenFrames = 2;
 // frames, at, action, modifier } runs `frames` of the machine's frames
 // after the one before and not before frame `at` (a number, or a function
 // giving it), and a key never in the frame of a change of the modifiers.
+// While steps wait, they are looked at between every two of the machine's
+// frames (its on_frame hook) and on a timer: a key is held for the frames
+// it should be, not for as many as pass before a timer comes round (a
+// cursor key or the space bar held a third of a second repeats).
 function frame_steps(machine) {
   const steps = [];
   let last_frame = -Infinity;
   let modifier_frame = -Infinity;  // the frame of the last change of a modifier the machine got
   let timer = null;
   let pumping = false;  // a step's own event comes back through the page's listener
+  let followed = null;  // the machine whose frames pump, while steps wait
+  let unfollow = () => {};
   const now = () => machine()?.frames() ?? Infinity;
+  function follow(next) {
+    if (next === followed) return;
+    unfollow();
+    followed = next;
+    unfollow = next?.on_frame ? next.on_frame(() => pump()) : () => {};
+  }
   function pump() {
     if (pumping) return;
     pumping = true;
@@ -52,6 +64,7 @@ function frame_steps(machine) {
     pumping = false;
     clearInterval(timer);
     timer = steps.length ? setInterval(pump, 5) : null;
+    follow(steps.length ? machine() : null);
   }
   return {
     now,
@@ -67,6 +80,7 @@ function frame_steps(machine) {
     flush() {
       while (steps.length) steps.shift().action();
       clearInterval(timer);
+      follow(null);
     },
   };
 }
@@ -259,8 +273,9 @@ export function route_keys(canvas, screen, machine) {
 
 // Types `strokes` ([{ code, shift }], shared/c64_keys.mjs) on `machine`
 // (emulator.mjs) by key events on `target` (the core's canvas), paced by
-// the machine's frames. Resolves to true when done, or early to false (all
-// keys up) once `still_wanted()` is false.
+// the machine's frames: looked at between every two of them, and on a
+// timer for `still_wanted()` while none comes. Resolves to true when done,
+// or early to false (all keys up) once `still_wanted()` is false.
 export function type_strokes(machine, target, strokes, still_wanted = () => true) {
   const steps = [];
   for (const { code, shift } of strokes) {
@@ -272,24 +287,30 @@ export function type_strokes(machine, target, strokes, still_wanted = () => true
     const down = new Set();
     let at = 0;
     let wait_until = machine.frames();
-    const timer = setInterval(() => {
+    let timer = null;
+    let unfollow = () => {};
+    const end = (typed) => {
+      clearInterval(timer);
+      unfollow();
+      resolve(typed);
+    };
+    const look = (frame = machine.frames()) => {
       if (!still_wanted()) {
         for (const code of down) target.dispatchEvent(key_event('keyup', { code }));
-        clearInterval(timer);
-        resolve(false);
+        down.clear();
+        end(false);
         return;
       }
-      while (at < steps.length && machine.frames() >= wait_until) {
+      while (at < steps.length && frame >= wait_until) {
         const [type, code, shift, frames] = steps[at++];
         target.dispatchEvent(key_event(type, { code, shift }));
         if (type === 'keydown') down.add(code);
         else down.delete(code);
-        wait_until = machine.frames() + frames;
+        wait_until = frame + frames;
       }
-      if (at === steps.length && machine.frames() >= wait_until) {
-        clearInterval(timer);
-        resolve(true);
-      }
-    }, 10);
+      if (at === steps.length && frame >= wait_until) end(true);
+    };
+    timer = setInterval(look, 10);
+    unfollow = machine.on_frame ? machine.on_frame(look) : () => {};
   });
 }

@@ -76,36 +76,50 @@ function make_press_key(page) {
   const space_event = (type) => new KeyboardEvent(type, {
     key: ' ', code: 'Space', keyCode: 32, which: 32, bubbles: true, cancelable: true,
   });
+  let unfollow = () => {};
   function release() {
     clearInterval(timer);
+    unfollow();
+    unfollow = () => {};
     if (page.pressing) $('canvas').dispatchEvent(space_event('keyup'));
     page.pressing = false;
   }
+  // Looked at between every two of the machine's frames, however fast they
+  // come, and on a timer: held much longer, the space bar repeats.
   function press() {
     if (!page.machine || page.pressing) return;
     const machine = page.machine;
     const from = machine.frames();
     page.pressing = true;
     $('canvas').dispatchEvent(space_event('keydown'));
-    timer = setInterval(() => {
-      if (machine.frames() - from >= kPressFrames) release();
-    }, 10);
+    const look = (frame = machine.frames()) => {
+      if (frame - from >= kPressFrames) release();
+    };
+    timer = setInterval(look, 10);
+    unfollow = machine.on_frame?.(look) ?? (() => {});
   }
   return { press, release };
 }
 
 // Until the machine's screen shows one of `states`, within kReadyFrames
-// of its time; false if it does not, or `wanted()` turns false.
+// of its time; false if it does not, or `wanted()` turns false. The screen
+// is read between every two of the machine's frames, and on a timer while
+// none comes: a state is not missed, nor the limit reached, when frames
+// come faster than the timer.
 function until_state(machine, states, wanted) {
   const from = machine.frames();
   return new Promise((resolve) => {
-    const timer = setInterval(() => {
+    let unfollow = () => {};
+    const look = (frame = machine.frames()) => {
       const seen = machine_state(machine.memory());
-      const done = states.includes(seen) || !wanted() || machine.frames() - from > kReadyFrames;
+      const done = states.includes(seen) || !wanted() || frame - from > kReadyFrames;
       if (!done) return;
       clearInterval(timer);
+      unfollow();
       resolve(states.includes(seen) && wanted());
-    }, 10);
+    };
+    const timer = setInterval(look, 10);
+    unfollow = machine.on_frame?.(look) ?? (() => {});
   });
 }
 
