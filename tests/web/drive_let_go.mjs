@@ -13,7 +13,8 @@
 //     and Shift+Tab from its screen (where the focus went); Shift held on
 //     its screen while Close is clicked, let go, Run again, the picture
 //     ended, and the line typed again (typed.again).
-// OUTDIR/result.json holds it, a value a line named by its path;
+// OUTDIR/result.json holds it, a value a line named by its path (failure:
+// where the run stopped, if it did);
 // OUTDIR/console.txt every console error and uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -141,8 +142,13 @@ try {
   await end_picture();
   results.typed.again = await type_line();
   await page.click('#close');
-  write_flat_json(path.join(outDir, 'result.json'), results);
+} catch (error) {
+  // What was shown so far is written, with where it stopped: a state the
+  // machine never came to (a key it kept down) leaves the rest unseen.
+  results.failure = error.message.split('\n')[0];
+  process.exitCode = 1;
 } finally {
+  write_flat_json(path.join(outDir, 'result.json'), results);
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
   await browser.close();
   server.close();
