@@ -7,18 +7,21 @@
 //     program, the prepared photo, the disk) are written down, and at the
 //     end it is tried which of them still load;
 //   keys: A's program run; its picture ended by Space; a line typed on the
-//     machine's screen with letters, the cursor keys and Shift (typed.first:
-//     the cursor's line once the machine has had half a second more); Tab
+//     machine's screen with letters, the cursor keys and Shift, each key
+//     held until the machine has taken it (typed.first: the cursor's line
+//     once the screen editor has shown every key); Tab
 //     and Shift+Tab from its screen (where the focus went); Shift held on
 //     its screen while Close is clicked, let go, Run again, the picture
 //     ended, and the line typed again (typed.again).
-// OUTDIR/result.json holds it, a value a line named by its path;
+// OUTDIR/result.json holds it, a value a line named by its path (failure:
+// where the run stopped, if it did);
 // OUTDIR/console.txt every console error and uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { machine_waits } from './machine_waits.mjs';
 import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -29,11 +32,6 @@ if (!site || !outDir || !a || !b) {
   console.error('usage: node drive_let_go.mjs SITE OUTDIR A B');
   process.exit(2);
 }
-// The machine's keyboard scan runs every frame: a key is held for a few.
-const kHoldFrames = 3;
-// Half a second of the machine's time: its screen editor has long since
-// put a key typed on the screen.
-const kShownFrames = 25;
 
 const server = await serve(site);
 const browser = await launch_chromium(chromium);
@@ -81,42 +79,39 @@ try {
   for (const href of earlier) results.addresses.earlier_loading += (await loads(href)) ? 1 : 0;
   problems.splice(heard, problems.length - heard, ...problems.slice(heard).filter((p) => !/ERR_FILE_NOT_FOUND/.test(p)));
 
-  // The machine at its own pace, and what it shows as the page's view of it says.
-  const frames = () => page.evaluate(() => window.tilecast_page.machine.frames());
-  const after_frames = async (count) => {
-    const from = await frames();
-    await page.waitForFunction((until) => window.tilecast_page.machine.frames() >= until, from + count);
-  };
-  const until_seen = (state) => page.waitForFunction((state) => window.tilecast_page.machine_seen === state, state);
+  // The machine stepped by hand, until each state it is to come to.
+  const machine = machine_waits(page, outDir);
   const run = async () => {
     await page.click('#run');
     await page.waitForFunction(() => window.tilecast_page.machine !== null);
-    await until_seen('picture');
+    await page.evaluate(() => window.tilecast_page.machine.pause());
+    await machine.until('the picture', (view) => view.state === 'picture');
   };
-  // A key (a playwright key name) held for a few frames.
-  const press = async (key) => {
-    await page.keyboard.down(key);
-    await after_frames(kHoldFrames);
-    await page.keyboard.up(key);
-    await after_frames(kHoldFrames);
-  };
+  // A key (a playwright key name) held until the machine has taken it.
+  const press = (key) => machine.type_key(key, () => page.keyboard.down(key), () => page.keyboard.up(key));
   const end_picture = async () => {
     await page.focus('#canvas');
     await press('Space');
-    await until_seen('ready');
+    await machine.until('READY', (view) => view.state === 'ready');
   };
   // "ab", the cursor left twice and right once, "x" over the B, and "$"
   // with the PC's Shift, typed on the machine's screen: the cursor's line
-  // once the machine has had time to show it, "AX$". Shift left down would
-  // show graphics for the letters, or turn the cursor's right key left.
+  // once the screen editor has put every key on it, "AX$". Shift left down
+  // would show graphics for the letters, or turn the cursor's right key left.
   const type_line = async () => {
     await page.focus('#canvas');
     for (const key of ['a', 'b', 'ArrowLeft', 'ArrowLeft', 'ArrowRight', 'x']) await press(key);
-    await page.keyboard.down('Shift');
-    await after_frames(kHoldFrames);
-    await press('Digit4');
-    await page.keyboard.up('Shift');
-    await after_frames(kShownFrames);
+    await machine.type_key('Shift+4', async () => {
+      await page.keyboard.down('Shift');
+      await page.keyboard.down('Digit4');
+    }, async () => {
+      await page.keyboard.up('Digit4');
+      await page.keyboard.up('Shift');
+    });
+    // The editor's loop for a key sets $CC (its cursor's blink off) from
+    // the keyboard buffer's count before it takes a key and comes back to
+    // it once the key is on the screen: both 0, every key is shown.
+    await machine.until('the typed keys on the screen', (view) => view.ram[0xc6] === 0 && view.ram[0xcc] === 0);
     return page.evaluate(async () => {
       const { screen_lines } = await import('./shared/c64_screen.mjs');
       const ram = window.tilecast_page.machine.memory();
@@ -140,15 +135,20 @@ try {
   // with no key down.
   await page.focus('#canvas');
   await page.keyboard.down('Shift');
-  await after_frames(kHoldFrames);
+  await machine.until('Shift held on the machine', (view) => (view.ram[0x28d] & 1) !== 0);
   await page.click('#close');
   await page.keyboard.up('Shift');
   await run();
   await end_picture();
   results.typed.again = await type_line();
   await page.click('#close');
-  write_flat_json(path.join(outDir, 'result.json'), results);
+} catch (error) {
+  // What was shown so far is written, with where it stopped: a state the
+  // machine never came to (a key it kept down) leaves the rest unseen.
+  results.failure = error.message.split('\n')[0];
+  process.exitCode = 1;
 } finally {
+  write_flat_json(path.join(outDir, 'result.json'), results);
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));
   await browser.close();
   server.close();

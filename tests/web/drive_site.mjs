@@ -42,6 +42,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium, launch_chromium_profile } from '../support/browser.mjs';
+import { machine_waits } from './machine_waits.mjs';
 import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -55,9 +56,9 @@ if (!site || !outDir || !photo || !other) {
 }
 const kPrefix = 'tilecast';
 const kCoreFiles = ['core/vice_x64sc_libretro.wasm', 'core/vice_x64sc_libretro.js'];
-// About five emulated seconds pass before the core has loaded and started
-// the program and the picture is up; the frames are stepped by hand.
-const kSettleFrames = 300;
+// The frames are stepped by hand; once the picture is up, a few more pass
+// before they are saved, as the other drivers do.
+const kSettleFrames = 3;
 const kFrames = 10;
 const kKeyFrames = 50;
 
@@ -164,10 +165,17 @@ async function run_machine(page, name) {
   await page.waitForFunction(() => window.tilecast_page.machine !== null);
   const dir = path.join(outDir, name);
   fs.mkdirSync(dir, { recursive: true });
-  await page.evaluate((count) => {
-    window.tilecast_page.machine.pause();
-    window.tilecast_page.machine.step(count);
-  }, kSettleFrames);
+  await page.evaluate(() => window.tilecast_page.machine.pause());
+  // The picture is up once its program runs and has copied its second
+  // frame's colours from $1400 to $6400: it sets the colours and starts
+  // the frame loop straight after.
+  const machine = machine_waits(page, dir);
+  await machine.until('the picture up', (view) => {
+    if (view.state !== 'picture') return false;
+    for (let i = 0; i < 1000; i++) if (view.ram[0x6400 + i] !== view.ram[0x1400 + i]) return false;
+    return true;
+  });
+  await machine.step(kSettleFrames);
   const frames = async (prefix, count) => {
     for (let i = 0; i < count; i++) {
       const png = await page.evaluate(() => {

@@ -367,8 +367,8 @@ TEST_F(LetGo, TabMovesOnFromTheMachinesScreen) {
 // same line before the machine is closed with Shift held and after it runs
 // again.
 TEST_F(LetGo, ClosedWithShiftHeldTheMachineRunsAgainWithoutIt) {
-  EXPECT_EQ(value("typed.first"), "AX$");
-  EXPECT_EQ(value("typed.again"), "AX$");
+  EXPECT_EQ(value("typed.first"), "AX$") << value("failure");
+  EXPECT_EQ(value("typed.again"), "AX$") << value("failure");
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
