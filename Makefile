@@ -162,11 +162,12 @@ web-test: web-zip
 # The page's tests N times in a row on one build, each run's passes and
 # failures and the total: whether they hold on every run (a busy machine's).
 N ?= 10
-web-test-repeat: web
+web-test-repeat: web-zip
 	./scripts/install-deps.sh $(WEB_TEST_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target tilecast tilecast-view tilecast_web_tests
 	./tests/web/repeat.sh $(N) $(BUILD)/tests/tilecast_web_tests $(abspath build-web/site) $(abspath build-web/jpeg/source-versions)
+
 # The README's commands, as root, on a fresh root file system of this Debian
 # release: proves that they install everything they need.
 fresh-test:
