@@ -80,7 +80,7 @@ export function start_page() {
   const refresh_disk = make_disk_refresh(store, jobs, disk_panel);
   const flow_hooks = { leaving: () => machine.close(), refresh_disk };
   let flow = null;
-  const preparation = make_preparation((settings) => flow.settings_changed(settings),
+  const preparation = make_preparation(store, (settings) => flow.settings_changed(settings),
     (made_on) => flow.address_for_photo(made_on));
   flow = make_photo_flow(store, jobs, preparation, flow_hooks);
   const list = make_photo_list($('photo-list'), $('photos-status'), {
@@ -103,10 +103,7 @@ export function start_page() {
     // change, and brings it back.
     const box = $('photo-input');
     if ([...(box.files ?? [])].includes(file)) box.value = '';
-    if (store.get().photos.length === 0) {
-      preparation.closed({ name: 'photo.jpg' });
-      release_photo();
-    }
+    if (store.get().photos.length === 0) release_photo();
     if (next !== null) list.focus(next);
     else $('photo-input').focus();
   }

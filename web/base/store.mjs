@@ -29,7 +29,15 @@
 //     drawn last) }
 //   machine: { running, content ({ kind, names }), seen (machine_state's),
 //     steps (of its start), typed (Type buttons done), pressing }
+//   chosen: the settings the controls hold for the photos to come: { tone,
+//     as_is, screen } as last chosen (a photo in view shows its own)
+//   address: { waiting (an address's settings waiting for their photo, as
+//     read_fragment gives them, or null), holding (the address is left as
+//     it came until its photo comes or the user changes a setting) }
 //   site: the service worker's { worker, update }
+
+import { kDefaultScreen } from '../preparation/rules/screen_shape.mjs';
+import { neutral_tone } from '../preparation/rules/settings.mjs';
 
 export const kNoView = Object.freeze({
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null, preview: null, follow_ms: [],
@@ -40,6 +48,8 @@ export function initial_state() {
     photos: [], current: null, view: kNoView, names_given: 0,
     disk: { asked: null, drawn: null, names: null, blocks_free: null, disk_name: null },
     machine: { running: false, content: null, seen: null, steps: [], typed: 0, pressing: false },
+    chosen: { tone: neutral_tone(), as_is: false, screen: kDefaultScreen },
+    address: { waiting: null, holding: false },
     site: null,
   };
 }
@@ -164,6 +174,14 @@ const kReducers = {
   // { ...part }: the machine as the page knows it.
   machine(state, { part }) {
     return { ...state, machine: { ...state.machine, ...part } };
+  },
+  // { settings: { tone, as_is, screen } }: the settings chosen.
+  chosen(state, { settings: { tone, as_is, screen } }) {
+    return { ...state, chosen: { tone, as_is, screen } };
+  },
+  // { part }: the address's waiting settings, and whether it holds them.
+  address(state, { part }) {
+    return { ...state, address: { ...state.address, ...part } };
   },
   // { ...part }: the service worker's state.
   site(state, { part }) {

@@ -63,6 +63,7 @@ export function make_result_view(store, { preparation, share, jobs }) {
     // window: below the list, they would start beyond it.
     if (appearing) $('result').scrollIntoView({ block: 'start' });
     offer_program(null, '', share);
+    preparation.prepared(null);
     $('log').textContent = '';
     show_notes([{ kind: 'info', text: 'Converting…' }]);
     $('photo-name').textContent = photo.file.name;

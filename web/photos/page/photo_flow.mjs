@@ -63,34 +63,18 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
     store.dispatch({ type: 'photo_shown', id, at: arrived });
     const photo = get(id);
     const opened = show_photo(store, jobs, photo);
-    opened.then((size) => {
-      if (size === null && still()) mark_undrawable(id);
-    });
     await kinds.get(id);
     if (!still()) return convert_later(id);
-    const read = get(id);
-    preparation.closed({ name: read.file.name, bytes: read.file.size, orientation: read.orientation },
-      read.asked, read.kind);
-    if (read.size === false || store.get().view.photo === 'missing') preparation.undrawable();
-    let settings = preparation.current();
+    let settings = preparation.closed(get(id).asked, get(id).kind);
     if (!settings.as_is) {
       const size = await opened;
       if (size === undefined || !still()) return convert_later(id);
       if (size) {
-        const claimed = preparation.claim(drawn(get(id)), get(id).asked);
-        settings = preparation.opened(drawn(get(id)), claimed);
-      } else {
-        preparation.undrawable();
+        const claimed = preparation.claim(drawn(get(id)), { ...get(id).asked, ...settings, crop: get(id).asked.crop });
+        settings = { ...preparation.opened(drawn(get(id)), claimed), as_is: false };
       }
     }
     await convert(id, settings, { ahead: true });
-  }
-
-  // The photo in view is one the browser cannot draw: no crop, no tone and
-  // no command line; "As it is" for a JPEG.
-  async function mark_undrawable(id) {
-    await kinds.get(id);
-    if (in_view(id)) preparation.undrawable();
   }
 
   // An address whose settings were made on a photo in the list, not the one
@@ -136,8 +120,6 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
       if (size) {
         settings = preparation.opened(drawn(get(id)), preparation.claim(drawn(get(id)), get(id).asked));
         store.dispatch({ type: 'asked', id, settings, at: get(id).asked_at });
-      } else {
-        preparation.undrawable();
       }
     }
     await convert(id, settings, { ahead: true });
