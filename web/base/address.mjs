@@ -40,7 +40,10 @@ export function address_photo(photo) {
 export function make_address(store, { on_followed, on_other_photo }) {
   const set = (part) => store.dispatch({ type: 'address', part });
   const start = read_fragment(location.hash);
-  set({ waiting: start.photo || start.crop ? start : null, holding: Boolean(start.photo || start.crop) });
+  set({
+    waiting: start.photo || start.crop ? start : null, holding: Boolean(start.photo || start.crop),
+    tone: start.photo ? null : start.tone,
+  });
 
   window.addEventListener('hashchange', () => {
     const next = read_fragment(location.hash);
@@ -52,6 +55,7 @@ export function make_address(store, { on_followed, on_other_photo }) {
       on_other_photo({ ...next.photo });
       return;
     }
+    if (!next.photo) set({ tone: next.tone });
     if (!drawn) set({ waiting: next.crop ? next : null });
     on_followed(next, drawn);
   });
