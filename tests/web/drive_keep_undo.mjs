@@ -8,7 +8,8 @@
 // phone); Undo and Redo by their buttons (and by Ctrl+Z and Ctrl+Shift+Z on
 // the desktop, outside the number box); Default crop; the crop moved again;
 // OTHER chosen (the tone it starts with); PHOTO removed and chosen again
-// (the crop and tone it comes back with).
+// (the crop and tone it comes back with). Then, on the desktop, an address
+// that gives every photo a tone: OTHER chosen, and its tone taken back.
 // OUTDIR/result.json holds it all, a value a line named by its path
 // ("desktop.typed.half.slider"); OUTDIR/console.txt every console error and
 // uncaught exception.
@@ -55,6 +56,7 @@ const shown = (page) => page.evaluate(() => {
     redo: !document.getElementById('redo').disabled,
     default_crop: !document.getElementById('crop-reset').disabled,
     tone_origin: !document.getElementById('tone-origin').hidden,
+    tone_origin_words: document.getElementById('tone-origin').hidden ? '' : document.getElementById('tone-origin').innerText,
   };
 });
 
@@ -166,6 +168,19 @@ async function run(name, options) {
 try {
   await run('desktop', { viewport: { width: 1280, height: 900 } });
   await run('phone', { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  // The address's tone, said at the photo that took it, and taken back.
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  context.setDefaultTimeout(kHangMs);
+  const page = await context.newPage();
+  watch_problems(page, problems);
+  await page.goto(`http://127.0.0.1:${server.address().port}/#brightness=30`);
+  await page.getByLabel('Photos or pictures, one or more').setInputFiles(other);
+  await settled(page, path.basename(other));
+  const address = results.address = { taken: await shown(page) };
+  await page.getByRole('button', { name: 'Start from the default tone' }).click();
+  await settled(page, path.basename(other));
+  address.taken_back = await shown(page);
+  await context.close();
 } catch (error) {
   results.failure = String(error.stack ?? error);
   process.exitCode = 1;

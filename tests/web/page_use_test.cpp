@@ -408,6 +408,17 @@ TEST_F(KeepAndUndo, EachPhotoKeepsItsOwnCropAndTone) {
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
+// A photo that takes the tone of an address naming no photo says so beside
+// the tone, and a button starts it from the default tone instead.
+TEST_F(KeepAndUndo, AToneCarriedOverIsSaidAndCanBeTakenBack) {
+  EXPECT_EQ(value("address.taken.slider"), "30") << value("failure");
+  EXPECT_EQ(value("address.taken.tone_origin"), "true");
+  EXPECT_TRUE(has(value("address.taken.tone_origin_words"), "brightness 30")) << value("address.taken.tone_origin_words");
+  EXPECT_EQ(value("address.taken_back.slider"), "0");
+  EXPECT_EQ(value("address.taken_back.asked_brightness"), "0");
+  EXPECT_EQ(value("address.taken_back.tone_origin"), "false");
+}
+
 // What the page lets go of, driven once (drive_let_go.mjs): the download
 // addresses of the programs, prepared photos and disks it showed before,
 // the focus on the machine's screen to Tab, and the machine's Shift when
