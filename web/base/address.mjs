@@ -61,9 +61,10 @@ export function make_address(store, { on_followed, on_other_photo }) {
   });
 
   // The address follows the settings, unless it holds its own.
-  store.subscribe((state) => {
-    if (state.address.holding) return;
+  store.subscribe((state, before) => {
     const photo = state.photos.find((p) => p.id === state.current);
+    const was = before.photos.find((p) => p.id === before.current);
+    if (state.address.holding || (photo === was && state.chosen === before.chosen && state.address === before.address)) return;
     const settings = photo ? photo.asked : { ...state.chosen, crop: null };
     const drawn = photo?.size ? address_photo(photo) : null;
     const fragment = write_fragment(settings, drawn && default_crop(drawn.width, drawn.height, settings.screen),

@@ -261,7 +261,12 @@ export function make_preparation(store, on_change, on_address = () => {}, on_ste
     draw_history(in_view(state));
   };
   draw(store.get());
-  store.subscribe(draw);
+  // Only a change of the photo in view or of the settings chosen is drawn:
+  // the machine's and the disk's changes leave the controls as they are.
+  const photo_of = (state) => state.photos.find((p) => p.id === state.current);
+  store.subscribe((state, before) => {
+    if (photo_of(state) !== photo_of(before) || state.chosen !== before.chosen) draw(state);
+  });
   $('undo').addEventListener('click', () => on_step('undo'));
   $('redo').addEventListener('click', () => on_step('redo'));
   history_keys(on_step);
