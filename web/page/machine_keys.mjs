@@ -103,6 +103,12 @@ function is_unfocused() {
   return !active || active === document.body || active === document.documentElement;
 }
 
+// A key event of a keyboard that sends text rather than keys: Android's
+// own sends code 229 and no key for every character, a system composing a
+// character sends its steps.
+const is_composing = (event) => event.isComposing || event.keyCode === 229 ||
+  event.key === 'Unidentified' || event.key === 'Process';
+
 // The modifiers the machine has down, sent through `send(type, init)`. The
 // core counts each modifier's presses and releases, so it must never get a
 // release it had no press for (an unmatched Shift release turns the
@@ -244,6 +250,13 @@ export function route_keys(canvas, screen, machine) {
     if (!event.isTrusted) return;
     pump();
     const on_screen = screen.contains(event.target);
+    // A phone's keyboard, or a system's composing of a character: what it
+    // types comes as the text field's input (machine_touch.mjs), and its
+    // keys, without a code, are the core's to ignore.
+    if (on_screen && is_composing(event)) {
+      event.stopImmediatePropagation();
+      return;
+    }
     if (event.type === 'keydown') {
       if (on_screen || is_unfocused()) down(event, on_screen);
     } else {
@@ -313,4 +326,40 @@ export function type_strokes(machine, target, strokes, still_wanted = () => true
     timer = setInterval(look, 10);
     unfollow = machine.on_frame ? machine.on_frame(look) : () => {};
   });
+}
+
+// The keys pressed for the user on a screen without a keyboard (the
+// characters of the phone's keyboard, the buttons of the keys without a
+// character), in the order pressed, by key events on `target` (the core's
+// canvas) while `machine()` gives the machine: each held for the frames its
+// keyboard scan needs, the C64's Shift with the characters that need it.
+export function pressed_keys(target, machine) {
+  const queue = frame_steps(machine);
+  const down = new Set();
+  const send = (type, code, shift = false) => {
+    if (type === 'keydown') down.add(code);
+    else down.delete(code);
+    target.dispatchEvent(key_event(type, { code, shift }));
+  };
+  return {
+    // A character's stroke ({ code, shift }, shared/c64_keys.mjs): down and up.
+    strike({ code, shift }) {
+      queue.later(kGapFrames, () => { if (shift) send('keydown', 'ShiftLeft', true); });
+      queue.later(shift ? kShiftFrames : 0, () => send('keydown', code, shift));
+      queue.later(kHoldFrames, () => send('keyup', code, shift));
+      if (shift) queue.later(kShiftFrames, () => send('keyup', 'ShiftLeft'));
+    },
+    // A key held while a finger is on its button (RUN/STOP held for RESTORE).
+    hold(code) {
+      queue.later(kGapFrames, () => send('keydown', code));
+    },
+    let_go(code) {
+      queue.later(kHoldFrames, () => { if (down.has(code)) send('keyup', code); });
+    },
+    // Everything waiting goes at once, and every key comes up.
+    release_all() {
+      queue.flush();
+      for (const code of [...down]) send('keyup', code);
+    },
+  };
 }
