@@ -50,7 +50,7 @@ async function open_page(options) {
 // Every change of the status from now on, in the page, with what the
 // machine's screen showed as it came (c64_screen.mjs's state).
 const record_statuses = (page) => page.evaluate(async () => {
-  const { machine_state } = await import('./shared/c64_screen.mjs');
+  const { machine_state } = await import('./machine/rules/c64_screen.mjs');
   window.tilecast_statuses = [];
   const status = document.getElementById('machine-state');
   new MutationObserver(() => {
@@ -83,7 +83,7 @@ async function desktop() {
   // At the machine's own pace, as a person sees it, until the picture is up.
   await page.click('#run');
   await page.evaluate(async () => {
-    const { machine_state } = await import('./shared/c64_screen.mjs');
+    const { machine_state } = await import('./machine/rules/c64_screen.mjs');
     window.tilecast_machine_state = machine_state;
   });
   await machine.until_page('the picture, at the machine\'s own pace', () => {
