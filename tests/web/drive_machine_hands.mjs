@@ -1,20 +1,25 @@
 // Drives the built page's emulated machine in headless Chromium by a
 // mouse, a keyboard and a finger, and writes down what it showed:
 //   node drive_machine_hands.mjs SITE OUTDIR A B
-// desktop (1280 by 900): A's program run, the machine left at its own pace
-//   until the picture is up, every change of the status written down with
-//   what the machine's screen showed then (statuses); "Press a key", a
-//   click on the machine's screen and RUN typed (rerun: where the focus
-//   went, how it shows, whether the picture came back); the focus on
-//   "Close the emulator", a click on the screen and Space (space).
-// phone (390 by 844, touch): a disk of A and B run; the machine's key
-//   buttons and the panel's words; RUN/STOP's button ends the picture; a
-//   tap on the screen, and LOAD "$",8, LIST, LOAD "B",8 and RUN typed as a
-//   phone's keyboard types (text, no key codes; LIST composed as a word),
-//   RETURN by its button: the listing, the picture; RUN/STOP's button ends it.
-// OUTDIR/result.json holds it, a value a line named by its path (failure:
-// where the run stopped, if it did); OUTDIR/console.txt every console error
-// and uncaught exception.
+// Each part on a page of its own:
+//   desktop.rerun (1280 by 900): A's program run at the machine's own pace
+//     until the picture is up, every change of the status written down with
+//     what the machine's screen showed then (desktop.statuses); "Press a
+//     key", a click on the machine's screen (where the focus was and went,
+//     the screen's outline) and RUN typed: the picture again;
+//   desktop.space: with the focus on "Close the emulator", a click on the
+//     screen and Space: whether the picture ended and the machine closed;
+//   phone.typing (390 by 844, touch): a disk of A and B run, its picture
+//     ended, a tap on the screen (where the focus went), and LOAD "$",8,
+//     LIST, LOAD "B",8 and RUN typed as a phone's keyboard types (text
+//     without key codes, LIST composed as a word, Enter): the listing, the
+//     picture;
+//   phone.buttons: the machine's key buttons, their sizes, the panel's
+//     words; RUN/STOP's button ends the picture, RUN and RETURN's button
+//     show it again, RUN/STOP's ends it.
+// OUTDIR/result.json holds it, a value a line named by its path (failures:
+// where a part stopped); OUTDIR/console.txt every console error and
+// uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -73,13 +78,32 @@ async function told(page, machine, state) {
 // A key (a playwright key name) held until the machine has taken it.
 const press = (page, machine, key) => machine.type_key(key, () => page.keyboard.down(key), () => page.keyboard.up(key));
 
-async function desktop() {
+// A key the machine has not taken, nor a line it has not answered, within
+// this much of its time is lost: the run goes on to its next part.
+const kTypedFrames = 50 * 30;
+
+// Runs `content` ('#run' or '#run-disk') and steps the machine by hand
+// until the picture is up.
+async function run_until_picture(page, machine, button, tap = false) {
+  await page.waitForFunction((id) => !document.querySelector(id).hidden, button);
+  if (tap) await page.tap(button);
+  else await page.click(button);
+  await page.waitForFunction(() => window.tilecast_page.machine !== null);
+  await page.evaluate(() => window.tilecast_page.machine.pause());
+  await machine.until('the picture', (view) => view.state === 'picture');
+}
+
+const screen_of = (page) => page.getByRole('application', { name: /Commodore 64's screen/ });
+
+// The status from the start to the picture at the machine's own pace;
+// "Press a key", a click on the screen and RUN typed there.
+async function desktop_rerun() {
   const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } });
   const machine = machine_waits(page, path.join(outDir, 'desktop'));
+  const shown = results.desktop.rerun = {};
   await page.setInputFiles('#photo-input', a);
   await all_settled(page);
   await record_statuses(page);
-  results.desktop = {};
   // At the machine's own pace, as a person sees it, until the picture is up.
   await page.click('#run');
   await page.evaluate(async () => {
@@ -92,113 +116,132 @@ async function desktop() {
   });
   await page.evaluate(() => window.tilecast_page.machine.pause());
   await told(page, machine, 'picture');
-
-  // "Press a key" ends it; a click on the screen, and RUN typed there.
   await page.click('#press-key');
   await machine.until('READY', (view) => view.state === 'ready');
-  results.desktop.ready = await told(page, machine, 'ready');
+  shown.ready = await told(page, machine, 'ready');
   results.desktop.statuses = await page.evaluate(() => window.tilecast_statuses);
-  results.desktop.rerun = { from: await focused(page) };
-  await page.getByRole('application', { name: /Commodore 64's screen/ }).click();
-  results.desktop.rerun.to = await focused(page);
-  results.desktop.rerun.outline = await page.evaluate(() => getComputedStyle(document.getElementById('screen')).outlineStyle);
-  try {
-    for (const key of ['r', 'u', 'n', 'Enter']) await press(page, machine, key);
-    await machine.until('the picture again', (view) => view.state === 'picture');
-    results.desktop.rerun.picture = true;
-  } catch (error) {
-    results.desktop.rerun.picture = false;
-    results.desktop.rerun.lost = error.message.split('\n')[0];
-  }
-
-  // The focus on "Close the emulator" (a person went there with Tab), a
-  // click on the screen, and Space: the picture ends, the machine stays.
-  await machine.until('the picture', (view) => view.state === 'picture');
-  await page.focus('#close');
-  results.desktop.space = { from: await focused(page) };
-  await page.getByRole('application', { name: /Commodore 64's screen/ }).click();
-  results.desktop.space.to = await focused(page);
-  await page.keyboard.down('Space');
-  const ended = await machine.step_until((view) => view.state === 'ready', null, { frames: 50 * 10 });
-  await page.keyboard.up('Space');
-  results.desktop.space.ready = ended.done;
-  results.desktop.space.closed = await page.evaluate(() => document.getElementById('machine').hidden);
+  shown.from = await focused(page);
+  await screen_of(page).click();
+  shown.to = await focused(page);
+  shown.outline = await page.evaluate(() => getComputedStyle(document.getElementById('screen')).outlineStyle);
+  for (const key of ['r', 'u', 'n', 'Enter']) await press(page, machine, key);
+  await machine.until('the picture again', (view) => view.state === 'picture', null, { frames: kTypedFrames });
+  shown.picture = true;
   await context.close();
 }
 
-async function phone() {
-  const { context, page } = await open_page({
-    viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3,
-  });
+// The focus on "Close the emulator" (a person went there with Tab), a
+// click on the screen, and Space: the picture ends, the machine stays.
+async function desktop_space() {
+  const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } });
+  const machine = machine_waits(page, path.join(outDir, 'desktop-space'));
+  const shown = results.desktop.space = {};
+  await page.setInputFiles('#photo-input', a);
+  await all_settled(page);
+  await run_until_picture(page, machine, '#run');
+  await page.focus('#close');
+  shown.from = await focused(page);
+  await screen_of(page).click();
+  shown.to = await focused(page);
+  await page.keyboard.down('Space');
+  const ended = await machine.step_until((view) => view.state === 'ready', null, { frames: kTypedFrames });
+  await page.keyboard.up('Space');
+  shown.ready = ended.done;
+  shown.closed = await page.evaluate(() => document.getElementById('machine').hidden);
+  await context.close();
+}
+
+const phone_context = {
+  viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3,
+};
+
+// A disk of A and B on a phone, typed on as a phone's keyboard types: text
+// without key codes, a word composed, Enter as its own key.
+async function phone_typing() {
+  const { context, page } = await open_page(phone_context);
   const machine = machine_waits(page, path.join(outDir, 'phone'));
-  results.phone = {};
+  const shown = results.phone.typing = {};
   await page.setInputFiles('#photo-input', [a, b]);
   await all_settled(page);
-  await page.waitForFunction(() => !document.getElementById('run-disk').hidden);
-  await page.tap('#run-disk');
-  await page.waitForFunction(() => window.tilecast_page.machine !== null);
-  await page.evaluate(() => window.tilecast_page.machine.pause());
-  await machine.until('the first picture', (view) => view.state === 'picture');
-  results.phone.picture_status = await told(page, machine, 'picture');
-  // What a finger has: the key buttons, their sizes, and the panel's words.
-  results.phone.buttons = await page.$$eval('#machine-buttons button', (buttons) => buttons.map((button) => {
-    const { width, height } = button.getBoundingClientRect();
-    return { name: button.getAttribute('aria-label') ?? button.textContent, width, height };
-  }));
-  results.phone.words = await page.evaluate(() => document.getElementById('machine').innerText);
-
-  const button = (name) => page.getByRole('button', { name, exact: true });
-  await button('RUN/STOP').tap();
-  await machine.until('READY after RUN/STOP', (view) => view.state === 'ready');
-  results.phone.stopped = await told(page, machine, 'ready');
-
-  // A tap on the machine's screen: the phone's keyboard comes up for the
-  // text field over it.
+  await run_until_picture(page, machine, '#run-disk', true);
+  await page.tap('#press-key');
+  await machine.until('READY', (view) => view.state === 'ready');
+  // A tap on the machine's screen: the phone's keyboard comes up.
   const screen = await page.locator('#screen').boundingBox();
   await page.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height / 2);
-  results.phone.tapped = await focused(page);
-  const screen_text = () => machine.screen();
-  const enter = () => button('RETURN').tap();
-
+  shown.tapped = await focused(page);
+  const answered = (what, test, arg) => machine.until(what, test, arg, { frames: kTypedFrames });
   await page.keyboard.insertText('load"$",8');
-  await enter();
-  await machine.until('the directory loaded', (view) =>
-    view.state === 'ready' && view.lines.includes('SEARCHING FOR $'));
-  // LIST as a phone's keyboard composes a word: the word grows, then is
-  // committed.
+  await page.keyboard.press('Enter');
+  await answered('the directory loaded', (view) => view.state === 'ready' && view.lines.includes('SEARCHING FOR $'));
+  // LIST as a phone's keyboard composes a word: it grows, then is committed.
   const cdp = await context.newCDPSession(page);
   for (const part of ['l', 'li', 'lis']) {
     await cdp.send('Input.imeSetComposition', { text: part, selectionStart: part.length, selectionEnd: part.length });
   }
   await cdp.send('Input.insertText', { text: 'list' });
-  await enter();
-  await machine.until('the directory listed', (view) =>
+  await page.keyboard.press('Enter');
+  await answered('the directory listed', (view) =>
     view.state === 'ready' && view.lines.some((line) => line.includes('BLOCKS FREE')));
-  const listing = await screen_text();
-  results.phone.listing = listing;
-  const names = [...listing.matchAll(/"([^"]+)" +PRG/g)].map((m) => m[1]);
-  const second = names[1] ?? '';
-  results.phone.second = second;
-  await page.keyboard.insertText(`load"${second.toLowerCase()}",8`);
-  await enter();
-  await machine.until(`${second} loaded`, (view, name) =>
-    view.state === 'ready' && view.lines.includes(`SEARCHING FOR ${name}`), second);
+  shown.listing = await machine.screen();
+  const names = [...shown.listing.matchAll(/"([^"]+)" +PRG/g)].map((m) => m[1]);
+  shown.second = names[1] ?? '';
+  await page.keyboard.insertText(`load"${shown.second.toLowerCase()}",8`);
+  await page.keyboard.press('Enter');
+  await answered(`${shown.second} loaded`, (view, name) =>
+    view.state === 'ready' && view.lines.includes(`SEARCHING FOR ${name}`), shown.second);
   await page.keyboard.insertText('run');
-  await enter();
-  await machine.until(`${second}'s picture`, (view) => view.state === 'picture');
-  results.phone.second_picture = true;
-  await button('RUN/STOP').tap();
-  await machine.until('READY after the second picture', (view) => view.state === 'ready');
-  results.phone.ended = await told(page, machine, 'ready');
+  await page.keyboard.press('Enter');
+  await answered(`${shown.second}'s picture`, (view) => view.state === 'picture');
+  shown.picture = true;
   await context.close();
 }
 
+// The machine's keys as buttons on a phone, and the panel's words there;
+// RUN/STOP's button ends a picture, RETURN's enters a line.
+async function phone_buttons() {
+  const { context, page } = await open_page(phone_context);
+  const machine = machine_waits(page, path.join(outDir, 'phone-buttons'));
+  const shown = results.phone.buttons = {};
+  await page.setInputFiles('#photo-input', [a, b]);
+  await all_settled(page);
+  await run_until_picture(page, machine, '#run-disk', true);
+  shown.picture_status = await told(page, machine, 'picture');
+  shown.words = await page.evaluate(() => document.getElementById('machine').innerText);
+  shown.keys = await page.$$eval('#machine-buttons button', (buttons) => buttons.map((button) => {
+    const { width, height } = button.getBoundingClientRect();
+    return { name: button.getAttribute('aria-label') ?? button.textContent, width, height };
+  }));
+  if (shown.keys.length === 0) throw new Error('no key buttons on the phone');
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  await button('RUN/STOP').tap();
+  await machine.until('READY after RUN/STOP', (view) => view.state === 'ready', null, { frames: kTypedFrames });
+  shown.stopped = await told(page, machine, 'ready');
+  const screen = await page.locator('#screen').boundingBox();
+  await page.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height / 2);
+  await page.keyboard.insertText('run');
+  await button('RETURN').tap();
+  await machine.until('the picture again', (view) => view.state === 'picture', null, { frames: kTypedFrames });
+  await button('RUN/STOP').tap();
+  await machine.until('READY after the picture', (view) => view.state === 'ready', null, { frames: kTypedFrames });
+  shown.ended = await told(page, machine, 'ready');
+  await context.close();
+}
+
+results.desktop = {};
+results.phone = {};
+results.failures = {};
 try {
-  await desktop();
-  await phone();
-} catch (error) {
-  results.failure = error.message.split('\n')[0];
-  process.exitCode = 1;
+  // Each part on its own page: one that fails leaves the others to show theirs.
+  for (const [name, part] of [['desktop_rerun', desktop_rerun], ['desktop_space', desktop_space],
+    ['phone_typing', phone_typing], ['phone_buttons', phone_buttons]]) {
+    try {
+      await part();
+    } catch (error) {
+      results.failures[name] = error.message.split('\n')[0];
+      process.exitCode = 1;
+    }
+  }
 } finally {
   write_flat_json(path.join(outDir, 'result.json'), results);
   fs.writeFileSync(path.join(outDir, 'console.txt'), problems.map((p) => p + '\n').join(''));

@@ -266,11 +266,41 @@ export function route_keys(canvas, screen, machine) {
   window.addEventListener('keydown', route, true);
   window.addEventListener('keyup', route, true);
 
+  // The keys pressed for a finger (the phone's keyboard's characters, the
+  // buttons of the keys without one), down on the machine.
+  const pressed = new Set();
+  const press_key = (type, code, shift = false) => {
+    if (type === 'keydown') pressed.add(code);
+    else if (!pressed.delete(code)) return;
+    send(type, { code, key: code, shiftKey: shift });
+  };
+
   return {
+    // The keys pressed for a finger go in turn with the keyboard's, each
+    // held for the frames the machine's keyboard scan needs, and none goes
+    // down in the frame another came up: a character's stroke ({ code,
+    // shift }, rules/c64_keys.mjs) down and up, with the C64's Shift if it
+    // needs it.
+    strike({ code, shift }) {
+      if (shift) later(0, () => send_modifier('keydown', { ...kShift, shiftKey: true }), true);
+      later(0, () => press_key('keydown', code, shift));
+      later(kHoldFrames, () => press_key('keyup', code, shift));
+      if (shift) later(kShiftFrames, () => send_modifier('keyup', kShift), true);
+      later(kGapFrames, () => {});
+    },
+    // A key held while a finger is on its button (RUN/STOP held for RESTORE).
+    hold(code) {
+      later(kGapFrames, () => press_key('keydown', code));
+    },
+    let_go(code) {
+      later(kHoldFrames, () => press_key('keyup', code));
+      later(kGapFrames, () => {});
+    },
     // Every key the machine has down comes up: closed with a key down, it
     // would find it still down on the next Run.
     release_all() {
       queue.flush();
+      for (const code of [...pressed]) press_key('keyup', code);
       for (const [code, was] of held) {
         if (was.kind === 'position' && !kModifiers.has(code)) send('keyup', was.init);
         if (was.kind === 'stroke') send('keyup', { code: was.stroke.code, key: was.stroke.code });
@@ -328,38 +358,3 @@ export function type_strokes(machine, target, strokes, still_wanted = () => true
   });
 }
 
-// The keys pressed for the user on a screen without a keyboard (the
-// characters of the phone's keyboard, the buttons of the keys without a
-// character), in the order pressed, by key events on `target` (the core's
-// canvas) while `machine()` gives the machine: each held for the frames its
-// keyboard scan needs, the C64's Shift with the characters that need it.
-export function pressed_keys(target, machine) {
-  const queue = frame_steps(machine);
-  const down = new Set();
-  const send = (type, code, shift = false) => {
-    if (type === 'keydown') down.add(code);
-    else down.delete(code);
-    target.dispatchEvent(key_event(type, { code, shift }));
-  };
-  return {
-    // A character's stroke ({ code, shift }, rules/c64_keys.mjs): down and up.
-    strike({ code, shift }) {
-      queue.later(kGapFrames, () => { if (shift) send('keydown', 'ShiftLeft', true); });
-      queue.later(shift ? kShiftFrames : 0, () => send('keydown', code, shift));
-      queue.later(kHoldFrames, () => send('keyup', code, shift));
-      if (shift) queue.later(kShiftFrames, () => send('keyup', 'ShiftLeft'));
-    },
-    // A key held while a finger is on its button (RUN/STOP held for RESTORE).
-    hold(code) {
-      queue.later(kGapFrames, () => send('keydown', code));
-    },
-    let_go(code) {
-      queue.later(kHoldFrames, () => { if (down.has(code)) send('keyup', code); });
-    },
-    // Everything waiting goes at once, and every key comes up.
-    release_all() {
-      queue.flush();
-      for (const code of [...down]) send('keyup', code);
-    },
-  };
-}

@@ -170,7 +170,7 @@ export function make_machine_panel(page) {
   page.typed = 0;
   const keys = route_keys($('canvas'), $('screen'), () => page.machine);
   const touch = make_machine_touch({ screen: $('screen'), canvas: $('canvas'), field: $('machine-typing'),
-    buttons: $('machine-buttons'), machine: () => page.machine });
+    buttons: $('machine-buttons'), machine: () => page.machine, keys });
   const press = make_press_key(page);
   const status = (text) => {
     if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
@@ -301,7 +301,7 @@ export function make_machine_panel(page) {
     if (page.machine) {
       press.release();
       keys.release_all();
-      touch.release_all();
+      touch.clear();
     }
     typing += 1;
     typing_now = false;

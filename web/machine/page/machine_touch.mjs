@@ -7,15 +7,15 @@
 // key's character is (rules/c64_keys.mjs). Buttons give the keys that
 // make no character.
 import { field_strokes, kButtonKeys } from '../rules/c64_keys.mjs';
-import { pressed_keys } from './machine_keys.mjs';
 
 // Shown (the page's CSS shows the field and the buttons on touch screens).
 const shown = (element) => element.getClientRects().length > 0;
 
 // `screen` holds the core's `canvas` and the text `field`; the key buttons
-// go into `buttons`; `machine()` gives the running machine, or null.
-export function make_machine_touch({ screen, canvas, field, buttons, machine }) {
-  const keys = pressed_keys(canvas, machine);
+// go into `buttons`; `machine()` gives the running machine, or null; `keys`
+// presses keys on it in turn with the keyboard's (machine_keys.mjs's
+// route_keys).
+export function make_machine_touch({ screen, canvas, field, buttons, machine, keys }) {
   let typed = '';  // what the field held at its last input, told to the machine
 
   // The keys to the machine's screen, whichever part of it was pressed: the
@@ -82,10 +82,7 @@ export function make_machine_touch({ screen, canvas, field, buttons, machine }) 
   }));
 
   return {
-    // Closed: every key comes up, and the field forgets what it held.
-    release_all() {
-      keys.release_all();
-      clear();
-    },
+    // Closed: the field forgets what it held.
+    clear,
   };
 }
