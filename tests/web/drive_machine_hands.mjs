@@ -151,6 +151,16 @@ async function desktop_space() {
   await context.close();
 }
 
+// A finger on the middle of the machine's screen, brought into view:
+// where the focus went.
+async function tap_screen(page) {
+  const screen = page.locator('#screen');
+  await screen.scrollIntoViewIfNeeded();
+  const box = await screen.boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  return focused(page);
+}
+
 const phone_context = {
   viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3,
 };
@@ -167,9 +177,7 @@ async function phone_typing() {
   await page.tap('#press-key');
   await machine.until('READY', (view) => view.state === 'ready');
   // A tap on the machine's screen: the phone's keyboard comes up.
-  const screen = await page.locator('#screen').boundingBox();
-  await page.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height / 2);
-  shown.tapped = await focused(page);
+  shown.tapped = await tap_screen(page);
   const answered = (what, test, arg) => machine.until(what, test, arg, { frames: kTypedFrames });
   await page.keyboard.insertText('load"$",8');
   await page.keyboard.press('Enter');
@@ -217,8 +225,7 @@ async function phone_buttons() {
   await button('RUN/STOP').tap();
   await machine.until('READY after RUN/STOP', (view) => view.state === 'ready', null, { frames: kTypedFrames });
   shown.stopped = await told(page, machine, 'ready');
-  const screen = await page.locator('#screen').boundingBox();
-  await page.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height / 2);
+  await tap_screen(page);
   await page.keyboard.insertText('run');
   await button('RETURN').tap();
   await machine.until('the picture again', (view) => view.state === 'picture', null, { frames: kTypedFrames });
