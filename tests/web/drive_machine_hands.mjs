@@ -18,18 +18,20 @@
 //     words; RUN/STOP's button ends the picture, RUN and RETURN's button
 //     show it again, RUN/STOP's ends it.
 // OUTDIR/result.json holds it, a value a line named by its path (failures:
-// where a part stopped); OUTDIR/console.txt every console error and
-// uncaught exception.
+// where a part stopped); OUTDIR/axe.json axe-core's violations on the phone
+// with the picture up, in both schemes; OUTDIR/console.txt every console
+// error and uncaught exception.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { machine_waits } from './machine_waits.mjs';
-import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
+import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
+const kAxe = require_web.resolve('axe-core/axe.min.js');
 
 const [site, outDir, a, b] = process.argv.slice(2);
 if (!site || !outDir || !a || !b) {
@@ -221,6 +223,8 @@ async function phone_buttons() {
     return { name: button.getAttribute('aria-label') ?? button.textContent, width, height };
   }));
   if (shown.keys.length === 0) throw new Error('no key buttons on the phone');
+  await page.addScriptTag({ path: kAxe });
+  write_json(path.join(outDir, 'axe.json'), await readability(page));
   const button = (name) => page.getByRole('button', { name, exact: true });
   await button('RUN/STOP').tap();
   await machine.until('READY after RUN/STOP', (view) => view.state === 'ready', null, { frames: kTypedFrames });

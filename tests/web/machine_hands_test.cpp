@@ -128,9 +128,15 @@ TEST_F(MachineHands, ThePhoneHasTheKeysWithoutACharacterAsButtons) {
   EXPECT_TRUE(starts(value("phone.buttons.ended"), "The machine is at READY")) << value("phone.buttons.ended");
 }
 
-TEST_F(MachineHands, NothingGoesWrongInThePage) {
-  const testing::bytes console = testing::read_file(folder_->path() / "out" / "console.txt");
-  EXPECT_EQ(std::string(console.begin(), console.end()), "");
+TEST_F(MachineHands, ReadableByEveryone) {
+  const auto text_of = [](const fs::path& file) {
+    const testing::bytes content = testing::read_file(file);
+    return std::string(content.begin(), content.end());
+  };
+  const std::string axe = text_of(folder_->path() / "out" / "axe.json");
+  EXPECT_FALSE(axe.empty());
+  EXPECT_FALSE(has(axe, "\"id\"")) << axe;
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
 }  // namespace
