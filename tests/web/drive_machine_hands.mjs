@@ -12,8 +12,8 @@
 //   phone.typing (390 by 844, touch): a disk of A and B run, its picture
 //     ended, a tap on the screen (where the focus went), and LOAD "$",8,
 //     LIST, LOAD "B",8 and RUN typed as a phone's keyboard types (text
-//     without key codes, LIST composed as a word, Enter): the listing, the
-//     picture;
+//     without key codes, LIST composed as a word; Enter, or a line break
+//     without a key code): the listing, the picture, a second later;
 //   phone.buttons: the machine's key buttons, their sizes, the panel's
 //     words; RUN/STOP's button ends the picture, RUN and RETURN's button
 //     show it again, RUN/STOP's ends it.
@@ -190,7 +190,9 @@ async function phone_typing() {
     await cdp.send('Input.imeSetComposition', { text: part, selectionStart: part.length, selectionEnd: part.length });
   }
   await cdp.send('Input.insertText', { text: 'list' });
-  await page.keyboard.press('Enter');
+  // Its Enter as a keyboard may send it: a line break without a key code.
+  await page.evaluate(() => document.activeElement.dispatchEvent(
+    new InputEvent('beforeinput', { inputType: 'insertLineBreak', bubbles: true, cancelable: true })));
   await answered('the directory listed', (view) =>
     view.state === 'ready' && view.lines.some((line) => line.includes('BLOCKS FREE')));
   shown.listing = await machine.screen();
@@ -200,10 +202,18 @@ async function phone_typing() {
   await page.keyboard.press('Enter');
   await answered(`${shown.second} loaded`, (view, name) =>
     view.state === 'ready' && view.lines.includes(`SEARCHING FOR ${name}`), shown.second);
+  // RUN typed, and once the machine shows it, Enter: one RETURN, as a
+  // second one would end the picture it runs.
   await page.keyboard.insertText('run');
+  await answered('RUN typed', (view) => view.keyboard.buffered === 0 && view.lines.includes('RUN'));
+  await machine.step(10);
   await page.keyboard.press('Enter');
   await answered(`${shown.second}'s picture`, (view) => view.state === 'picture');
-  shown.picture = true;
+  await machine.step(50);
+  shown.picture = await page.evaluate(async () => {
+    const { machine_state } = await import('./machine/rules/c64_screen.mjs');
+    return machine_state(window.tilecast_page.machine.memory());
+  });
   await context.close();
 }
 

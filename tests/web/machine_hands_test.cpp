@@ -104,7 +104,8 @@ TEST_F(MachineHands, APhonesKeyboardTypesLoadLinesThatLoad) {
   EXPECT_TRUE(has(value("phone.typing.listing"), "LIST / 0 \"PICTURES")) << value("phone.typing.listing");
   EXPECT_TRUE(has(value("phone.typing.listing"), "\"A\"")) << value("phone.typing.listing");
   EXPECT_EQ(value("phone.typing.second"), "B");
-  EXPECT_EQ(value("phone.typing.picture"), "true");
+  // A second later, still up: Enter was one RETURN.
+  EXPECT_EQ(value("phone.typing.picture"), "picture");
 }
 
 // The keys without a character, as buttons a finger can hit; RUN/STOP's

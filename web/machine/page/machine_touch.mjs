@@ -29,9 +29,14 @@ export function make_machine_touch({ screen, canvas, field, buttons, machine, ke
     field.value = '';
     typed = '';
   }
+  // Enter with a key code reaches the machine as its key (machine_keys.mjs):
+  // the field makes no line break of it too.
+  field.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') event.preventDefault();
+  });
   field.addEventListener('beforeinput', (event) => {
     if (!machine()) return;
-    // A field of one line takes no line break: RETURN for it.
+    // A line break a keyboard sends without a key code: RETURN.
     if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
       event.preventDefault();
       keys.strike({ code: 'Enter', shift: false });
