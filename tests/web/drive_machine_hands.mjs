@@ -6,7 +6,8 @@
 //     until the picture is up, every change of the status written down with
 //     what the machine's screen showed then (desktop.statuses); "Press a
 //     key", a click on the machine's screen (where the focus was and went,
-//     the screen's outline) and RUN typed: the picture again;
+//     the screen's outline) and RUN typed: the picture again; Run again,
+//     over the picture, and the status's changes once more (desktop.again);
 //   desktop.space: with the focus on "Close the emulator", a click on the
 //     screen and Space: whether the picture ended and the machine closed;
 //   phone.typing (390 by 844, touch): a disk of A and B run, its picture
@@ -129,6 +130,24 @@ async function desktop_rerun() {
   for (const key of ['r', 'u', 'n', 'Enter']) await press(page, machine, key);
   await machine.until('the picture again', (view) => view.state === 'picture', null, { frames: kTypedFrames });
   shown.picture = true;
+  await machine.until_page('the status telling the picture', () =>
+    document.getElementById('machine-state').textContent.startsWith('The picture is up'));
+  // Run again over the picture: the machine's reset runs the program anew,
+  // at its own pace, and the status follows it from the start once more.
+  // The picture it showed stays in its memory until the reset's first
+  // frames: the picture again is the one the status tells some frames on.
+  const from = await page.evaluate(() => {
+    window.tilecast_statuses.length = 0;
+    return window.tilecast_page.machine.frames();
+  });
+  await page.click('#run');
+  await machine.until_page('the picture, run again', (from) => {
+    const machine = window.tilecast_page.machine;
+    const told = document.getElementById('machine-state').textContent;
+    return machine.frames() > from + 10 && window.tilecast_machine_state(machine.memory()) === 'picture' &&
+      told.startsWith('The picture is up');
+  }, from);
+  results.desktop.again = await page.evaluate(() => window.tilecast_statuses);
   await context.close();
 }
 

@@ -72,26 +72,47 @@ TEST_F(MachineHands, SpaceAfterAClickOnTheScreenNeverClosesTheMachine) {
   EXPECT_EQ(value("desktop.space.closed"), "false");
 }
 
-// Every status from the machine's start to the picture's end, at the
-// machine's own pace: READY comes only after the picture, and only with
-// READY on the machine's screen, never while the program autostarts.
-TEST_F(MachineHands, TheStatusSaysReadyOnlyAfterThePicture) {
-  EXPECT_EQ(failure("desktop_rerun"), "");
+// The statuses written down under `prefix` ("desktop.statuses.0.text" and
+// ".screen" on): READY comes only after the picture, and only with READY
+// on the machine's screen.
+void expect_ready_after_picture(const std::map<std::string, std::string>& shown, const std::string& prefix) {
+  const auto value = [&](const std::string& key) {
+    const auto found = shown.find(key);
+    return found == shown.end() ? std::string() : found->second;
+  };
   int picture = -1;
   int ready = -1;
-  for (int i = 0; shown_->count("desktop.statuses." + std::to_string(i) + ".text") != 0; ++i) {
-    const std::string at = "desktop.statuses." + std::to_string(i);
+  for (int i = 0; shown.count(prefix + "." + std::to_string(i) + ".text") != 0; ++i) {
+    const std::string at = prefix + "." + std::to_string(i);
     const std::string text = value(at + ".text");
     if (starts(text, "The picture is up") && picture < 0) picture = i;
     if (has(text, "READY")) {
-      EXPECT_GT(i, picture) << "at " << i << ": " << text;
-      EXPECT_EQ(value(at + ".screen"), "ready") << "at " << i << ": " << text;
+      EXPECT_GT(i, picture) << prefix << " at " << i << ": " << text;
+      EXPECT_EQ(value(at + ".screen"), "ready") << prefix << " at " << i << ": " << text;
       if (ready < 0) ready = i;
     }
   }
-  EXPECT_GE(picture, 0);
-  EXPECT_GT(ready, picture);
+  EXPECT_GE(picture, 0) << prefix;
+  EXPECT_GT(ready, picture) << prefix;
+}
+
+// Every status from the machine's start to the picture's end, at the
+// machine's own pace: READY comes only after the picture, never while the
+// program autostarts; and so once more when it is run again over its
+// picture, which stays in the machine's memory until its reset.
+TEST_F(MachineHands, TheStatusSaysReadyOnlyAfterThePicture) {
+  EXPECT_EQ(failure("desktop_rerun"), "");
+  expect_ready_after_picture(*shown_, "desktop.statuses");
   EXPECT_EQ(value("desktop.rerun.ready"), "The machine is at READY: type RUN to show the picture again.");
+  // Run again: from the start to the picture, never READY.
+  std::vector<std::string> again;
+  for (int i = 0; shown_->count("desktop.again." + std::to_string(i) + ".text") != 0; ++i) {
+    again.push_back(value("desktop.again." + std::to_string(i) + ".text"));
+  }
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.front(), "Running: the program loads and runs.");
+  EXPECT_TRUE(starts(again.back(), "The picture is up")) << again.back();
+  for (const std::string& text : again) EXPECT_FALSE(has(text, "READY")) << text;
 }
 
 // On a phone, a tap on the machine's screen gives the keys to the text
