@@ -64,7 +64,7 @@ const record_statuses = (page) => page.evaluate(async () => {
   new MutationObserver(() => {
     // The emulator's download, told as it comes, is left out.
     if (status.textContent.startsWith('Loading the emulator')) return;
-    const ram = window.tilecast_page.machine?.memory();
+    const ram = window.tilecast_view.machine?.ram();
     window.tilecast_statuses.push({ text: status.textContent, screen: ram ? machine_state(ram) : 'none' });
   }).observe(status, { childList: true, characterData: true, subtree: true });
 });
@@ -74,7 +74,7 @@ const focused = (page) => page.evaluate(() => document.activeElement?.id || docu
 // Until the status tells of `state` (what the machine's screen shows, as
 // the page read it on its own timer): its words then.
 async function told(page, machine, state) {
-  await machine.until_page(`the status at ${state}`, (state) => window.tilecast_page.machine_seen === state, state);
+  await machine.until_page(`the status at ${state}`, (state) => window.tilecast_view.state().machine.seen === state, state);
   return page.textContent('#machine-state');
 }
 
@@ -91,8 +91,8 @@ async function run_until_picture(page, machine, button, tap = false) {
   await page.waitForFunction((id) => !document.querySelector(id).hidden, button);
   if (tap) await page.tap(button);
   else await page.click(button);
-  await page.waitForFunction(() => window.tilecast_page.machine !== null);
-  await page.evaluate(() => window.tilecast_page.machine.pause());
+  await page.waitForFunction(() => window.tilecast_view.machine !== null);
+  await page.evaluate(() => window.tilecast_view.machine.pause());
   await machine.until('the picture', (view) => view.state === 'picture');
 }
 
@@ -114,10 +114,10 @@ async function desktop_rerun() {
     window.tilecast_machine_state = machine_state;
   });
   await machine.until_page('the picture, at the machine\'s own pace', () => {
-    const ram = window.tilecast_page.machine?.memory();
+    const ram = window.tilecast_view.machine?.ram();
     return ram ? window.tilecast_machine_state(ram) === 'picture' : false;
   });
-  await page.evaluate(() => window.tilecast_page.machine.pause());
+  await page.evaluate(() => window.tilecast_view.machine.pause());
   await told(page, machine, 'picture');
   await page.click('#press-key');
   await machine.until('READY', (view) => view.state === 'ready');
@@ -138,13 +138,13 @@ async function desktop_rerun() {
   // frames: the picture again is the one the status tells some frames on.
   const from = await page.evaluate(() => {
     window.tilecast_statuses.length = 0;
-    return window.tilecast_page.machine.frames();
+    return window.tilecast_view.machine.frames;
   });
   await page.click('#run');
   await machine.until_page('the picture, run again', (from) => {
-    const machine = window.tilecast_page.machine;
+    const machine = window.tilecast_view.machine;
     const told = document.getElementById('machine-state').textContent;
-    return machine.frames() > from + 10 && window.tilecast_machine_state(machine.memory()) === 'picture' &&
+    return machine.frames > from + 10 && window.tilecast_machine_state(machine.ram()) === 'picture' &&
       told.startsWith('The picture is up');
   }, from);
   results.desktop.again = await page.evaluate(() => window.tilecast_statuses);
@@ -231,7 +231,7 @@ async function phone_typing() {
   await machine.step(50);
   shown.picture = await page.evaluate(async () => {
     const { machine_state } = await import('./machine/rules/c64_screen.mjs');
-    return machine_state(window.tilecast_page.machine.memory());
+    return machine_state(window.tilecast_view.machine.ram());
   });
   await context.close();
 }

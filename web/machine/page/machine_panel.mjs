@@ -251,7 +251,7 @@ export function make_machine_panel(page) {
       const seen = machine_state(ram);
       const tell = told_state(seen, pictured);
       const name = tell === 'loading' ? searched_name(ram) : '';
-      page.machine_seen = seen;
+      if (page.machine_seen !== seen) page.machine_seen = seen;
       if (`${tell} ${name}` === told) return;
       told = `${tell} ${name}`;
       if (!typing_now) status(state_words(tell, content, name));
