@@ -20,7 +20,7 @@ import { chosen_encoding } from '../../web/serve.mjs';
 import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
 import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
 import {
-  centred, describe as describe_crop, moved, reshaped, resized, spanned,
+  centred, describe as describe_crop, grip, least_width, moved, reshaped, resized, spanned,
 } from '../../web/shared/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
 import { explain } from '../../web/shared/explain.mjs';
@@ -102,12 +102,14 @@ test('the crop box stays inside the photo and keeps the screen\'s shape', () => 
   assert.equal(geometry(resized(start, 400, photo, 'square')), '4000x2500+0+166');
   const smaller = resized(start, -800, photo, 'square');
   assert.equal(geometry(smaller), '3200x2000+400+416');
-  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '16x10+1992+1411');
+  // Never below the machine's 320 by 200 pixels, about the same middle.
+  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '320x200+1840+1316');
   // From a corner: the opposite corner stays, the farther direction wins.
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'square')), '800x500+100+100');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo, 'square')), '800x500+100+100');
   assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo, 'square')), '1000x625+0+375');
-  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '10x6+3990+2990');
+  // No room beyond the corner for the least crop: the least, inside the photo.
+  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '320x200+3680+2800');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'pal')), '800x534+100+100');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 700 }, photo, 'ntsc')), '720x600+100+100');
   // Another screen: as wide, about the same middle, its shape.
@@ -126,6 +128,63 @@ test('the crop box stays inside the photo and keeps the screen\'s shape', () => 
     }
   }
   assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
+});
+
+// The box pinched as far as a finger goes stops where its handles and a
+// finger's room still fit, or at the machine's 320 by 200 pixels, whichever
+// is larger, and at the whole photo where it has less.
+test('the crop box keeps room for its handles and the machine\'s pixels', () => {
+  const cases = [
+    // photo, screen, room (photo pixels), least width
+    [{ width: 4000, height: 3000 }, 'pal', { width: 0, height: 0 }, 320],
+    [{ width: 4000, height: 3000 }, 'ntsc', { width: 0, height: 0 }, 320],
+    [{ width: 4000, height: 3000 }, 'square', { width: 0, height: 0 }, 320],
+    // A finger's 3 x 44 CSS pixels on a photo shown 350 wide: 1509 of its pixels.
+    [{ width: 4000, height: 3000 }, 'pal', { width: 1508.6, height: 1508.6 }, 2261],
+    [{ width: 4000, height: 3000 }, 'square', { width: 1508.6, height: 200 }, 1509],
+    // Less photo than that: the whole of it in the screen's shape.
+    [{ width: 4000, height: 3000 }, 'pal', { width: 9000, height: 0 }, 4000],
+    [{ width: 300, height: 1200 }, 'pal', { width: 0, height: 0 }, 300],
+    [{ width: 640, height: 150 }, 'pal', { width: 0, height: 0 }, 224],
+    [{ width: 100, height: 60 }, 'square', { width: 400, height: 400 }, 96],
+  ];
+  for (const [photo, screen, room, least] of cases) {
+    const label = `${photo.width}x${photo.height} ${screen} ${room.width}x${room.height}`;
+    assert.equal(least_width(photo, screen, room), least, label);
+    // Shrunk from the middle, from a corner as far as the finger goes, from
+    // the keys past the least: the least.
+    const whole = default_crop(photo.width, photo.height, screen);
+    assert.equal(resized(whole, -1e6, photo, screen, room).width, least, label);
+    assert.equal(spanned({ x: whole.x, y: whole.y }, { x: whole.x + 1, y: whole.y + 1 }, photo, screen, room).width,
+      least, label);
+    const corner = spanned({ x: photo.width, y: photo.height }, { x: photo.width - 1, y: photo.height }, photo, screen, room);
+    assert.equal(corner.width, least, label);
+    assert.ok(crop_fits(corner, photo.width, photo.height, screen), `${label}: ${geometry(corner)}`);
+  }
+});
+
+// A press takes the corner under it, or the whole box; in a box shown
+// smaller than three handles, a handle takes a third, and the middle still moves.
+test('a press in the crop box\'s middle moves it, on a corner resizes it', () => {
+  const cases = [
+    // at, box size, handle, what it takes
+    [{ x: 5, y: 5 }, { width: 200, height: 130 }, 44, 'nw'],
+    [{ x: 195, y: 5 }, { width: 200, height: 130 }, 44, 'ne'],
+    [{ x: 5, y: 125 }, { width: 200, height: 130 }, 44, 'sw'],
+    [{ x: 160, y: 90 }, { width: 200, height: 130 }, 44, 'se'],
+    [{ x: 100, y: 65 }, { width: 200, height: 130 }, 44, 'move'],
+    // Along an edge, between the corners: the box moves.
+    [{ x: 100, y: 2 }, { width: 200, height: 130 }, 44, 'move'],
+    [{ x: 2, y: 65 }, { width: 200, height: 130 }, 44, 'move'],
+    // A box of 30 by 20 under a finger's 44-pixel handles.
+    [{ x: 15, y: 10 }, { width: 30, height: 20 }, 44, 'move'],
+    [{ x: 2, y: 2 }, { width: 30, height: 20 }, 44, 'nw'],
+    [{ x: 28, y: 18 }, { width: 30, height: 20 }, 44, 'se'],
+    [{ x: 12, y: 10 }, { width: 30, height: 20 }, 44, 'move'],
+  ];
+  for (const [at, size, handle, taken] of cases) {
+    assert.equal(grip(at, size, handle), taken, `${at.x},${at.y} in ${size.width}x${size.height}`);
+  }
 });
 
 // The page takes from its address exactly the crops that prepare.sh takes,
