@@ -3,6 +3,7 @@
 // its preview and downloads, the disk of their pictures and the emulated
 // machine.
 import { make_disk_panel } from './disk_panel.mjs';
+import { keep_in_sight } from './in_sight.mjs';
 import { exif_orientation } from '../shared/exif.mjs';
 import { cannot_draw, explain } from '../shared/explain.mjs';
 import { make_machine_panel } from './machine_panel.mjs';
@@ -655,6 +656,8 @@ document.addEventListener('paste', (event) => {
     take(files);
   }
 });
+
+keep_in_sight($('picture-stay'), $('to-wipe'), $('wipe-section'), () => document.querySelector('.wipe-handle'));
 
 start_site_worker(page);
 // Photos shared to the installed page come in as if chosen, several at once too.
