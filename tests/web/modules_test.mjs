@@ -637,6 +637,40 @@ test('the page\'s words on a JPEG whose decoding would be work without end', asy
   }
 });
 
+// A file that is no picture is told which kinds the page takes; a JPEG
+// whose data is scrambled gets one message, that nothing came of it, and
+// no word of wrong blocks in a picture there is not.
+test('the page\'s words on a file that is no JPEG and on a scrambled one', async () => {
+  const text = await converter.convert(new TextEncoder().encode('a note\n'), ['-v']);
+  const [said] = explain(text.report, text.status).filter((n) => n.kind === 'error');
+  for (const kind of ['JPEG', 'PNG', 'WebP', 'AVIF', 'GIF', 'BMP']) assert.ok(said.text.includes(kind), said.text);
+  assert.ok(!said.text.includes('.jpg'), said.text);
+
+  const whole = fs.readFileSync(made_photo('to-scramble.jpg', '-size', '320x240', 'plasma:fractal', '-seed', '3'));
+  const scans = whole.indexOf(Buffer.from([0xff, 0xda]));
+  const cases = [
+    // The picture data scrambled after its first scan's header, and the
+    // whole file after its first 200 bytes.
+    scans + 20,
+    200,
+  ];
+  for (const from of cases) {
+    const scrambled = Uint8Array.from(whole);
+    let seed = 7;
+    for (let at = from; at < scrambled.length - 2; at++) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      scrambled[at] = seed >>> 24;
+    }
+    const { report, status, stderr } = await converter.convert(scrambled, ['-v']);
+    assert.notEqual(status, 0, stderr);
+    const notes = explain(report, status).filter((n) => n.kind !== 'info');
+    assert.equal(notes.length, 1, `${from}: ${stderr}${JSON.stringify(notes)}`);
+    assert.equal(notes[0].kind, 'error');
+    assert.ok(notes[0].text.includes('damaged'), notes[0].text);
+    assert.ok(!notes[0].text.includes('wrong blocks'), notes[0].text);
+  }
+});
+
 // What the page says of a photo, from the converter's own lines about it.
 test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
   const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');
