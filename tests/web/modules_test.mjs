@@ -841,6 +841,21 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   assert.equal(mixed[8].problem.suggestion, 'b-2');
   assert.match(mixed[8].problem.text, /^b\.jpg has the name B on the disk already/);
   assert.equal(mixed[9].problem.kind, 'full');
+  // Every place before it taken, its new name would leave it off still.
+  assert.match(mixed[8].problem.text, /Named so, it still stays off/);
+  assert.equal(mixed[8].problem.pushes_off, null);
+  // A clash early in a full disk: the name offered would take the last
+  // photo's place, and the offer says so.
+  const pushing = plan([['a', 'converted'], ['a', 'converted'], ...eight.slice(0, 6)]);
+  assert.deepEqual(pushing.map((p) => p.on_disk), [true, false, true, true, true, true, true, true]);
+  assert.equal(pushing[1].problem.suggestion, 'a-2');
+  assert.equal(pushing[1].problem.pushes_off, 'p6.jpg');
+  assert.match(pushing[1].problem.text, /Named so, it takes a place before p6\.jpg, which then leaves the disk/);
+  const renamed = plan([['a', 'converted'], ['a-2', 'converted'], ...eight.slice(0, 6)]);
+  assert.deepEqual(renamed.map((p) => p.on_disk), [true, true, true, true, true, true, true, false]);
+  // Room left: nothing said of places.
+  assert.equal(plan([['a', 'converted'], ['a', 'converted']])[1].problem.pushes_off, null);
+  assert.doesNotMatch(plan([['a', 'converted'], ['a', 'converted']])[1].problem.text, /Named so/);
   // A name LOAD cannot type: the writer's reason.
   const wrong = plan([['a*b', 'converted'], ['', 'converted'], ['x'.repeat(17), 'converted'], ['ok', 'converted']]);
   assert.deepEqual(wrong.map((p) => p.problem?.kind ?? null), ['name', 'name', 'name', null]);
