@@ -13,9 +13,18 @@ import {
   crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, same_crop, write_fragment,
 } from '../shared/settings.mjs';
 import { make_tone_controls } from './tone.mjs';
+import { waiting_words } from '../shared/waiting.mjs';
 import { make_wipe } from './wipe.mjs';
 
 const $ = (id) => document.getElementById(id);
+
+// The address's settings that wait for their photo, said by the file box.
+function show_waiting(waiting) {
+  const words = waiting_words(waiting);
+  const note = $('address-waits');
+  if (note.textContent !== words) note.textContent = words;
+  note.hidden = words === '';
+}
 
 // What "As it is" says beside it: why it is the only way for a JPEG the
 // browser cannot draw; why it is not offered for another picture (said
@@ -158,6 +167,7 @@ export function make_preparation(on_change, on_address = () => {}) {
   const start = read_fragment(location.hash);
   let waiting = start.photo || start.crop ? start : null;
   let holding = waiting !== null;
+  show_waiting(waiting);
   let settings = {
     crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is, screen: start.screen,
   };
@@ -180,6 +190,7 @@ export function make_preparation(on_change, on_address = () => {}) {
     if (next.photo && !(photo && made_on_photo(next.photo, photo))) {
       waiting = next;
       holding = true;
+      show_waiting(waiting);
       on_address({ ...next.photo });
       return;
     }
@@ -193,6 +204,7 @@ export function make_preparation(on_change, on_address = () => {}) {
       cropper.set_crop(crop);
     } else {
       waiting = next.crop ? next : null;
+      show_waiting(waiting);
     }
     change({ crop, tone: next.tone, as_is: next.as_is, screen: next.screen });
   });
@@ -259,6 +271,7 @@ export function make_preparation(on_change, on_address = () => {}) {
       if (claimed.taken) {
         waiting = null;
         holding = false;
+        show_waiting(null);
       }
       return claimed.settings;
     },
