@@ -29,7 +29,9 @@ import { jpeg_components } from '../../web/worker/cmyk.mjs';
 import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
 import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
 import { apply_tone } from '../../web/shared/tone.mjs';
-import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
+import {
+  kInstalled, prepared_name, program_name, recipe, recipe_parts, shell_word,
+} from '../../web/shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/shared/settings.mjs';
@@ -318,6 +320,22 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
     const prepared = run('sh', ['-c', line.split(' && ')[0]], { cwd: scratch });
     assert.equal(prepared.status, 0, `${line}: ${prepared.stderr}`);
   }
+});
+
+// The recipe wraps between its parts on a narrow screen, never inside an
+// option or between an option and its value.
+test('the recipe\'s parts keep each option with its value and give the line back', () => {
+  const photo = { name: "Holiday in Rome's.jpg", width: 4000, height: 3000 };
+  const line = recipe({ crop: { x: 0, y: 0, width: 900, height: 600 }, tone: { ...neutral_tone(), saturation: 120 },
+    as_is: false, screen: 'ntsc' }, photo);
+  const parts = recipe_parts(line);
+  assert.equal(parts.join(' '), line);
+  for (const part of ['--saturation 120', '--screen ntsc', '--crop 900x600+0+0', shell_word(photo.name), '&&',
+    `> ${shell_word("Holiday in Rome's-prepared.jpg")}`]) {
+    assert.ok(parts.includes(part), `${part} in ${parts.join(' | ')}`);
+  }
+  const as_is = recipe({ crop: null, tone: neutral_tone(), as_is: true }, { name: 'a.jpg' });
+  assert.deepEqual(recipe_parts(as_is), ['build/tilecast', '< a.jpg', '> a.prg']);
 });
 
 test('the recipe names what differs from the defaults', () => {

@@ -8,7 +8,7 @@ import { describe as describe_crop } from '../shared/crop_geometry.mjs';
 import { kScreens, ratio_words, shown_ratio } from '../shared/screen_shape.mjs';
 import { make_cropper } from './cropper.mjs';
 import { kind_name, readable_as_it_is } from '../shared/photo_kind.mjs';
-import { kInstalled, prepared_name, recipe } from '../shared/recipe.mjs';
+import { kInstalled, prepared_name, recipe, recipe_parts } from '../shared/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, same_crop, write_fragment,
 } from '../shared/settings.mjs';
@@ -52,12 +52,25 @@ function as_is_words({ offered, drawn, kind, undrawn, orientation }) {
 // as it is goes to tilecast alone. Each as typed in a clone of the
 // repository, and with the Debian package installed.
 function show_recipe(settings, photo) {
-  $('recipe').textContent = settings ? recipe(settings, photo) : '';
-  $('recipe-installed').textContent = settings ? recipe(settings, photo, kInstalled) : '';
+  show_line($('recipe'), settings ? recipe(settings, photo) : '');
+  show_line($('recipe-installed'), settings ? recipe(settings, photo, kInstalled) : '');
   $('recipe-line').hidden = !settings;
   $('recipe-words').textContent = settings?.as_is
     ? "The same on the command line, in a clone of tilecast's repository after make:"
     : "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository after make:";
+}
+
+// A recipe `line` into `code`, in parts that a narrow window wraps between
+// (recipe_parts); its text stays the line, as copied.
+function show_line(code, line) {
+  if (code.textContent === line) return;
+  const spans = recipe_parts(line).map((part) => {
+    const span = document.createElement('span');
+    span.className = 'word';
+    span.textContent = part;
+    return span;
+  });
+  code.replaceChildren(...spans.flatMap((span, i) => (i ? [' ', span] : [span])));
 }
 
 // The address follows the settings. Replaced, not pushed: the back button
