@@ -83,14 +83,17 @@ const rect_of = (page, selector) => page.evaluate((selector) => {
   return { left, top, right, bottom, width, height };
 }, selector);
 
-// Whether the element of `selector` is whole within the window, and seen
-// at its middle (nothing drawn over it there).
+// Whether the element of `selector` is whole within the window, and
+// whether its middle is in the window with nothing drawn over it.
 const in_sight = (page, selector) => page.evaluate((selector) => {
   const element = document.querySelector(selector);
   const { left, top, right, bottom } = element.getBoundingClientRect();
   const whole = top >= 0 && left >= 0 && bottom <= innerHeight && right <= innerWidth && bottom > top;
-  const over = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
-  return { whole, seen: whole && Boolean(over) && (element === over || element.contains(over)), top, bottom };
+  const x = (left + right) / 2;
+  const y = (top + bottom) / 2;
+  const inside = x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
+  const over = inside ? document.elementFromPoint(x, y) : null;
+  return { whole, seen: Boolean(over) && (element === over || element.contains(over)), top, bottom };
 }, selector);
 
 // A finger on `from`, moved in steps to `to`, lifted.
