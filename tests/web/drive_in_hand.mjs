@@ -328,7 +328,12 @@ try {
     // would take the place of the last on the disk.
     const disk = await open_page(kDesktop);
     await choose(disk.page, inputs.disk);
-    await disk.page.waitForFunction(() => (window.tilecast_view ?? window.tilecast_page).disk !== null);
+    // The disk of the last answer drawn, and the clash told at the second.
+    await disk.page.waitForFunction(() => {
+      const p = window.tilecast_view ?? window.tilecast_page;
+      return p.disk !== null && p.disk_drawn?.version === p.disk_asked &&
+        /has the name/.test(document.querySelectorAll('#photo-list > li')[1]?.textContent ?? '');
+    });
     desktop.disk = await disk.page.evaluate(() => {
       const entries = [...document.querySelectorAll('#photo-list > li')];
       return { entries: entries.length, second: entries[1]?.querySelector('.photo-messages')?.textContent ?? '' };
