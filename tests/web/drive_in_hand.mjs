@@ -30,7 +30,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../../web/serve.mjs';
 import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { all_settled as settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
 
 const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
 const { chromium } = require_web('playwright-core');
@@ -62,14 +62,6 @@ async function open_page(options, hash = '') {
   await page.goto(address + hash);
   return { context, page };
 }
-
-// Until the photo in view shows the answer to its latest change and every
-// photo of the list is converted or refused.
-const settled = (page) => page.waitForFunction(() => {
-  const p = window.tilecast_view ?? window.tilecast_page;
-  return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
-    p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
-});
 
 async function choose(page, files) {
   await page.setInputFiles('#photo-input', files);
