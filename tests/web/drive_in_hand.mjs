@@ -65,7 +65,7 @@ async function open_page(options, hash = '') {
 
 async function choose(page, files) {
   await page.setInputFiles('#photo-input', files);
-  await page.waitForFunction((name) => (window.tilecast_view ?? window.tilecast_page).photos
+  await page.waitForFunction((name) => window.tilecast_view.state().photos
     .some((p) => p.file_name === name), path.basename([files].flat()[0]));
   await settled(page);
 }
@@ -322,8 +322,8 @@ try {
     await choose(disk.page, inputs.disk);
     // The disk of the last answer drawn, and the clash told at the second.
     await disk.page.waitForFunction(() => {
-      const p = window.tilecast_view ?? window.tilecast_page;
-      return p.disk !== null && p.disk_drawn?.version === p.disk_asked &&
+      const p = window.tilecast_view.state();
+      return p.disk !== null && p.disk_drawn?.latest &&
         /has the name/.test(document.querySelectorAll('#photo-list > li')[1]?.textContent ?? '');
     });
     desktop.disk = await disk.page.evaluate(() => {
