@@ -9,7 +9,8 @@
 // the first two of one name), ninth (one more) }.
 // phone: with `photo`, each tone slider and the crop box moved by a finger,
 //   and the machine's screen chosen, each after it was scrolled to: where
-//   the picture and the control are in the window; "Before and after" on
+//   the picture and the control are in the window (and so held sideways,
+//   at 844 by 390); "Before and after" on
 //   the picture tapped: where the wipe is; the crop box pinched by its
 //   corner as far as a finger goes, then dragged from its middle, on `big`
 //   and on `photo`; how the Show choices and the recipe's options lie; the
@@ -52,6 +53,7 @@ fs.mkdirSync(outDir, { recursive: true });
 const address = `http://127.0.0.1:${server.address().port}/`;
 
 const kPhone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+const kSideways = { ...kPhone, viewport: { width: 844, height: 390 } };
 const kDesktop = { viewport: { width: 1280, height: 900 } };
 
 async function open_page(options, hash = '') {
@@ -131,6 +133,36 @@ async function pinch_and_move(page, drag) {
   await drag(from, { x: from.x + 25, y: from.y + 20 });
   await settled(page);
   return { pinched, moved: { crop: await crop_of(page) } };
+}
+
+// Each control scrolled to as a finger would, moved, and the picture then:
+// in the window, nothing drawn over it or over the control's middle. The
+// window while the saturation slider moves is written to `shot`, if given.
+async function tuned_in_sight(context, page, shot = null) {
+  const seen = {};
+  for (const name of ['brightness', 'contrast', 'saturation', 'gamma']) {
+    const slider = page.locator(`#tone-${name}`);
+    await slider.scrollIntoViewIfNeeded();
+    const r = await rect_of(page, `#tone-${name}`);
+    const value = await slider.evaluate((s) => (s.value - s.min) / (s.max - s.min));
+    const from = { x: r.left + 22 + value * (r.width - 44), y: r.top + r.height / 2 };
+    await touch_drag(context, page, from, { x: Math.min(r.right - 10, from.x + 50), y: from.y });
+    if (name === 'saturation' && shot) await page.screenshot({ path: shot, scale: 'css' });
+    await settled(page);
+    seen[name] = { picture: await in_sight(page, '#preview'), control: await in_sight(page, `#tone-${name}`) };
+  }
+  await page.locator('.crop-box').scrollIntoViewIfNeeded();
+  const before = await crop_of(page);
+  const box = middle_of(await rect_of(page, '.crop-box'));
+  await touch_drag(context, page, box, { x: box.x, y: box.y + 30 });
+  await settled(page);
+  seen.crop = { picture: await in_sight(page, '#preview'), control: await in_sight(page, '.crop-box'),
+    moved: JSON.stringify(before) !== JSON.stringify(await crop_of(page)) };
+  await page.getByLabel("The machine's screen").scrollIntoViewIfNeeded();
+  await page.getByLabel("The machine's screen").selectOption('ntsc');
+  await settled(page);
+  seen.screen = { picture: await in_sight(page, '#preview'), control: await in_sight(page, '#screen-choice') };
+  return seen;
 }
 
 // How the Show choices lie: on how many lines, and the most on one.
@@ -219,31 +251,7 @@ try {
     const phone = {};
     phone.file_box = await file_box(page);
     await choose(page, inputs.photo);
-    // Each control scrolled to as a finger would, moved, and the picture
-    // then: in the window, over nothing and under nothing.
-    phone.in_sight = {};
-    for (const name of ['brightness', 'contrast', 'saturation', 'gamma']) {
-      const slider = page.locator(`#tone-${name}`);
-      await slider.scrollIntoViewIfNeeded();
-      const r = await rect_of(page, `#tone-${name}`);
-      const value = await slider.evaluate((s) => (s.value - s.min) / (s.max - s.min));
-      const from = { x: r.left + 22 + value * (r.width - 44), y: r.top + r.height / 2 };
-      await touch_drag(context, page, from, { x: Math.min(r.right - 10, from.x + 50), y: from.y });
-      if (name === 'saturation') await page.screenshot({ path: path.join(outDir, 'phone-slider.png'), scale: 'css' });
-      await settled(page);
-      phone.in_sight[name] = { picture: await in_sight(page, '#preview'), control: await in_sight(page, `#tone-${name}`) };
-    }
-    await page.locator('.crop-box').scrollIntoViewIfNeeded();
-    const before = await crop_of(page);
-    const box = middle_of(await rect_of(page, '.crop-box'));
-    await touch_drag(context, page, box, { x: box.x, y: box.y + 30 });
-    await settled(page);
-    phone.in_sight.crop = { picture: await in_sight(page, '#preview'), control: await in_sight(page, '.crop-box'),
-      moved: JSON.stringify(before) !== JSON.stringify(await crop_of(page)) };
-    await page.getByLabel("The machine's screen").scrollIntoViewIfNeeded();
-    await page.getByLabel("The machine's screen").selectOption('ntsc');
-    await settled(page);
-    phone.in_sight.screen = { picture: await in_sight(page, '#preview'), control: await in_sight(page, '#screen-choice') };
+    phone.in_sight = await tuned_in_sight(context, page, path.join(outDir, 'phone-slider.png'));
     phone.recipe = await recipe_option_lines(page);
     phone.show = await show_lines(page);
 
@@ -284,6 +292,12 @@ try {
     const said = (await notes_shown(page)).filter((n) => n.kind !== 'info');
     phone.scrambled = { count: said.length, words: said.map((n) => n.text).join('\n') };
     await context.close();
+
+    // Held sideways.
+    const sideways = await open_page(kSideways);
+    await choose(sideways.page, inputs.photo);
+    phone.sideways = await tuned_in_sight(sideways.context, sideways.page);
+    await sideways.context.close();
 
     const nine_phone = await open_page(kPhone);
     phone.nine = await nine(nine_phone.page);

@@ -112,20 +112,22 @@ class InHand : public ::testing::Test {
 
 TEST_F(InHand, TheDriverRan) { EXPECT_EQ(drive_->status, 0) << drive_->err; }
 
-// On a phone each tone slider, the crop box and the machine's screen, each
-// scrolled to and used by a finger, and the machine's picture with them:
-// the picture whole in the window, nothing drawn over it or over the
-// control's middle.
+// On a phone, upright and held sideways, each tone slider, the crop box and
+// the machine's screen, each scrolled to and used by a finger, and the
+// machine's picture with them: the picture whole in the window, nothing
+// drawn over it or over the control's middle.
 TEST_F(InHand, OnAPhoneThePictureStaysInSightWhileTuning) {
-  for (const char* control : {"brightness", "contrast", "saturation", "gamma", "crop", "screen"}) {
-    const std::string at = std::string("phone.in_sight.") + control;
-    EXPECT_EQ(value(at + ".control.seen"), "true") << control;
-    EXPECT_EQ(value(at + ".picture.whole"), "true") << control;
-    EXPECT_EQ(value(at + ".picture.seen"), "true")
-        << control << ": the picture at " << value(at + ".picture.top") << " to " << value(at + ".picture.bottom");
+  for (const char* held : {"phone.in_sight.", "phone.sideways."}) {
+    for (const char* control : {"brightness", "contrast", "saturation", "gamma", "crop", "screen"}) {
+      const std::string at = std::string(held) + control;
+      EXPECT_EQ(value(at + ".control.seen"), "true") << at;
+      EXPECT_EQ(value(at + ".picture.whole"), "true") << at;
+      EXPECT_EQ(value(at + ".picture.seen"), "true")
+          << at << ": the picture at " << value(at + ".picture.top") << " to " << value(at + ".picture.bottom");
+    }
+    EXPECT_EQ(value(std::string(held) + "crop.moved"), "true") << held;
   }
-  EXPECT_EQ(value("phone.in_sight.crop.moved"), "true");
-  // It leaves most of the window to the controls.
+  // Upright, it leaves most of the window to the controls.
   EXPECT_LT(number("phone.in_sight.gamma.picture.bottom"), 844 * 0.45);
 }
 
