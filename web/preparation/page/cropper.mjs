@@ -3,8 +3,10 @@
 // inside it moves, dragged by a corner it grows or shrinks from the opposite
 // corner (pointer events: mouse, pen and touch alike); from the keyboard the
 // arrow keys move it and, with Shift, resize it about its middle. Its
-// numbers are the upright photo's pixels, shown after every step.
-import { describe, moved, reshaped, resized, spanned } from '../rules/crop_geometry.mjs';
+// numbers are the upright photo's pixels, shown after every step. It never
+// shrinks below its handles and a finger's room between them (nor below the
+// machine's 320 by 200 pixels), so that it can always be moved.
+import { describe, grip, moved, reshaped, resized, spanned } from '../rules/crop_geometry.mjs';
 import { kDefaultScreen } from '../rules/screen_shape.mjs';
 
 const kCorners = ['nw', 'ne', 'sw', 'se'];
@@ -52,11 +54,24 @@ function place_box(c, box, status) {
 
 // Dragged inside, the box moves; by a corner, it grows or shrinks from the
 // opposite corner. `c` is the box's state, `change(crop)` takes each step.
+// Returns room(), the least the box keeps as laid out now.
 function follow_pointer(c, box, overlay, change) {
   // Photo pixels per CSS pixel of the frame as laid out now.
   function scale() {
     const rect = overlay.getBoundingClientRect();
     return { x: c.photo.width / Math.max(1, rect.width), y: c.photo.height / Math.max(1, rect.height), rect };
+  }
+
+  // A corner's target as laid out now (44 pixels for a finger, smaller for
+  // a mouse), in CSS pixels.
+  const handle_size = () => box.querySelector('.crop-handle').getBoundingClientRect().width || 22;
+
+  // The room the box keeps, in the photo's pixels: a handle at each side and
+  // one more between them, where a finger takes hold to move it.
+  function room() {
+    const { x, y } = scale();
+    const side = 3 * handle_size();
+    return { width: side * x, height: side * y };
   }
 
   let drag = null;
@@ -65,7 +80,9 @@ function follow_pointer(c, box, overlay, change) {
     event.preventDefault();
     box.focus({ preventScroll: true });
     box.setPointerCapture(event.pointerId);
-    const corner = event.target.dataset?.corner;
+    const rect = box.getBoundingClientRect();
+    const held = grip({ x: event.clientX - rect.left, y: event.clientY - rect.top }, rect, handle_size());
+    const corner = held === 'move' ? null : held;
     const start = { ...c.crop };
     if (corner) {
       // The opposite corner stays.
@@ -73,7 +90,7 @@ function follow_pointer(c, box, overlay, change) {
         x: corner.endsWith('w') ? start.x + start.width : start.x,
         y: corner.startsWith('n') ? start.y + start.height : start.y,
       };
-      drag = { id: event.pointerId, kind: 'resize', anchor };
+      drag = { id: event.pointerId, kind: 'resize', anchor, room: room() };
     } else {
       drag = { id: event.pointerId, kind: 'move', start, from: { x: event.clientX, y: event.clientY } };
     }
@@ -85,7 +102,7 @@ function follow_pointer(c, box, overlay, change) {
       change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, c.photo));
     } else {
       const to = { x: (event.clientX - rect.left) * sx, y: (event.clientY - rect.top) * sy };
-      change(spanned(drag.anchor, to, c.photo, c.screen));
+      change(spanned(drag.anchor, to, c.photo, c.screen, drag.room));
     }
   });
   const end = (event) => {
@@ -93,11 +110,12 @@ function follow_pointer(c, box, overlay, change) {
   };
   box.addEventListener('pointerup', end);
   box.addEventListener('pointercancel', end);
+  return room;
 }
 
 // From the keyboard the arrow keys move the box and, with Shift, resize it
-// about its middle.
-function follow_keys(c, box, change) {
+// about its middle, never below `room()`.
+function follow_keys(c, box, change, room) {
   box.addEventListener('keydown', (event) => {
     const { crop, photo, screen } = c;
     if (!crop || event.altKey || event.ctrlKey || event.metaKey) return;
@@ -109,7 +127,7 @@ function follow_keys(c, box, change) {
     const step = Math.max(1, Math.round(photo.width / 100));
     if (event.shiftKey) {
       const larger = event.key === 'ArrowRight' || event.key === 'ArrowDown';
-      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen));
+      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen, room()));
     } else {
       change(moved(crop, arrow[0] * step, arrow[1] * step, photo));
     }
@@ -133,8 +151,7 @@ export function make_cropper(frame, status, on_change) {
     show();
     on_change({ ...c.crop });
   }
-  follow_pointer(c, box, overlay, change);
-  follow_keys(c, box, change);
+  follow_keys(c, box, change, follow_pointer(c, box, overlay, change));
 
   return {
     // A new photo, `width` by `height` upright, and its crop.
