@@ -14,10 +14,10 @@ import { default_crop } from '../shared/settings.mjs';
 import { share_button } from './share_out.mjs';
 import { shared_files } from './shared_in.mjs';
 import { start_site_worker } from './site_worker.mjs';
-import { stale, worker_bridge } from './worker_bridge.mjs';
+import { superseded, worker_client } from './worker_client.mjs';
 
 const $ = (id) => document.getElementById(id);
-const worker = worker_bridge(new URL('../worker/worker.mjs', import.meta.url));
+const worker = worker_client(new URL('../worker/worker.mjs', import.meta.url));
 worker.warm();
 
 // What the page is doing, for anyone who asks (the tests do), about the
@@ -36,12 +36,14 @@ worker.warm();
 // blocks_free } (null while there is none); disk_drawn is { version,
 // disk_name } of the disk drawn last (made for the disk's name typed),
 // and disk_asked the version of the latest disk asked for. site is the
-// service worker's (site_worker.mjs): { worker, update }.
+// service worker's (site_worker.mjs): { worker, update }. worker counts the
+// page's workers and the modules they compiled (worker_client.mjs).
 const page = {
   state: 'idle', photo: 'none', chosen_at: null, previewed_at: null, preview_ms: null,
   preview: null, machine: null, machine_content: null, pressing: false, program: null,
   prepared: null, change: 0, shown_change: 0, follow_ms: [], photos: [], disk: null, disk_drawn: null, disk_asked: 0,
 };
+Object.defineProperty(page, 'worker', { get: () => worker.counts(), enumerable: true });
 window.tilecast_page = page;
 const preparation = make_preparation(settings_changed, address_for_photo);
 const machine = make_machine_panel(page);
@@ -49,8 +51,7 @@ const machine = make_machine_panel(page);
 // The photos, in the order given: each { id, file, kind (picture_kind's,
 // by its first bytes, and orientation, its Exif orientation, once kind_read
 // has read them), name (its program's on the disk, lower case; null until
-// the disk writer has named it), named (when it was given its name: of two
-// photos of one name, the first keeps it),
+// the disk writer has named it: the worker keeps it),
 // settings ({ crop, tone, as_is }), size (its upright size once drawn, false
 // if the browser cannot draw it, null before), state ('waiting',
 // 'converting', 'converted' or 'refused'), request (counts its
@@ -60,7 +61,6 @@ const photos = [];
 let next_id = 1;
 let current = null;  // the photo in view
 let shown_count = 0; // counts the photos brought into view; a late answer for an earlier one is dropped
-let names_given = 0; // counts the names given, by the page or typed: photo.named
 
 const list = make_photo_list($('photo-list'), $('photos-status'), {
   pick: (id) => {
@@ -71,7 +71,7 @@ const list = make_photo_list($('photo-list'), $('photos-status'), {
     const photo = photos.find((p) => p.id === id);
     if (!photo) return;
     photo.name = name;
-    photo.named = ++names_given;
+    worker.name(id, name);
     refresh_disk();
   },
   remove: (id) => remove_photo(id),
@@ -103,15 +103,16 @@ function draw_preview({ width, height, pixels }, choice) {
 }
 
 async function redraw_preview() {
-  if (!page.program) return;
+  if (!page.program || !current) return;
   const program = page.program;
   const choice = preview_choice();
   try {
-    // Ahead of other photos' conversions: the user waits for this one.
-    const preview = await worker.run({ kind: 'render', program, ...choice }, { ahead: true });
-    if (page.program === program) draw_preview(preview, choice);
+    // The worker draws the photo's latest program, ahead of other photos'
+    // conversions: the user waits for this one.
+    const preview = await worker.preview(current.id, choice);
+    if (preview !== superseded && page.program === program) draw_preview(preview, choice);
   } catch (error) {
-    if (!stale(error)) console.warn(error);
+    console.warn(error);
   }
 }
 
@@ -158,12 +159,12 @@ async function show_photo(photo, taken) {
   }
   let answer = null;
   try {
-    // A queue of its own, in which the latest photo brought into view wins,
-    // so that a change of the settings meanwhile does not drop it.
-    answer = await worker.run({ kind: 'open', key: photo.id, file: photo.file, shown: taken, box: photo_box() },
-      { queue: 'view', let_finish: true, ahead: true });
-  } catch (error) {
-    if (stale(error)) return undefined;
+    // On a line of its own, on which the latest photo brought into view
+    // wins, so that a change of the settings meanwhile does not drop it.
+    answer = await worker.open(photo.id, { view: true, box: photo_box(), ahead: true });
+    if (answer === superseded) return undefined;
+  } catch {
+    answer = null;
   }
   if (taken !== shown_count) {
     answer?.view.close();
@@ -231,7 +232,7 @@ function take(files, arrived = performance.now()) {
   const added = [...files].filter(Boolean).map((file) => {
     const { tone, as_is } = preparation.current();
     const photo = {
-      id: next_id++, file, kind: null, orientation: 1, name: null, named: null,
+      id: next_id++, file, kind: null, orientation: 1, name: null,
       settings: { crop: null, tone, as_is }, size: null,
       state: 'waiting', request: 0, program: null, picture: null, notes: [], plan: null, place: null,
     };
@@ -239,6 +240,8 @@ function take(files, arrived = performance.now()) {
     return photo;
   });
   if (added.length === 0) return;
+  // Each file goes over to the worker once; jobs name it by its id.
+  for (const photo of added) worker.add(photo.id, photo.file);
   photos.push(...added);
   $('photos').hidden = false;
   for (const photo of added) list.add(photo);
@@ -326,24 +329,16 @@ function address_for_photo(made_on) {
 async function open_photo(photo, ahead = false) {
   if (photo.size !== null) return photo.size || null;
   try {
-    const size = await worker.run({ kind: 'open', key: photo.id, file: photo.file, shown: shown_of(photo) },
-      { queue: queue_of(photo), let_finish: true, ahead });
+    const answer = await worker.open(photo.id, { view: photo === current, ahead });
+    if (answer === superseded) return undefined;
+    const size = { width: answer.width, height: answer.height };
     photo.size = size;
     return size;
-  } catch (error) {
-    if (stale(error)) return undefined;
+  } catch {
     photo.size = false;
     return null;
   }
 }
-
-// For the worker, which keeps the photo in view decoded and lets others
-// go: the count of photos brought into view if `photo` is in view, else null.
-const shown_of = (photo) => (photo === current ? shown_count : null);
-
-// Each photo's jobs have a queue of their own: the latest of them wins, and
-// other photos' jobs are left to finish.
-const queue_of = (photo) => `photo-${photo.id}`;
 
 // When each change of the settings not yet shown was made.
 let changed_at = new Map();
@@ -430,28 +425,19 @@ async function convert_unseen(photo) {
 // view); `ahead`, for the photo in view, goes before the others' jobs.
 async function convert(photo, settings, { arrived = null, change = page.change, ahead = false } = {}) {
   const request = ++photo.request;
-  const { file } = photo;
   const prepared = !settings.as_is && photo.size;
   const choice = preview_choice();
   photo.state = 'converting';
   update_photo(photo);
   let result;
   try {
-    if (prepared) {
-      result = await worker.run(
-        {
-          kind: 'prepare', key: photo.id, file, shown: shown_of(photo), crop: settings.crop, tone: settings.tone,
-          screen: settings.screen, ...choice,
-        },
-        { queue: queue_of(photo), let_finish: true, ahead });
-    } else {
-      // The file itself goes over: the worker reads its bytes, and the main
-      // thread never holds them.
-      result = await worker.run({ kind: 'convert', photo: file, args: ['-v'], ...choice },
-        { queue: queue_of(photo), ahead });
-    }
+    // Not prepared, the worker reads the file's bytes itself, and the main
+    // thread never holds them.
+    result = await worker.render(photo.id, { ...settings, as_is: !prepared },
+      { view: photo === current, ahead, ...choice });
+    if (result === superseded) return;
   } catch (error) {
-    if (stale(error) || request !== photo.request) return;
+    if (request !== photo.request) return;
     console.warn(error);
     result = { status: -1, stdout: new Uint8Array(0), stderr: '', problem: String(error.message) };
   }
@@ -526,13 +512,9 @@ function remove_photo(id) {
   if (at < 0) return;
   const [photo] = photos.splice(at, 1);
   photo.request += 1;  // an answer still to come is dropped
-  // Its decoded pixels in the worker go, and so does what the page held of
-  // it. Its jobs still waiting go first: one run after the forget would
-  // decode it and keep it. The forget is the last job of its photo's own
-  // queue, where no other photo's forget drops it.
-  worker.drop((job) => job.key === photo.id);
-  worker.run({ kind: 'forget', key: photo.id }, { queue: queue_of(photo), let_finish: true, ahead: true })
-    .catch(() => {});
+  // Its jobs in the worker are dropped and what it held of it goes, and so
+  // does what the page held of it.
+  worker.forget(photo.id).catch(() => {});
   photo.program = photo.picture = null;
   list.remove(id);
   publish_photos();
@@ -588,27 +570,21 @@ async function refresh_disk() {
     page.disk_drawn = { version, disk_name: disk_panel.name() };
     return;
   }
-  const listed = photos.map((p) => ({
-    name: p.name, named: p.named, file_name: p.file.name, state: p.state, program: p.program,
-  }));
+  // The worker makes it of the programs it holds, by the photos' ids.
+  const listed = photos.map((p) => ({ photo_id: p.id, state: p.state }));
   const disk_name = disk_panel.name();
   let made;
   try {
     // Short, and ahead of the conversions waiting: the disk follows a name at once.
-    made = await worker.run({ kind: 'disk', photos: listed, disk_name, names_given },
-      { let_finish: true, ahead: true });
+    made = await worker.disk(listed, disk_name);
   } catch (error) {
-    if (!stale(error)) console.warn('the disk could not be made:', error);
+    console.warn('the disk could not be made:', error);
     return;
   }
-  if (version !== disk_version) return;
+  if (made === superseded || version !== disk_version) return;
   let place = 0;
-  names_given = Math.max(names_given, made.names_given);
   photos.forEach((photo, i) => {
-    if (photo.name === null) {
-      photo.name = made.names[i];
-      photo.named = made.named[i];
-    }
+    photo.name = made.names[i];
     photo.plan = made.plans[i];
     photo.place = made.plans[i].on_disk ? ++place : null;
     update_photo(photo);
