@@ -9,9 +9,9 @@
 // given back what the page knew.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { superseded, worker_client } from '../../web/page/worker_client.mjs';
-import { line_of, make_job_queue } from '../../web/worker/job_queue.mjs';
-import { make_photo_store } from '../../web/worker/photo_store.mjs';
+import { superseded, worker_client } from '../../web/base/worker_client.mjs';
+import { line_of, make_job_queue } from '../../web/base/job_queue.mjs';
+import { make_photo_store } from '../../web/base/photo_store.mjs';
 
 const job = (id, { line = null, photo_id = null, ahead = false, forget = false } = {}) =>
   ({ id, line, photo_id, ahead, forget });
