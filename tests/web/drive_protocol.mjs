@@ -46,20 +46,20 @@ try {
 
   // Until the page shows the picture of its latest change.
   const settled = () => page.waitForFunction(() => {
-    const p = window.tilecast_page;
-    return (p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused';
+    const p = window.tilecast_view.state();
+    return (p.state === 'converted' && p.settled) || p.state === 'refused';
   });
   // What the page's view tells of its worker; null on a page that does not.
   const seen = async () => ({
     workers_seen,
-    worker: await page.evaluate(() => window.tilecast_page.worker ?? null),
+    worker: await page.evaluate(() => window.tilecast_view.worker?.() ?? null),
   });
   const now = () => page.evaluate(() => performance.now());
 
   await page.setInputFiles('#photo-input', photo);
-  await page.waitForFunction(() => window.tilecast_page.state !== 'idle');
+  await page.waitForFunction(() => window.tilecast_view.state().state !== 'idle');
   await settled();
-  results.shown = { state: await page.evaluate(() => window.tilecast_page.state), ...await seen() };
+  results.shown = { state: await page.evaluate(() => window.tilecast_view.state().state), ...await seen() };
 
   const contrast = page.getByRole('slider', { name: /^Contrast/ });
   for (let round = 0; round < kRounds; round++) {
@@ -68,7 +68,7 @@ try {
     const from = await now();
     for (let i = 0; i < kSteps; i++) await page.keyboard.press(round % 2 ? 'ArrowLeft' : 'ArrowRight');
     await settled();
-    const shown_at = await page.evaluate(() => window.tilecast_page.previewed_at);
+    const shown_at = await page.evaluate(() => window.tilecast_view.state().previewed_at);
     const work = await work_between(page, from);
     results.rounds.push({
       before, after: await seen(), jobs: work.jobs, changes_to_picture_ms: shown_at - from,
@@ -88,8 +88,8 @@ try {
   await settled();
   results.as_is = {
     before, after: await seen(), checked: await as_is.isChecked(), jobs: (await work_between(page, from)).jobs,
-    state: await page.evaluate(() => window.tilecast_page.state),
-    changes_to_picture_ms: await page.evaluate(() => window.tilecast_page.previewed_at) - from,
+    state: await page.evaluate(() => window.tilecast_view.state().state),
+    changes_to_picture_ms: await page.evaluate(() => window.tilecast_view.state().previewed_at) - from,
   };
   await as_is.uncheck();
   await settled();
@@ -98,12 +98,12 @@ try {
   // waited for.
   const scale = page.getByLabel('Scale');
   await scale.selectOption('4');
-  await page.waitForFunction(() => window.tilecast_page.preview?.scale === 4);
+  await page.waitForFunction(() => window.tilecast_view.state().preview?.scale === 4);
   before = await seen();
   from = await now();
   await scale.focus();
   for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowUp');
-  await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
+  await page.waitForFunction(() => window.tilecast_view.state().preview?.scale === 1);
   results.scales = { before, after: await seen(), jobs: (await work_between(page, from)).jobs };
 } catch (error) {
   problems.push(`driver: ${error.stack ?? error}`);
