@@ -62,10 +62,9 @@ test("a forget supersedes every earlier job of its photo, on any line, and waits
 test('each kind of job has its line', () => {
   const cases = [
     [{ kind: 'open', photo_id: 3, view: true, box: { width: 600, height: 400 } }, 'view'],
-    // The size of the photo in view, asked while it is being shown: the
-    // showing goes on.
-    [{ kind: 'open', photo_id: 3, view: true, box: null }, 'photo:3'],
-    [{ kind: 'open', photo_id: 3, view: false }, 'photo:3'],
+    // A photo's size, asked while it is being shown or converted: both go on.
+    [{ kind: 'open', photo_id: 3, view: true, box: null }, null],
+    [{ kind: 'open', photo_id: 3, view: false }, null],
     [{ kind: 'prepare', photo_id: 3 }, 'photo:3'],
     [{ kind: 'convert', photo_id: 4 }, 'photo:4'],
     [{ kind: 'render', photo_id: 4 }, 'preview'],

@@ -42,13 +42,14 @@ export function make_job_queue() {
 // The line a job of the page runs on: the opening of a photo to show it
 // (its `box` given) on the view's (the latest photo brought into view
 // wins), the preview's frame and scale and the disk each on their own, and
-// everything else a photo is asked (its size, its conversions) on its
-// photo's (its latest settings win). The page's worker client
+// a photo's conversions on its photo's (its latest settings win). Its size
+// asked, a short step before a conversion, is on none: it overtakes no
+// conversion that would then never be asked again. The page's worker client
 // reads the same lines, to know which job a newer one superseded.
 export function line_of(job) {
   if (job.kind === 'open' && job.box) return 'view';
   if (job.kind === 'render') return 'preview';
   if (job.kind === 'disk') return 'disk';
-  if (job.kind === 'forget' || job.photo_id === undefined) return null;
+  if (job.kind === 'forget' || job.kind === 'open' || job.photo_id === undefined) return null;
   return `photo:${job.photo_id}`;
 }
