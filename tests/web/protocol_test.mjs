@@ -238,6 +238,7 @@ test('a superseded job that cannot stop ends its worker at the bound; the next w
 
   const stuck = client.render(1, { as_is: true }, kChoice);
   first.say({ running: first.jobs()[2].id });
+  const late = client.render(2, { as_is: true }, kChoice);
   time.pass(600);
   const newer = client.render(1, { ...kTone, tone: { contrast: 9 } }, kChoice);
   const other = client.open(2, {});
@@ -254,12 +255,15 @@ test('a superseded job that cannot stop ends its worker at the bound; the next w
     { kind: 'photo', photo_id: 2, file: 'photo2', program: new Uint8Array([2, 2]), name: 'two', named: 1 },
   ]);
   // The jobs still asked for are asked again, in their order, and answered there.
-  assert.deepEqual(second.jobs().map((m) => m.job.kind), ['prepare', 'open']);
-  second.say({ id: second.jobs()[0].id, answer: converted(new Uint8Array([1])), modules: { compiled: 4, instantiated: 4 } });
-  second.say({ id: second.jobs()[1].id, answer: { width: 4, height: 3 } });
+  assert.deepEqual(second.jobs().map((m) => m.job.kind), ['convert', 'prepare', 'open']);
+  // The ended worker's late answer is not taken for the job asked again.
+  first.say({ id: first.jobs()[3].id, answer: converted(new Uint8Array([9])) });
+  second.say({ id: second.jobs()[0].id, answer: converted(new Uint8Array([2])) });
+  assert.deepEqual([...(await late).stdout], [2]);
+  second.say({ id: second.jobs()[1].id, answer: converted(new Uint8Array([1])), modules: { compiled: 4, instantiated: 4 } });
+  second.say({ id: second.jobs()[2].id, answer: { width: 4, height: 3 } });
   assert.deepEqual([...(await newer).stdout], [1]);
   assert.deepEqual(await other, { width: 4, height: 3 });
-  // The old worker's late answers are not heard.
   assert.deepEqual(client.counts(), { workers_started: 2, workers_ended: 1, compiled: 8, instantiated: 8 });
 });
 

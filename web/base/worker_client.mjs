@@ -43,10 +43,14 @@ export function worker_client(url, {
   };
 
   const start_worker = () => {
-    worker = make_worker(url);
+    const made = make_worker(url);
+    worker = made;
     counts.workers_started += 1;
     Object.assign(before, { compiled: counts.compiled, instantiated: counts.instantiated });
-    worker.onmessage = ({ data }) => heard(data);
+    // An ended worker's last words, if any came, are not its successor's.
+    worker.onmessage = ({ data }) => {
+      if (worker === made) heard(data);
+    };
     // The worker's module failed to load, or threw outside any job.
     worker.onerror = (event) => {
       event.preventDefault?.();
