@@ -34,9 +34,17 @@ let names_given = 0;  // when each name was given, by the disk writer or typed: 
 class Superseded extends Error {}
 
 // Between two steps of `entry`: the messages waiting come in (a newer job
-// of the same photo among them), and the job stops if it is superseded.
+// of the same photo among them), and the job stops if it is superseded. A
+// message to itself gives way to them at once: a timer would, after a few
+// steps nested, wait 4 ms each time.
+const channel = new MessageChannel();
+const give_way = () => new Promise((resolve) => {
+  channel.port1.onmessage = resolve;
+  channel.port2.postMessage(null);
+});
+
 async function step(entry) {
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  await give_way();
   if (queue.superseded(entry)) throw new Superseded();
 }
 
