@@ -56,17 +56,18 @@ inline std::vector<std::string> heavy_main_thread_work(const driver_json& work) 
   return heavy;
 }
 
-// axe-core's violations in `reports` (page_checks.mjs's readability, as a
-// list of reports or one), each as its id; none for a page that reads well.
+// axe-core's violations in `reports` (page_checks.mjs's readability: a
+// report, or reports at any depth of what a driver wrote), each as its id;
+// none for a page that reads well.
 inline std::vector<std::string> axe_violations(const driver_json& reports) {
   std::vector<std::string> ids;
-  if (reports.is_object()) {
-    for (const driver_json& violation : reports.value("violations", driver_json::array())) {
-      ids.push_back(violation.contains("id") ? text_of(violation.at("id")) : violation.dump());
+  if (reports.is_object() && reports.contains("violations")) {
+    for (const driver_json& violation : reports.at("violations")) {
+      ids.push_back(violation.is_object() && violation.contains("id") ? text_of(violation.at("id")) : violation.dump());
     }
-  } else if (reports.is_array()) {
-    for (const driver_json& report : reports) {
-      const std::vector<std::string> more = axe_violations(report);
+  } else if (reports.is_structured()) {
+    for (const driver_json& inner : reports) {
+      const std::vector<std::string> more = axe_violations(inner);
       ids.insert(ids.end(), more.begin(), more.end());
     }
   }
