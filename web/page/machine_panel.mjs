@@ -5,6 +5,7 @@
 // LOAD and RUN for each of its pictures.
 import { key_strokes, kPlacedKeys, load_lines } from '../shared/c64_keys.mjs';
 import { machine_state } from '../shared/c64_screen.mjs';
+import { pace_words } from '../shared/frame_pace.mjs';
 import { shown_name } from '../shared/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
 import { kScreens } from '../shared/screen_shape.mjs';
@@ -172,6 +173,7 @@ export function make_machine_panel(page) {
     }
     try {
       const machine = await c64;
+      if (first) machine.on_pace(show_pace);
       if (!first) machine.load(content.bytes);
       return machine;
     } catch (error) {
@@ -217,6 +219,14 @@ export function make_machine_panel(page) {
       page.machine_seen = seen;
       if (!typing_now) status(state_words(seen, content));
     }, kWatchMs);
+  }
+
+  // How the machine's frames meet the display's refreshes, in words.
+  function show_pace(way) {
+    page.machine_pace = way;
+    const words = pace_words(way);
+    $('machine-pace').hidden = words === null;
+    if (words !== null) $('machine-pace').textContent = words;
   }
 
   function show_disk_help(content) {
