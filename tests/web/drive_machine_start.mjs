@@ -73,7 +73,7 @@ async function visit(context, early) {
     const machine = eval(view).machine;
     const from = { frames: machine.frames(), at: performance.now() };
     await new Promise((resolve) => setTimeout(resolve, ms));
-    return { fps: ((machine.frames() - from.frames) * 1000) / (performance.now() - from.at), pace: machine.pace?.() ?? null };
+    return { fps: ((machine.frames() - from.frames) * 1000) / (performance.now() - from.at), pace: machine.pace?.() ?? null, record: machine.pace_record?.() ?? [] };
   }, { view: kView, ms: kCountMs });
   const tasks = await page.evaluate(({ from, to }) => window.tilecast_long_tasks.filter((t) => t.start + t.duration > from && t.start < to),
     { from, to: up });

@@ -148,7 +148,7 @@ export async function start_c64(content, canvas, { on_step = () => {}, log = () 
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
   on_step('running');
-  const { frames, on_frame, on_pace, pace, pause, resume, step } = pacer;
+  const { frames, on_frame, on_pace, pace, pace_record, pause, resume, step } = pacer;
   const ram = machine_ram(core);
   // The machine's reset and the autostart's load show nothing worth
   // watching: it runs them as fast as the page can until the picture is
@@ -160,7 +160,7 @@ export async function start_c64(content, canvas, { on_step = () => {}, log = () 
   };
   hurry();
   return {
-    frames, on_frame, on_pace, pace, pause, resume, step,
+    frames, on_frame, on_pace, pace, pace_record, pause, resume, step,
     // Runs other content (a program or a disk image): the machine's reset
     // autostarts the file the core was started with, read anew.
     load(next) {

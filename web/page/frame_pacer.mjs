@@ -108,10 +108,10 @@ export function frame_pacer(canvas) {
         released = 1;
       }
     } else {
-      // The machine's own time, the frames mixed (or, while the display's
-      // rate is measured, as they come); after a stall (a hidden tab) it
-      // goes on rather than racing to catch up.
-      show_mixed(way.mode === 'mixed');
+      // The machine's own time, the frames mixed (also while the display's
+      // rate is measured, which takes half a second); after a stall (a
+      // hidden tab) it goes on rather than racing to catch up.
+      show_mixed(true);
       owed = Math.min(owed + interval, 3 * kFrameMs);
       while (owed >= kFrameMs) {
         owed -= kFrameMs;
@@ -119,7 +119,7 @@ export function frame_pacer(canvas) {
         released += 1;
       }
     }
-    if (way.mode !== 'mixed') show_mixed(false);
+    if (way.mode === 'paced') show_mixed(false);
     else if (released) mix.show();
     record.push({ at: now, refreshes, frames: released, work_ms: work, mixed, hurried: hurrying });
     if (record.length > kRecorded) record.splice(0, record.length - kRecorded);
@@ -143,12 +143,14 @@ export function frame_pacer(canvas) {
       hear({ ...way });
       return () => heard.delete(hear);
     },
-    // The read-only record: the way frames are shown, and for each of the
-    // latest animation frames its time, the refreshes since the one before,
-    // the machine frames run in it and the main thread's time they took,
-    // whether the screen showed the mix and whether the machine was
-    // hurried through its start.
-    pace: () => ({ ...way, refreshes: record.map((r) => ({ ...r })) }),
+    // The way frames are shown ({ mode, every, hz, reason }, and `mixed`,
+    // whether the screen shows the mix).
+    pace: () => ({ ...way, mixed }),
+    // The read-only record: for each of the latest animation frames its
+    // time, the refreshes since the one before, the machine frames run in
+    // it and the main thread's time they took, whether the screen showed
+    // the mix and whether the machine was hurried through its start.
+    pace_record: () => record.map((r) => ({ ...r })),
     // Runs the machine as fast as the page allows until `done()` holds.
     hurry(done) { hurry = done; },
     pause() { paused = true; },

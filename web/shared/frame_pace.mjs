@@ -32,6 +32,9 @@ export const kStallMs = 250;
 // share of the time they are shown for before refreshes go missed.
 const kWorkFrames = 31;
 const kWorkShare = 0.85;
+// Animation frames too slow for any display's pace, half of which the
+// machine's frames take, are the device's pace, not the display's.
+const kBusyShare = 0.5;
 // Mixed because refreshes went missed or frames took too long, frames are
 // shown one at a time again only after this many refreshes without a miss
 // and with room for the frames' work: a device that missed one keeps the
@@ -66,6 +69,8 @@ export function refresh_period(intervals) {
 export function make_pace_judge() {
   let intervals = [];
   let works = [];
+  let busy = [];  // the share of each interval the machine's frames took
+  let since = 0;  // the machine's work since the last animation frame
   let mode = { mode: 'measuring', every: null, hz: null, reason: null };
   let clean = 0;  // refreshes without a miss, while mixed for a miss or slow frames
 
@@ -81,9 +86,13 @@ export function make_pace_judge() {
     // interval spans (1 unless some were missed) and the way frames are
     // shown from now on.
     tick(interval, judging = true) {
+      const spent = since;
+      since = 0;
       if (interval >= kStallMs || !judging) return { refreshes: interval >= kStallMs ? 0 : 1, ...mode };
       intervals.push(interval);
       if (intervals.length > kRateIntervals) intervals = intervals.slice(-kRateIntervals);
+      busy.push(spent / interval);
+      if (busy.length > kWorkFrames) busy = busy.slice(-kWorkFrames);
       const period = refresh_period(intervals);
       if (period === null) return { refreshes: 1, ...mode };
       const refreshes = Math.max(1, Math.round(interval / period));
@@ -91,7 +100,10 @@ export function make_pace_judge() {
       const hz = 1000 / period;
       const every = refreshes_a_frame(hz);
       if (every === null) {
-        mode = { mode: 'mixed', every: null, hz, reason: 'rate' };
+        // Animation frames slower than any display's, while the machine's
+        // frames fill them, are a device that cannot keep up.
+        const held_up = hz < 50 && busy.length >= kWorkFrames && median(busy) > kBusyShare;
+        mode = { mode: 'mixed', every: null, hz, reason: held_up ? 'slow' : 'rate' };
       } else if (missed || too_slow(period, every)) {
         mode = { mode: 'mixed', every: null, hz, reason: missed ? 'missed' : 'slow' };
         clean = 0;
@@ -106,6 +118,7 @@ export function make_pace_judge() {
     },
     // A machine frame took `ms` of the main thread.
     work(ms) {
+      since += ms;
       works.push(ms);
       if (works.length > kWorkFrames) works = works.slice(-kWorkFrames);
     },
@@ -120,9 +133,9 @@ export const kPalFrameRate = 985248 / (312 * 63);
 // A display's way of showing frames in words for the machine's panel, or
 // null while it is measured.
 export function pace_words({ mode, every, hz, reason }) {
-  const rate = `${Math.round(hz)} Hz`;
+  const rate = `${Math.round(hz ?? 0)} Hz`;
   if (mode === 'paced') {
-    const fast = Math.round((hz / every / kPalFrameRate - 1) * 100);
+    const fast = Math.round((Math.round(hz) / every / kPalFrameRate - 1) * 100);
     const pace = every === 1 ? 'a frame at each refresh' : 'a frame at every second refresh';
     const speed = fast > 0 ? `, ${fast}% faster than a PAL machine` : fast < 0 ? `, ${-fast}% slower than a PAL machine` : '';
     return `The machine runs at this display's pace (${rate}): ${pace}${speed}, so that the picture's two ` +
@@ -130,7 +143,7 @@ export function pace_words({ mode, every, hz, reason }) {
   }
   if (mode !== 'mixed') return null;
   const why = reason === 'rate'
-    ? `this display refreshes at ${rate}, which gives no steady number of refreshes a frame`
+    ? `this display's refreshes come at ${rate}, which gives no steady number of them a frame`
     : reason === 'missed'
       ? 'this device missed refreshes of its display'
       : 'the machine\'s frames take this device too long for its display\'s refreshes';
