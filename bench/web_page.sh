@@ -19,7 +19,7 @@ build=${BUILD:-build}
 site=build-web/site
 
 ./scripts/install-deps.sh cmake make g++ libjpeg-dev chromium gzip
-[ -f "$site/worker/tilecast.wasm" ] || { echo "no $site; run make web first" >&2; exit 1; }
+[ -f "$site/conversion/worker/tilecast.wasm" ] || { echo "no $site; run make web first" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target make_photo >/dev/null
 

@@ -38,7 +38,7 @@ is_pixels() {
 }
 
 # The shape the machine's screen shows its 320 by 200 pixels in, as the
-# whole-number ratio shape_width:shape_height (web/shared/screen_shape.mjs
+# whole-number ratio shape_width:shape_height (web/preparation/rules/screen_shape.mjs
 # and src/view/screen_shape.h hold the same). The video chip draws its
 # pixels at its own dot clock, not at the rate that would make them square
 # on a television: a PAL machine's are 0.9365 as wide as they are tall (the

@@ -60,20 +60,24 @@ cmake --build "$out/cmake" -j "$jobs" --target tilecast_web tilecast_view tileca
 site=$out/site
 rm -rf "$site" && mkdir -p "$site"
 ./scripts/vice-core.sh "$site/core"
-# The site keeps web/'s folders: page/ runs in the page's main thread,
-# worker/ in its worker (with the WebAssembly programs it loads), shared/ in
-# both.
+# The site keeps web/'s folders: one for each of the page's features
+# (photos, preparation, conversion, disk, machine) with its page/ (the main
+# thread), worker/ (the page's worker) and rules/ (either, no DOM); base/
+# beneath them (the start-up, the worker client, the worker's entry); app/
+# for the installed site's page parts. The WebAssembly programs sit beside
+# the worker modules that load them.
 cp web/index.html "$site/"
-cp -R web/page web/worker web/shared "$site/"
-cp "$out/cmake/src/web/tilecast.mjs" "$out/cmake/src/web/tilecast.wasm" \
-   "$out/cmake/src/web/tilecast_view.mjs" "$out/cmake/src/web/tilecast_view.wasm" \
-   "$out/cmake/src/web/tilecast_disk.mjs" "$out/cmake/src/web/tilecast_disk.wasm" \
-   "$out/cmake/src/web/tilecast_encode.mjs" "$out/cmake/src/web/tilecast_encode.wasm" "$site/worker/"
+cp -R web/base web/app web/photos web/preparation web/conversion web/disk web/machine "$site/"
+built=$out/cmake/src/web
+cp "$built/tilecast.mjs" "$built/tilecast.wasm" \
+   "$built/tilecast_view.mjs" "$built/tilecast_view.wasm" "$site/conversion/worker/"
+cp "$built/tilecast_disk.mjs" "$built/tilecast_disk.wasm" "$site/disk/worker/"
+cp "$built/tilecast_encode.mjs" "$built/tilecast_encode.wasm" "$site/preparation/worker/"
 # The CMYK decoder, which the worker fetches only for a photo made for
 # printing, and the standard CMYK profile it takes for one without its own:
 # Ghostscript's default, as examples/prepare.sh takes it.
-cp "$out/cmake/src/web/tilecast_cmyk.mjs" "$out/cmake/src/web/tilecast_cmyk.wasm" \
-   /usr/share/color/icc/ghostscript/default_cmyk.icc "$site/worker/"
+cp "$built/tilecast_cmyk.mjs" "$built/tilecast_cmyk.wasm" \
+   /usr/share/color/icc/ghostscript/default_cmyk.icc "$site/photos/worker/"
 # The licences of what the site serves, as the footer links them: the
 # project's own and libjpeg-turbo's, which the converter, viewer and encoder
 # hold (the emulator core's is core/license.txt).

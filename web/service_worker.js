@@ -22,7 +22,7 @@ const kScope = self.registration.scope;
 const kPrefix = `tilecast ${kScope} `;
 const kPageCache = `${kPrefix}page ${tilecast_site.build}`;
 const kCoreCache = `${kPrefix}core ${tilecast_site.core.build}`;
-// Photos shared to the page, waiting for it to take them (page/shared_in.mjs
+// Photos shared to the page, waiting for it to take them (app/page/shared_in.mjs
 // names it the same way).
 const kSharedCache = `${kPrefix}shared`;
 const kIndex = new URL('index.html', kScope).href;

@@ -17,7 +17,7 @@ enum class screen_kind { square, pal, ntsc };
 // carrier) for a 525-line picture's 240, over its 8.18 MHz (four sevenths).
 // So the screen shows 1.6 x 0.9365 = 1.4984 to 1 on PAL, 1.6 x 0.75 = 1.2 to
 // 1 on NTSC, and 1.6 to 1 where an emulator or a scaler shows the pixels
-// square. examples/prepare.sh and the page (web/shared/screen_shape.mjs) cut
+// square. examples/prepare.sh and the page (web/preparation/rules/screen_shape.mjs) cut
 // photos to the same shapes.
 struct screen_shape {
   screen_kind kind;

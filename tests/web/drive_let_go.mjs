@@ -113,7 +113,7 @@ try {
     // it once the key is on the screen: both 0, every key is shown.
     await machine.until('the typed keys on the screen', (view) => view.ram[0xc6] === 0 && view.ram[0xcc] === 0);
     return page.evaluate(async () => {
-      const { screen_lines } = await import('./shared/c64_screen.mjs');
+      const { screen_lines } = await import('./machine/rules/c64_screen.mjs');
       const ram = window.tilecast_page.machine.memory();
       return screen_lines(ram)[ram[0xd6]];
     });

@@ -58,7 +58,7 @@ async function visit(context, early) {
   await page.click('#run');
   // The machine's screen looked at every 20 ms until it shows the picture.
   const up = await page.evaluate(async (view) => {
-    const { machine_state } = await import('./shared/c64_screen.mjs');
+    const { machine_state } = await import('./machine/rules/c64_screen.mjs');
     return new Promise((resolve) => {
       const timer = setInterval(() => {
         const machine = eval(view).machine;

@@ -29,9 +29,9 @@ const jobs = JSON.parse(fs.readFileSync(jobs_file, 'utf8'));
 async function prepare_in_worker({ data, fragments, decodes }) {
   const base = new URL('.', location.href).href;
   const code = `
-    import { decode_photo, prepare } from '${base}worker/prepare.mjs';
-    import { load_encoder } from '${base}worker/jpeg_encoder.mjs';
-    import { default_crop, read_fragment } from '${base}shared/settings.mjs';
+    import { decode_photo, prepare } from '${base}preparation/worker/prepare.mjs';
+    import { load_encoder } from '${base}preparation/worker/jpeg_encoder.mjs';
+    import { default_crop, read_fragment } from '${base}preparation/rules/settings.mjs';
     onmessage = async ({ data: { bytes, fragments, decodes } }) => {
       try {
         const encoder = await load_encoder();

@@ -450,7 +450,7 @@ function ask(server, file, headers) {
 const server = await serve(site);
 try {
   results.wire = {};
-  for (const file of ['core/vice_x64sc_libretro.wasm', 'core/vice_x64sc_libretro.js', 'page/page.mjs', 'index.html', 'icons/icon-192.png']) {
+  for (const file of ['core/vice_x64sc_libretro.wasm', 'core/vice_x64sc_libretro.js', 'base/page.mjs', 'index.html', 'icons/icon-192.png']) {
     if (!fs.existsSync(path.join(site, file))) continue;
     const whole = fs.readFileSync(path.join(site, file));
     const plain = await ask(server, file, {});

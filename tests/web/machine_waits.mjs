@@ -10,7 +10,7 @@
 //   const { done } = await machine.step_until((view) => view.state === 'ready', null, { frames: 50 });
 //   await machine.type_key('Return', () => page.keyboard.down('Enter'), () => page.keyboard.up('Enter'));
 // A view is { ram, lines, state, page, status }: the machine's 64 KB, its
-// screen's 25 lines (shared/c64_screen.mjs), what the machine is at
+// screen's 25 lines (machine/rules/c64_screen.mjs), what the machine is at
 // (machine_state), window.tilecast_page and the status's text.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -33,7 +33,7 @@ const kYieldFrames = 5;
 // `frames` frames or `ms` milliseconds; { done, frames (stepped), keyboard
 // (the view's, at the end) }.
 async function step_round(test, arg, frames, ms, yield_frames) {
-  const { machine_state, screen_lines } = await import('./shared/c64_screen.mjs');
+  const { machine_state, screen_lines } = await import('./machine/rules/c64_screen.mjs');
   const page = window.tilecast_page;
   const machine = page.machine;
   if (!machine) return { done: false, frames: 0, gone: true };
@@ -84,7 +84,7 @@ export function machine_waits(page, out_dir) {
     fs.mkdirSync(dir, { recursive: true });
     const name = file_name(state);
     const seen = await page.evaluate(async () => {
-      const { machine_state, screen_lines } = await import('./shared/c64_screen.mjs');
+      const { machine_state, screen_lines } = await import('./machine/rules/c64_screen.mjs');
       const machine = window.tilecast_page.machine;
       let png = '';
       const ram = machine?.memory();
@@ -167,7 +167,7 @@ export function machine_waits(page, out_dir) {
 
   // The screen's lines that hold text, one after another ("READY. / LOAD").
   const screen = () => page.evaluate(async () => {
-    const { screen_lines } = await import('./shared/c64_screen.mjs');
+    const { screen_lines } = await import('./machine/rules/c64_screen.mjs');
     return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
   });
 

@@ -15,24 +15,24 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { hold_lower_case } from '../../web/page/name_field.mjs';
+import { hold_lower_case } from '../../web/disk/page/name_field.mjs';
 import { chosen_encoding } from '../../web/serve.mjs';
-import { key_action, key_strokes, load_lines } from '../../web/shared/c64_keys.mjs';
-import { machine_state, screen_lines } from '../../web/shared/c64_screen.mjs';
+import { key_action, key_strokes, load_lines } from '../../web/machine/rules/c64_keys.mjs';
+import { machine_state, screen_lines } from '../../web/machine/rules/c64_screen.mjs';
 import {
   centred, describe as describe_crop, moved, reshaped, resized, spanned,
-} from '../../web/shared/crop_geometry.mjs';
-import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/shared/disk_plan.mjs';
-import { explain } from '../../web/shared/explain.mjs';
-import { exif_orientation } from '../../web/shared/exif.mjs';
-import { jpeg_components } from '../../web/worker/cmyk.mjs';
-import { kKindBytes, picture_kind } from '../../web/shared/photo_kind.mjs';
-import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/shared/screen_shape.mjs';
-import { apply_tone } from '../../web/shared/tone.mjs';
-import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/shared/recipe.mjs';
+} from '../../web/preparation/rules/crop_geometry.mjs';
+import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/disk/rules/disk_plan.mjs';
+import { explain } from '../../web/conversion/rules/explain.mjs';
+import { exif_orientation } from '../../web/photos/rules/exif.mjs';
+import { jpeg_components } from '../../web/photos/worker/cmyk.mjs';
+import { kKindBytes, picture_kind } from '../../web/photos/rules/photo_kind.mjs';
+import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/preparation/rules/screen_shape.mjs';
+import { apply_tone } from '../../web/preparation/rules/tone.mjs';
+import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/preparation/rules/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
-} from '../../web/shared/settings.mjs';
+} from '../../web/preparation/rules/settings.mjs';
 
 const geometry = ({ width, height, x, y }) => `${width}x${height}+${x}+${y}`;
 
@@ -469,11 +469,11 @@ test('a JPEG made for printing is told by its frame header, however far in', asy
 
 const site = process.env.TILECAST_WEB_SITE ??
   path.join(path.dirname(fileURLToPath(import.meta.url)), '../../build-web/site');
-const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
-const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'worker', 'tilecast_disk.wasm')));
+const { load_disk_writer } = await import(pathToFileURL(path.join(site, 'disk', 'worker', 'disk.mjs')));
+const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'disk', 'worker', 'tilecast_disk.wasm')));
 
-const { load_converter } = await import(pathToFileURL(path.join(site, 'worker', 'converter.mjs')));
-const converter = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+const { load_converter } = await import(pathToFileURL(path.join(site, 'conversion', 'worker', 'converter.mjs')));
+const converter = await load_converter(fs.readFileSync(path.join(site, 'conversion', 'worker', 'tilecast.wasm')));
 
 // `jpeg` with its frame header claiming `width` by `height` pixels.
 function with_claimed_size(jpeg, width, height) {
@@ -507,7 +507,7 @@ test('one instance of the converter serves every photo', async () => {
   const alone = [];
   for (const photo of photos) alone.push(await converter.convert(new Uint8Array(photo), ['-v']));
   try {
-    const own = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+    const own = await load_converter(fs.readFileSync(path.join(site, 'conversion', 'worker', 'tilecast.wasm')));
     assert.equal(instances, 1);
     for (let round = 0; round < 2; round += 1) {
       for (const [i, photo] of photos.entries()) {
@@ -609,10 +609,10 @@ test('the page\'s words on a photo\'s size and kind, and on one too large, whole
 // back for the next one, and the memory grows no further once it has
 // drawn its largest preview.
 test('the viewer keeps nothing of the programs it checked and drew', async () => {
-  const { load_viewer } = await import(pathToFileURL(path.join(site, 'worker', 'preview.mjs')));
+  const { load_viewer } = await import(pathToFileURL(path.join(site, 'conversion', 'worker', 'preview.mjs')));
   // The browser's ImageData, as far as the viewer makes one.
   globalThis.ImageData ??= class { constructor(data, width, height) { Object.assign(this, { data, width, height }); } };
-  const viewer = await load_viewer(fs.readFileSync(path.join(site, 'worker', 'tilecast_view.wasm')));
+  const viewer = await load_viewer(fs.readFileSync(path.join(site, 'conversion', 'worker', 'tilecast_view.wasm')));
   const { status, stdout: program } = await converter.convert(new Uint8Array(fs.readFileSync(photo_file)), []);
   assert.equal(status, 0);
   assert.equal(viewer.check(program), '');
@@ -988,7 +988,7 @@ test('the page types a line on the machine key by key, each held its frames, how
       this.shiftKey = init.shiftKey;
     }
   };
-  const { type_strokes } = await import('../../web/page/machine_keys.mjs');
+  const { type_strokes } = await import('../../web/machine/page/machine_keys.mjs');
   const machine = stepped_machine();
   const target = new EventTarget();
   const seen = [];

@@ -9,8 +9,8 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [site, ...args] = process.argv.slice(2);
-const { load_converter } = await import(pathToFileURL(path.join(site, 'worker', 'converter.mjs')));
-const converter = await load_converter(fs.readFileSync(path.join(site, 'worker', 'tilecast.wasm')));
+const { load_converter } = await import(pathToFileURL(path.join(site, 'conversion', 'worker', 'converter.mjs')));
+const converter = await load_converter(fs.readFileSync(path.join(site, 'conversion', 'worker', 'tilecast.wasm')));
 
 if (args[0] === '--each') {
   const [, inDir, outDir, ...switches] = args;

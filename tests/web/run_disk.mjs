@@ -11,8 +11,8 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [site, inputs_file, out] = process.argv.slice(2);
-const { load_disk_writer, DiskError } = await import(pathToFileURL(path.join(site, 'worker', 'disk.mjs')));
-const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'worker', 'tilecast_disk.wasm')));
+const { load_disk_writer, DiskError } = await import(pathToFileURL(path.join(site, 'disk', 'worker', 'disk.mjs')));
+const writer = await load_disk_writer(fs.readFileSync(path.join(site, 'disk', 'worker', 'tilecast_disk.wasm')));
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
 fs.mkdirSync(out, { recursive: true });
 

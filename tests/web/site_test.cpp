@@ -196,7 +196,7 @@ TEST_F(Site, WebServeSendsCompressedWithValidators) {
   };
   const served_case cases[] = {
       {"core/vice_x64sc_libretro.wasm", true}, {"core/vice_x64sc_libretro.js", true},
-      {"page/page.mjs", true}, {"index.html", true}, {"icons/icon-192.png", false},
+      {"base/page.mjs", true}, {"index.html", true}, {"icons/icon-192.png", false},
   };
   for (const served_case& c : cases) {
     const std::string at = std::string("wire.") + c.file;

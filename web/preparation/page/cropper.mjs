@@ -1,0 +1,145 @@
+// The crop box over the photo, always of the machine's screen's shape
+// (screen_shape.mjs: PAL's, NTSC's or square pixels'): dragged
+// inside it moves, dragged by a corner it grows or shrinks from the opposite
+// corner (pointer events: mouse, pen and touch alike); from the keyboard the
+// arrow keys move it and, with Shift, resize it about its middle. Its
+// numbers are the upright photo's pixels, shown after every step.
+import { describe, moved, reshaped, resized, spanned } from '../rules/crop_geometry.mjs';
+import { kDefaultScreen } from '../rules/screen_shape.mjs';
+
+const kCorners = ['nw', 'ne', 'sw', 'se'];
+
+// Puts the crop box over `frame`, an element whose box is the photo as shown
+// (the box is laid out in percentages of it). `status` is the element that
+// shows the crop in words; `on_change(crop)` hears of every change.
+export function make_cropper(frame, status, on_change) {
+  let photo = null;
+  let crop = null;
+  let screen = kDefaultScreen;
+
+  const overlay = document.createElement('div');
+  overlay.className = 'crop-overlay';
+  const box = document.createElement('div');
+  box.className = 'crop-box';
+  box.tabIndex = 0;
+  box.setAttribute('role', 'group');
+  box.setAttribute('aria-roledescription', 'crop box');
+  box.setAttribute('aria-label', 'The part of the photo that fills the screen');
+  const help = document.createElement('span');
+  help.className = 'visually-hidden';
+  help.id = `${frame.id || 'photo'}-crop-help`;
+  help.textContent = 'Arrow keys move it; Shift with Right or Down makes it larger, with Left or Up smaller.';
+  box.setAttribute('aria-describedby', help.id);
+  box.append(help);
+  for (const corner of kCorners) {
+    const handle = document.createElement('div');
+    handle.className = `crop-handle crop-${corner}`;
+    handle.dataset.corner = corner;
+    box.append(handle);
+  }
+  overlay.append(box);
+  frame.append(overlay);
+
+  function show() {
+    if (!crop) return;
+    Object.assign(box.style, {
+      left: `${(100 * crop.x) / photo.width}%`,
+      top: `${(100 * crop.y) / photo.height}%`,
+      width: `${(100 * crop.width) / photo.width}%`,
+      height: `${(100 * crop.height) / photo.height}%`,
+    });
+    status.textContent = describe(crop);
+  }
+
+  function change(next) {
+    if (next.x === crop.x && next.y === crop.y && next.width === crop.width && next.height === crop.height) return;
+    crop = next;
+    show();
+    on_change({ ...crop });
+  }
+
+  // Photo pixels per CSS pixel of the frame as laid out now.
+  function scale() {
+    const rect = overlay.getBoundingClientRect();
+    return { x: photo.width / Math.max(1, rect.width), y: photo.height / Math.max(1, rect.height), rect };
+  }
+
+  let drag = null;
+  box.addEventListener('pointerdown', (event) => {
+    if (!crop || event.button !== 0) return;
+    event.preventDefault();
+    box.focus({ preventScroll: true });
+    box.setPointerCapture(event.pointerId);
+    const corner = event.target.dataset?.corner;
+    const start = { ...crop };
+    if (corner) {
+      // The opposite corner stays.
+      const anchor = {
+        x: corner.endsWith('w') ? start.x + start.width : start.x,
+        y: corner.startsWith('n') ? start.y + start.height : start.y,
+      };
+      drag = { id: event.pointerId, kind: 'resize', anchor };
+    } else {
+      drag = { id: event.pointerId, kind: 'move', start, from: { x: event.clientX, y: event.clientY } };
+    }
+  });
+  box.addEventListener('pointermove', (event) => {
+    if (!drag || event.pointerId !== drag.id) return;
+    const { x: sx, y: sy, rect } = scale();
+    if (drag.kind === 'move') {
+      change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, photo));
+    } else {
+      const to = { x: (event.clientX - rect.left) * sx, y: (event.clientY - rect.top) * sy };
+      change(spanned(drag.anchor, to, photo, screen));
+    }
+  });
+  const end = (event) => {
+    if (drag && event.pointerId === drag.id) drag = null;
+  };
+  box.addEventListener('pointerup', end);
+  box.addEventListener('pointercancel', end);
+
+  box.addEventListener('keydown', (event) => {
+    if (!crop || event.altKey || event.ctrlKey || event.metaKey) return;
+    const arrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    const arrow = arrows[event.key];
+    if (!arrow) return;
+    event.preventDefault();
+    // A step is a hundredth of the photo's width, at least a pixel.
+    const step = Math.max(1, Math.round(photo.width / 100));
+    if (event.shiftKey) {
+      const larger = event.key === 'ArrowRight' || event.key === 'ArrowDown';
+      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen));
+    } else {
+      change(moved(crop, arrow[0] * step, arrow[1] * step, photo));
+    }
+  });
+
+  return {
+    // A new photo, `width` by `height` upright, and its crop.
+    set_photo(size, first_crop) {
+      photo = { width: size.width, height: size.height };
+      crop = { ...first_crop };
+      overlay.hidden = false;
+      show();
+    },
+    set_crop(next) {
+      crop = { ...next };
+      show();
+    },
+    // The machine's screen whose shape the box keeps; the crop shown is
+    // brought to it (null without a photo).
+    set_screen(next) {
+      screen = next;
+      if (!crop) return null;
+      crop = reshaped(crop, photo, screen);
+      show();
+      return { ...crop };
+    },
+    get: () => (crop ? { ...crop } : null),
+    set_hidden(hidden) {
+      overlay.hidden = hidden;
+      box.tabIndex = hidden ? -1 : 0;
+    },
+  };
+}
