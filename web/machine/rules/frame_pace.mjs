@@ -16,9 +16,10 @@
 // 'paced' (a frame every `every` refreshes) or 'mixed' (`reason`: 'rate',
 // 'missed' or 'slow').
 
-// The display's rate is the median of this many intervals between
-// animation frames: a few late ones (a missed refresh is one interval twice
-// as long) do not move it.
+// The display's rate is measured over this many intervals between
+// animation frames, by the mean of their middle half: a few late ones (a
+// missed refresh is one interval twice as long) do not move it, nor does a
+// browser whose animation frames come early and late in turn.
 export const kRateIntervals = 61;
 // Judged once this many intervals are in.
 export const kFirstIntervals = 31;
@@ -63,7 +64,11 @@ function median(values) {
 // The refresh period in milliseconds from animation frames' intervals, or
 // null while there are fewer than kFirstIntervals of them.
 export function refresh_period(intervals) {
-  return intervals.length < kFirstIntervals ? null : median(intervals.slice(-kRateIntervals));
+  if (intervals.length < kFirstIntervals) return null;
+  const sorted = intervals.slice(-kRateIntervals).sort((a, b) => a - b);
+  const quarter = sorted.length >> 2;
+  const middle = sorted.slice(quarter, sorted.length - quarter);
+  return middle.reduce((sum, value) => sum + value, 0) / middle.length;
 }
 
 export function make_pace_judge() {
