@@ -43,6 +43,7 @@ function watch_long_tasks() {
 const kView = '(window.tilecast_view ?? window.tilecast_page)';
 
 async function visit(context, early) {
+  let early_state = 'none';
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await page.goto(`http://127.0.0.1:${server.address().port}/#as-is`);
@@ -52,7 +53,13 @@ async function visit(context, early) {
   // A later visit: the page idle with its photo converted, as when someone
   // looks at the picture before pressing Run.
   if (early) {
-    await page.waitForFunction(`${kView}.machine_early?.state === 'ready' || ${kView}.machine_early === undefined`);
+    early_state = await page.evaluate(async () => {
+      const { early_start } = await import('./machine/page/emulator.mjs');
+      for (let i = 0; i < 600 && ['waiting', 'compiling'].includes(early_start?.()); i++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      return early_start?.() ?? 'none';
+    });
   }
   const from = await page.evaluate(() => performance.now());
   await page.click('#run');
@@ -86,8 +93,10 @@ async function visit(context, early) {
     longest_task_ms: longest.duration,
     longest_task_at_ms: longest.start - from,
     tasks_over_200_ms: tasks.filter((t) => t.duration > 200).map((t) => ({ at_ms: Math.round(t.start - from), ms: t.duration })),
+    early_start: early_state,
     fps: speed.fps,
     pace: speed.pace,
+    record: speed.record,
     steps,
   };
 }

@@ -89,10 +89,43 @@ async function compile_core(progress, compiling) {
 
 // Its start (the reset, READY, the autostart's load and RUN) takes about
 // 150 frames until the picture is up; it is hurried for at most 20 s of its
-// time, for content that shows none. Its memory is not read before its second frame: the first sets
-// VICE up, and a snapshot taken before it would do that work.
+// time, for content that shows none. Its memory is not read before its
+// second frame: the first sets VICE up, and a snapshot taken before it
+// would do that work.
 const kHurryFrames = 50 * 20;
 const kFirstFrames = 2;
+
+// The core's script and WebAssembly, loaded and compiled before the first
+// Run, while the page is idle, where the service worker keeps the core
+// (the machine ran on an earlier visit): nothing is fetched from the
+// network for a machine that may not run, and the compilation runs off
+// the main thread. { state: 'waiting' | 'compiling' | 'ready' | 'failed' }.
+let early = { state: 'waiting' };
+
+async function core_kept() {
+  if (!('caches' in window)) return false;
+  try {
+    return Boolean(await caches.match(new URL('vice_x64sc_libretro.wasm', kCore).href));
+  } catch {
+    return false;  // no storage for this page (a private window may refuse it)
+  }
+}
+
+function start_early() {
+  if (!('requestIdleCallback' in window)) return;
+  requestIdleCallback(async () => {
+    if (early.state !== 'waiting' || !(await core_kept())) return;
+    const script = load_core_script();
+    const module = compile_core(() => {}, () => {});
+    const begun = { state: 'compiling', script, module };
+    early = begun;
+    Promise.all([script, module]).then(() => { begun.state = 'ready'; }, () => { begun.state = 'failed'; });
+  });
+}
+start_early();
+
+// How far the early start has come (for the page's figures).
+export const early_start = () => early.state;
 
 // Lets the page draw and answer before the next long step.
 const next_frame = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -110,7 +143,9 @@ const next_frame = () => new Promise((resolve) => setTimeout(resolve, 0));
 // machine, and a machine out of sight is paused rather than stopped.
 export async function start_c64(content, canvas, { on_step = () => {}, log = () => {} } = {}) {
   on_step('fetching', { loaded: 0, total: 0 });
-  const [EJS_Runtime, module] = await Promise.all([
+  const begun = early.state === 'compiling' || early.state === 'ready' ? early : null;
+  early = { state: 'taken' };
+  const [EJS_Runtime, module] = await Promise.all(begun ? [begun.script, begun.module.finally(() => on_step('compiling'))] : [
     load_core_script(),
     compile_core((loaded, total) => on_step('fetching', { loaded, total }), () => on_step('compiling')),
   ]);
