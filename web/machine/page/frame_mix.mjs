@@ -4,6 +4,12 @@
 // frames one at a time at an even pace. The core draws each frame into its
 // WebGL canvas, whose pixels are there to be copied only until the browser
 // shows them: each is copied as soon as it is drawn.
+
+// The machine's screen, 384 by 272 with its border: the mix is made at its
+// own pixels, which the core draws enlarged without smoothing.
+const kWidth = 384;
+const kHeight = 272;
+
 export function frame_mix(canvas) {
   const overlay = document.createElement('canvas');
   overlay.className = 'machine-mix';
@@ -15,27 +21,24 @@ export function frame_mix(canvas) {
   let frames = [document.createElement('canvas'), document.createElement('canvas')];
   let kept = 0;  // frames copied since the mix began (two make a mix)
 
-  const fit = (target) => {
-    if (target.width !== canvas.width || target.height !== canvas.height) {
-      target.width = canvas.width;
-      target.height = canvas.height;
-    }
-  };
+  for (const target of [overlay, ...frames]) {
+    target.width = kWidth;
+    target.height = kHeight;
+  }
 
   return {
     // The core has drawn a frame: it is kept as the latest.
     drawn() {
       frames = [frames[1], frames[0]];
-      fit(frames[1]);
       const copy = frames[1].getContext('2d');
       copy.globalCompositeOperation = 'copy';
-      copy.drawImage(canvas, 0, 0);
+      copy.imageSmoothingEnabled = false;
+      copy.drawImage(canvas, 0, 0, kWidth, kHeight);
       kept += 1;
     },
     // Shows the two latest frames mixed (the latest alone, until there are two).
     show() {
       if (kept === 0) return;
-      fit(overlay);
       shown.globalCompositeOperation = 'copy';
       shown.globalAlpha = 1;
       shown.drawImage(frames[kept > 1 ? 0 : 1], 0, 0);

@@ -15,8 +15,9 @@ const kFrameMs = 1000 / kPalFrameRate;
 const kRecorded = 600;
 // While the machine starts, before anything is on its screen for anyone
 // to see, it runs as fast as the page can give it time: frames are
-// released in each animation frame for at most this long.
-const kHurryMs = 12;
+// released in each animation frame while the next is expected to end
+// within this long (a task under 50 ms leaves the page answering).
+const kHurryMs = 40;
 // And asks whether it has started every so often: the question reads the
 // machine's memory, which costs a snapshot until its place is known.
 const kHurryAskMs = 100;
@@ -39,6 +40,8 @@ export function frame_pacer(canvas) {
   let way = judge.now();
   let mixed = false;
   let work = 0;  // the main thread's time in machine frames, this animation frame
+  let mixing = 0;  // and in mixing them
+  let owed_hurry = 0;
   const record = [];
 
   // Runs one machine frame; the main thread's time it took.
@@ -50,8 +53,11 @@ export function frame_pacer(canvas) {
     const from = performance.now();
     for (const callback of ready) callback(from);
     const took = performance.now() - from;
-    if (mixed && ready.length) mix.drawn();
     work += took;
+    if (mixed && ready.length) {
+      mix.drawn();
+      mixing += performance.now() - from - took;
+    }
     return took;
   };
 
@@ -67,9 +73,10 @@ export function frame_pacer(canvas) {
     if (changed) for (const hear of [...heard]) hear({ ...way });
   };
 
-  // Frames for as long as kHurryMs allows in this animation frame, until
-  // `done()` says the machine has started.
-  const hurry_on = () => {
+  // Frames for as long as kHurryMs allows in this animation frame, and at
+  // least those the machine's own time owes (a slow device's animation
+  // frames are long), until `done()` says the machine has started.
+  const hurry_on = (interval) => {
     const from = performance.now();
     if (from - hurry_asked >= kHurryAskMs) {
       hurry_asked = from;
@@ -78,11 +85,16 @@ export function frame_pacer(canvas) {
         return 0;
       }
     }
+    owed_hurry = Math.min(owed_hurry + interval, 3 * kFrameMs);
     let released = 0;
-    do {
-      release();
+    let longest = 0;
+    for (;;) {
+      const owed = owed_hurry >= kFrameMs;
+      if (!owed && performance.now() - from + longest > kHurryMs) break;
+      if (owed) owed_hurry -= kFrameMs;
+      longest = Math.max(longest, release());
       released += 1;
-    } while (performance.now() - from < kHurryMs);
+    }
     return released;
   };
 
@@ -97,8 +109,9 @@ export function frame_pacer(canvas) {
     told(next);
     let released = 0;
     work = 0;
+    mixing = 0;
     if (hurrying) {
-      released = hurry_on();
+      released = hurry_on(interval);
     } else if (way.mode === 'paced') {
       // A frame every `every` refreshes; one missed makes the judge mix.
       phase += refreshes;
@@ -120,8 +133,12 @@ export function frame_pacer(canvas) {
       }
     }
     if (way.mode === 'paced') show_mixed(false);
-    else if (released) mix.show();
-    record.push({ at: now, refreshes, frames: released, work_ms: work, mixed, hurried: hurrying });
+    else if (released) {
+      const from = performance.now();
+      mix.show();
+      mixing += performance.now() - from;
+    }
+    record.push({ at: now, refreshes, frames: released, work_ms: work, mix_ms: mixing, mixed, hurried: hurrying });
     if (record.length > kRecorded) record.splice(0, record.length - kRecorded);
   };
 
@@ -148,8 +165,9 @@ export function frame_pacer(canvas) {
     pace: () => ({ ...way, mixed }),
     // The read-only record: for each of the latest animation frames its
     // time, the refreshes since the one before, the machine frames run in
-    // it and the main thread's time they took, whether the screen showed
-    // the mix and whether the machine was hurried through its start.
+    // it and the main thread's time they took and their mix took, whether
+    // the screen showed the mix and whether the machine was hurried
+    // through its start.
     pace_record: () => record.map((r) => ({ ...r })),
     // Runs the machine as fast as the page allows until `done()` holds.
     hurry(done) { hurry = done; },
