@@ -21,8 +21,9 @@
 // missed refresh is one interval twice as long) do not move it, nor does a
 // browser whose animation frames come early and late in turn.
 export const kRateIntervals = 61;
-// Judged once this many intervals are in.
-export const kFirstIntervals = 31;
+// Judged once this many intervals are in (a quarter of a second at 60 Hz;
+// a device too slow for any display's pace gives fewer a second).
+export const kFirstIntervals = 15;
 // An interval this much longer than a refresh holds a refresh the browser
 // missed.
 const kMissedAfter = 1.5;
