@@ -1091,6 +1091,14 @@ test('a display in range is paced once measured; one out of range, or a device t
   // A 60 Hz display the device keeps at 12 frames a second, its frames filling them.
   const held_up = judged(intervals_at(12, 120), 70).at(-1);
   assert.deepEqual([held_up.mode, held_up.reason], ['mixed', 'slow']);
+  // The same where mixing the frames takes as long as running them.
+  const mixing = make_pace_judge();
+  for (const interval of intervals_at(12, 120)) {
+    mixing.tick(interval);
+    mixing.work(30);
+    mixing.spent(30);
+  }
+  assert.deepEqual([mixing.now().mode, mixing.now().reason], ['mixed', 'slow']);
   for (const way of [at_60.at(-1), at_120, at_90, slow, held_up]) assert.ok(pace_words(way), JSON.stringify(way));
   assert.match(pace_words(at_60.at(-1)), /60 Hz.*a frame at each refresh, 20% faster/);
   assert.match(pace_words(at_120), /120 Hz.*every second refresh, 20% faster/);

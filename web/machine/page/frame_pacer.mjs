@@ -138,6 +138,7 @@ export function frame_pacer(canvas) {
       mix.show();
       mixing += performance.now() - from;
     }
+    judge.spent(mixing);
     record.push({ at: now, refreshes, frames: released, work_ms: work, mix_ms: mixing, mixed, hurried: hurrying });
     if (record.length > kRecorded) record.splice(0, record.length - kRecorded);
   };

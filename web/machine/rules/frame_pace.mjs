@@ -128,6 +128,12 @@ export function make_pace_judge() {
       works.push(ms);
       if (works.length > kWorkFrames) works = works.slice(-kWorkFrames);
     },
+    // The page spent `ms` of the main thread on the machine's frames
+    // besides running them (mixing them): counted in how busy the device
+    // is, not in what a frame costs.
+    spent(ms) {
+      since += ms;
+    },
     // The way frames are shown now.
     now: () => ({ ...mode }),
   };
