@@ -116,20 +116,20 @@ try {
   // Until the list holds `count` photos, each converted or refused, and the
   // disk (made in the page's worker, the latest asked for) `programs` of them.
   const all_done = (count, programs) => page.waitForFunction(({ count, programs }) => {
-    const p = window.tilecast_page;
-    return p.photos.length === count && p.disk_drawn?.version === p.disk_asked &&
+    const p = window.tilecast_view.state();
+    return p.photos.length === count && p.disk_drawn?.latest &&
       p.photos.every((photo) => photo.state === 'converted' || photo.state === 'refused') &&
       (p.disk?.names.length ?? 0) === programs;
   }, { count, programs });
   // Until the photo in view is `file_name`'s, showing its latest change.
   const in_view = (file_name) => page.waitForFunction((file_name) => {
-    const p = window.tilecast_page;
+    const p = window.tilecast_view.state();
     return document.getElementById('photo-name').textContent === file_name &&
-      ((p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused');
+      ((p.state === 'converted' && p.settled) || p.state === 'refused');
   }, file_name);
 
   const shown = () => page.evaluate(() => {
-    const p = window.tilecast_page;
+    const p = window.tilecast_view.state();
     const text = (id) => document.getElementById(id).textContent;
     return {
       photos: p.photos,
@@ -249,7 +249,7 @@ try {
   const type_name = async (text) => {
     await page.fill(name_box, '');
     await page.type(name_box, text);
-    await page.waitForFunction((text) => window.tilecast_page.photos[2].name === text.toLowerCase(), text);
+    await page.waitForFunction((text) => window.tilecast_view.state().photos[2].name === text.toLowerCase(), text);
   };
   await type_name('My Pic!');
   await all_done(3, 3);
@@ -262,7 +262,7 @@ try {
     await page.fill('#disk-name', '');
     await page.type('#disk-name', text);
     // The disk is made in the page's worker: until it is drawn for this name.
-    await page.waitForFunction((name) => window.tilecast_page.disk_drawn?.disk_name === name, text.toLowerCase());
+    await page.waitForFunction((name) => window.tilecast_view.state().disk_drawn?.disk_name === name, text.toLowerCase());
     return {
       value: await page.inputValue('#disk-name'),
       problem: await page.textContent('#disk-name-problem'),
@@ -310,19 +310,19 @@ try {
   const { step, until } = machine;
   const run = async (button) => {
     await page.click(button);
-    await page.waitForFunction(() => window.tilecast_page.machine !== null);
-    await page.evaluate(() => window.tilecast_page.machine.pause());
+    await page.waitForFunction(() => window.tilecast_view.machine !== null);
+    await page.evaluate(() => window.tilecast_view.machine.pause());
   };
   const screenshot = () => page.evaluate(() => {
     let text = '';
-    for (const byte of window.tilecast_page.machine.screenshot()) text += String.fromCharCode(byte);
+    for (const byte of window.tilecast_view.machine.screenshot()) text += String.fromCharCode(byte);
     return btoa(text);
   });
   // Frames until the display routine's black border (BASIC's is light blue),
   // within a frame limit and the bound of a state's wait; -1 if it does not
   // come.
   const until_picture = () => page.evaluate(async ({ limit, ms }) => {
-    const machine = window.tilecast_page.machine;
+    const machine = window.tilecast_view.machine;
     const black = async () => {
       const bitmap = await createImageBitmap(new Blob([machine.screenshot()]));
       const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
@@ -344,8 +344,8 @@ try {
   // `state` and the status says so.
   const until_seen = async (state) => {
     await until(`the machine at ${state}`, (view, state) => view.state === state, state);
-    await machine.until_page(`the page's status saying ${state}`, (state) => window.tilecast_page.machine_seen === state, state);
-    return page.evaluate(() => ({ seen: window.tilecast_page.machine_seen,
+    await machine.until_page(`the page's status saying ${state}`, (state) => window.tilecast_view.state().machine.seen === state, state);
+    return page.evaluate(() => ({ seen: window.tilecast_view.state().machine.seen,
       text: document.getElementById('machine-state').textContent }));
   };
   const statuses = {};
@@ -481,12 +481,12 @@ try {
   const typed_before = await page.evaluate(() => {
     window.tilecast_statuses = [];
     const status = document.getElementById('machine-state');
-    new MutationObserver(() => window.tilecast_statuses.push({ text: status.textContent, typed: window.tilecast_page.typed }))
+    new MutationObserver(() => window.tilecast_statuses.push({ text: status.textContent, typed: window.tilecast_view.state().machine.typed }))
       .observe(status, { childList: true, characterData: true, subtree: true });
-    return window.tilecast_page.typed;
+    return window.tilecast_view.state().machine.typed;
   });
   await page.click('#disk-programs li:nth-child(2) button');
-  await until('the page\'s button done typing', (view, before) => view.page.typed !== before, typed_before);
+  await until('the page\'s button done typing', (view, before) => view.page.machine.typed !== before, typed_before);
   results.machine.button_state = await page.evaluate((before) =>
     window.tilecast_statuses.find((s) => s.typed > before)?.text ?? document.getElementById('machine-state').textContent, typed_before);
   results.machine.button_frames = await capture('c64-button');

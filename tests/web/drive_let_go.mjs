@@ -83,8 +83,8 @@ try {
   const machine = machine_waits(page, outDir);
   const run = async () => {
     await page.click('#run');
-    await page.waitForFunction(() => window.tilecast_page.machine !== null);
-    await page.evaluate(() => window.tilecast_page.machine.pause());
+    await page.waitForFunction(() => window.tilecast_view.machine !== null);
+    await page.evaluate(() => window.tilecast_view.machine.pause());
     await machine.until('the picture', (view) => view.state === 'picture');
   };
   // A key (a playwright key name) held until the machine has taken it.
@@ -114,7 +114,7 @@ try {
     await machine.until('the typed keys on the screen', (view) => view.ram[0xc6] === 0 && view.ram[0xcc] === 0);
     return page.evaluate(async () => {
       const { screen_lines } = await import('./machine/rules/c64_screen.mjs');
-      const ram = window.tilecast_page.machine.memory();
+      const ram = window.tilecast_view.machine.ram();
       return screen_lines(ram)[ram[0xd6]];
     });
   };

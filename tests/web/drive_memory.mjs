@@ -167,7 +167,7 @@ try {
 
 
   const removed_all = () => page.waitForFunction(() =>
-    window.tilecast_page.state === 'idle' && window.tilecast_page.photos.length === 0);
+    window.tilecast_view.state().state === 'idle' && window.tilecast_view.state().photos.length === 0);
   await page.setInputFiles('#photo-input', small);
   await all_settled(page);
   await page.click('#photo-list li:first-child .photo-remove');
@@ -195,9 +195,9 @@ try {
 
   await page.setInputFiles('#photo-input', listed);
   await all_settled(page);
-  results.listed = { photos: await page.evaluate(() => window.tilecast_page.photos.length), ...(await held()) };
+  results.listed = { photos: await page.evaluate(() => window.tilecast_view.state().photos.length), ...(await held()) };
 
-  const names = await page.evaluate(() => window.tilecast_page.photos.map((p) => p.file_name));
+  const names = await page.evaluate(() => window.tilecast_view.state().photos.map((p) => p.file_name));
   for (let n = 1; n <= names.length; n++) {
     await page.click(`#photo-list li:nth-child(${n}) .photo-pick`);
     await page.waitForFunction((name) => document.getElementById('photo-name').textContent === name,

@@ -145,12 +145,12 @@ async function prepare(page, { how, file }) {
 const give = async (page, photo) => (await prepare(page, photo))();
 
 const settled = (page) => page.waitForFunction(() =>
-  ['converted', 'refused'].includes(window.tilecast_page.state) && window.tilecast_page.photo !== 'opening');
+  ['converted', 'refused'].includes(window.tilecast_view.state().state) && window.tilecast_view.state().photo !== 'opening');
 
 // What the page shows once a photo is handled.
 function shown(page) {
   return page.evaluate(() => {
-    const state = window.tilecast_page;
+    const state = window.tilecast_view.state();
     const visible = (id) => {
       const element = document.getElementById(id);
       return !element.closest('[hidden]') && element.getClientRects().length > 0;
@@ -180,7 +180,7 @@ function shown(page) {
 // What the page's threads did from the photo's arrival to its preview (or
 // now, for a refused file).
 async function work_of_choice(page) {
-  const [from, to] = await page.evaluate(() => [window.tilecast_page.chosen_at, window.tilecast_page.previewed_at]);
+  const [from, to] = await page.evaluate(() => [window.tilecast_view.state().chosen_at, window.tilecast_view.state().previewed_at]);
   const work = await work_between(page, from, to ?? undefined);
   return { main_thread_work: work.main_thread, worker_jobs: work.jobs };
 }
@@ -195,7 +195,7 @@ async function show_preview(page, choice) {
   if (choice.scale) await page.selectOption('#scale', String(choice.scale));
   if (choice.frame) await page.check(`input[name="frame"][value="${choice.frame}"]`);
   await page.waitForFunction((c) => {
-    const shown = window.tilecast_page.preview;
+    const shown = window.tilecast_view.state().preview;
     return shown && (!c.frame || shown.frame === c.frame) && (!c.scale || shown.scale === c.scale);
   }, choice);
 }
@@ -209,13 +209,13 @@ const save_canvas = async (page, file) => {
 async function machine_capture(page, dir) {
   fs.mkdirSync(dir, { recursive: true });
   await page.evaluate((count) => {
-    window.tilecast_page.machine.pause();
-    window.tilecast_page.machine.step(count);
+    window.tilecast_view.machine.pause();
+    window.tilecast_view.machine.step(count);
   }, kSettleFrames);
   const save = async (name) => {
     const png = await page.evaluate(() => {
       let text = '';
-      for (const byte of window.tilecast_page.machine.screenshot()) text += String.fromCharCode(byte);
+      for (const byte of window.tilecast_view.machine.screenshot()) text += String.fromCharCode(byte);
       return btoa(text);
     });
     fs.writeFileSync(path.join(dir, name), Buffer.from(png, 'base64'));
@@ -227,10 +227,10 @@ async function machine_capture(page, dir) {
   // sixty times a second, sees it.
   const type = async (key) => {
     await page.keyboard.down(key);
-    await page.evaluate(() => window.tilecast_page.machine.step(3));
+    await page.evaluate(() => window.tilecast_view.machine.step(3));
     await page.keyboard.up(key);
   };
-  const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
+  const step = (count) => page.evaluate((n) => window.tilecast_view.machine.step(n), count);
   return { frames, type, step };
 }
 
@@ -239,7 +239,7 @@ async function machine_capture(page, dir) {
 async function run_machine(page) {
   const from = await page.evaluate(() => performance.now());
   await page.click('#run');
-  await page.waitForFunction(() => window.tilecast_page.machine !== null);
+  await page.waitForFunction(() => window.tilecast_view.machine !== null);
   return page.evaluate((from) => ({ ms: performance.now() - from, max_stall_ms: window.tilecast_longest_stall(from) }), from);
 }
 
@@ -279,9 +279,9 @@ try {
       // time to a running machine and the main thread's longest stall from
       // Run to the machine's tenth frame.
       await machine_waits(page, outDir).until_page('the machine\'s tenth frame',
-        () => window.tilecast_page.machine.frames() >= 10);
+        () => window.tilecast_view.machine.frames >= 10);
       const start = await page.evaluate((from) => ({
-        start_steps: window.tilecast_page.machine_steps, start_stall_ms: window.tilecast_longest_stall(from),
+        start_steps: window.tilecast_view.state().machine.steps, start_stall_ms: window.tilecast_longest_stall(from),
       }), run_at);
       start.start_ms = started.ms;
       const where = await page.evaluate(() => {
@@ -321,7 +321,7 @@ try {
       await capture.frames('frame', kFrames);
       if (last) {
         await page.click('#press-key');
-        await machine_waits(page, outDir).until('"Press a key" let go', (view) => !view.page.pressing);
+        await machine_waits(page, outDir).until('"Press a key" let go', (view) => !view.page.machine.pressing);
       } else {
         await page.evaluate(() => document.activeElement.blur());
         await capture.type('Space');
@@ -329,9 +329,9 @@ try {
       await capture.frames('key', kKeyFrames);
     } else {
       // A second of the machine at its own pace.
-      const from = await page.evaluate(() => window.tilecast_page.machine.frames());
+      const from = await page.evaluate(() => window.tilecast_view.machine.frames);
       await machine_waits(page, outDir).until_page('a second of the machine at its own pace',
-        (from) => window.tilecast_page.machine.frames() >= from + 50, from);
+        (from) => window.tilecast_view.machine.frames >= from + 50, from);
     }
     await page.click('#close');
     await cdp.send('HeapProfiler.collectGarbage');

@@ -48,8 +48,8 @@ async function open_page(options) {
 // Until the photo in view shows the picture of its latest change, drawn
 // beside it, with its before-and-after view.
 const settled = (page) => page.waitForFunction(() => {
-  const p = window.tilecast_page;
-  return p.state === 'converted' && p.shown_change === p.change && p.photo === 'shown' &&
+  const p = window.tilecast_view.state();
+  return p.state === 'converted' && p.settled && p.photo === 'shown' &&
     !document.getElementById('wipe-section').hidden;
 });
 
@@ -122,7 +122,11 @@ async function touch_drag(context, page, from, to) {
 
 const crop_shown = (page) => page.evaluate(() => ({
   crop: document.getElementById('crop-status').textContent,
-  change: window.tilecast_page.change,
+  // The crop the page asked the worker for, of the photo in view.
+  asked: (({ photos, current }) => {
+    const c = photos.find((p) => p.id === current)?.asked.crop;
+    return c ? `${c.width}x${c.height} at ${c.x},${c.y}` : null;
+  })(window.tilecast_view.state()),
 }));
 
 try {
@@ -134,7 +138,7 @@ try {
   await settled(page);
   await page.evaluate(() => document.getElementById('result').scrollIntoView({ block: 'start' }));
   await page.screenshot({ path: path.join(outDir, 'phone.png'), scale: 'css' });
-  phone.scale = await page.evaluate(() => window.tilecast_page.preview.scale);
+  phone.scale = await page.evaluate(() => window.tilecast_view.state().preview.scale);
   phone.picture = await rect_of(page, '#preview');
   phone.picture_box = await rect_of(page, '#preview-box');
   phone.window = await page.evaluate(() => ({
@@ -165,13 +169,13 @@ try {
 
   // 2x chosen; another photo keeps it.
   await page.selectOption('#scale', '2');
-  await page.waitForFunction(() => window.tilecast_page.preview?.scale === 2);
+  await page.waitForFunction(() => window.tilecast_view.state().preview?.scale === 2);
   await page.setInputFiles('#photo-input', other);
-  await page.waitForFunction((name) => window.tilecast_page.photos.some((p) => p.file_name === name), path.basename(other));
+  await page.waitForFunction((name) => window.tilecast_view.state().photos.some((p) => p.file_name === name), path.basename(other));
   await settled(page);
   phone.other = {
     name: await page.textContent('#photo-name'),
-    scale: await page.evaluate(() => window.tilecast_page.preview.scale),
+    scale: await page.evaluate(() => window.tilecast_view.state().preview.scale),
     picture: await rect_of(page, '#preview'),
     box_scrolls: await page.evaluate(() => {
       const box = document.getElementById('preview-box');

@@ -65,16 +65,16 @@ try {
 
   // Until the page shows the picture of its latest change (or refuses).
   const settled = () => page.waitForFunction(() => {
-    const p = window.tilecast_page;
-    return (p.state === 'converted' && p.shown_change === p.change) || p.state === 'refused';
+    const p = window.tilecast_view.state();
+    return (p.state === 'converted' && p.settled) || p.state === 'refused';
   });
   const choose = async (file) => {
     await page.setInputFiles('#photo-input', file);
-    await page.waitForFunction(() => window.tilecast_page.state !== 'idle');
+    await page.waitForFunction(() => window.tilecast_view.state().state !== 'idle');
     await settled();
   };
   const shown = () => page.evaluate(() => {
-    const p = window.tilecast_page;
+    const p = window.tilecast_view.state();
     return {
       state: p.state,
       crop: document.getElementById('crop-status').textContent,
@@ -105,12 +105,12 @@ try {
     const result = await shown();
     const scale = await page.inputValue('#scale');
     await page.selectOption('#scale', '1');
-    await page.waitForFunction(() => window.tilecast_page.preview?.scale === 1);
+    await page.waitForFunction(() => window.tilecast_view.state().preview?.scale === 1);
     const url = await page.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
     fs.writeFileSync(path.join(dir, 'mix.png'), Buffer.from(url.split(',')[1], 'base64'));
     // Back to the scale chosen before ("to fit", at first).
     await page.selectOption('#scale', scale);
-    await page.waitForFunction((scale) => String(window.tilecast_page.preview?.scale) === scale, scale);
+    await page.waitForFunction((scale) => String(window.tilecast_view.state().preview?.scale) === scale, scale);
     if (result.state === 'converted') {
       const [program] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
       result.program_name = program.suggestedFilename();
@@ -221,13 +221,13 @@ try {
   await choose(big);
   results.big = await shown();
   await page.focus('.crop-box');
-  const count = await page.evaluate(() => window.tilecast_page.follow_ms.length);
+  const count = await page.evaluate(() => window.tilecast_view.state().follow_ms.length);
   const changes_from = await now();
   for (let i = 0; i < kChanges; i++) {
     await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
     await settled();
   }
-  const follow_ms = await page.evaluate((from) => window.tilecast_page.follow_ms.slice(from), count);
+  const follow_ms = await page.evaluate((from) => window.tilecast_view.state().follow_ms.slice(from), count);
   const changes_work = await work_between(page, changes_from);
 
   // Dragged: the crop box by the mouse, by its corner, then the contrast
@@ -305,26 +305,26 @@ try {
     });
     await tab.goto(`${address}#as-is`);
     if (workers === 'allow') {
-      await tab.waitForFunction(() => window.tilecast_page.site.worker === 'ready');
+      await tab.waitForFunction(() => window.tilecast_view.state().site.worker === 'ready');
       await tab.reload();
     }
     const answered = await tab.evaluate(() => navigator.serviceWorker?.controller != null);
     await tab.getByLabel('Photos or pictures').setInputFiles(portrait);
     await tab.waitForFunction(() => {
-      const p = window.tilecast_page;
+      const p = window.tilecast_view.state();
       return ['converted', 'refused'].includes(p.state) && p.photo === 'shown';
     });
-    const first = { state: await tab.evaluate(() => window.tilecast_page.state), as_is: await tab.isChecked('#as-is') };
-    const change = await tab.evaluate(() => window.tilecast_page.change);
+    const first = { state: await tab.evaluate(() => window.tilecast_view.state().state), as_is: await tab.isChecked('#as-is') };
+    const asked = await tab.evaluate(() => JSON.stringify(window.tilecast_view.state().photos[0].asked));
     // Until the page shows the change's answer, or throws instead.
     const thrown = new Promise((resolve) => tab.on('pageerror', resolve));
     await tab.getByText('As it is: no crop').click();
-    await Promise.race([thrown, tab.waitForFunction((change) => {
-      const p = window.tilecast_page;
-      return p.change > change && p.shown_change === p.change && ['converted', 'refused'].includes(p.state);
-    }, change)]);
+    await Promise.race([thrown, tab.waitForFunction((asked) => {
+      const p = window.tilecast_view.state();
+      return JSON.stringify(p.photos[0].asked) !== asked && p.settled && ['converted', 'refused'].includes(p.state);
+    }, asked)]);
     await tab.selectOption('#scale', '1');
-    await tab.waitForFunction(() => window.tilecast_page.preview?.scale === 1 || window.tilecast_page.state === 'refused');
+    await tab.waitForFunction(() => window.tilecast_view.state().preview?.scale === 1 || window.tilecast_view.state().state === 'refused');
     const dir = path.join(outDir, `unchecked-${workers}`);
     fs.mkdirSync(dir, { recursive: true });
     const url = await tab.evaluate(() => document.getElementById('preview').toDataURL('image/png'));
@@ -332,8 +332,8 @@ try {
     results[`unchecked-${workers}`] = {
       answered, first_state: first.state, first_as_is: first.as_is,
       ...await tab.evaluate(() => ({
-        state: window.tilecast_page.state,
-        prepared: window.tilecast_page.prepared !== null,
+        state: window.tilecast_view.state().state,
+        prepared: window.tilecast_view.state().prepared,
         as_is: document.getElementById('as-is').checked,
         crop: document.getElementById('crop-status').textContent,
         address: location.hash,

@@ -72,8 +72,8 @@ const shown = (page) => page.evaluate(() => {
   const as_is = document.getElementById('as-is');
   return {
     name: document.getElementById('photo-name').textContent,
-    state: window.tilecast_page.state,
-    photos: window.tilecast_page.photos.length,
+    state: window.tilecast_view.state().state,
+    photos: window.tilecast_view.state().photos.length,
     crop_box: visible('.crop-box'),
     crop_hint: visible('.crop-hint'),
     tone: visible('#tone-brightness'),
@@ -101,9 +101,9 @@ try {
   await page.setInputFiles('#photo-input', a);
   await in_view(page, path.basename(a));
   await page.click('#photo-list li:nth-child(1) .photo-remove');
-  await page.waitForFunction(() => window.tilecast_page.photos.length === 0);
+  await page.waitForFunction(() => window.tilecast_view.state().photos.length === 0);
   await page.setInputFiles('#photo-input', a);
-  const count_at_once = await page.evaluate(() => window.tilecast_page.photos.length);
+  const count_at_once = await page.evaluate(() => window.tilecast_view.state().photos.length);
   if (count_at_once) await in_view(page, path.basename(a));
   results.again = { count_at_once, shown: await shown(page) };
 
@@ -117,7 +117,7 @@ try {
   await in_view(page, path.basename(inputs.text));
   results.undrawn.text = await shown(page);
   await page.setInputFiles('#photo-input', a);
-  await page.waitForFunction(() => window.tilecast_page.photos.length === 4);
+  await page.waitForFunction(() => window.tilecast_view.state().photos.length === 4);
   await in_view(page, path.basename(a));
   results.undrawn.after = await shown(page);
 
@@ -137,18 +137,18 @@ try {
   const clash = await open_page();
   await clash.page.setInputFiles('#photo-input', inputs.four);
   await all_settled(clash.page);
-  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 4);
-  const names = await clash.page.evaluate(() => window.tilecast_page.photos.map((p) => p.name));
+  await clash.page.waitForFunction(() => window.tilecast_view.state().disk?.names.length === 4);
+  const names = await clash.page.evaluate(() => window.tilecast_view.state().photos.map((p) => p.name));
   await clash.page.fill('#photo-list li:nth-child(1) .photo-name', names[3]);
-  await clash.page.waitForFunction(() => window.tilecast_page.disk?.names.length === 3);
+  await clash.page.waitForFunction(() => window.tilecast_view.state().disk?.names.length === 3);
   results.clash = await clash.page.evaluate(() => {
     const field = (n) => document.querySelector(`#photo-list li:nth-child(${n}) .photo-name`);
     const words = (n) => field(n).getAttribute('aria-describedby').split(' ')
       .map((id) => document.getElementById(id).textContent).join(' ');
     return {
-      names: window.tilecast_page.photos.map((p) => p.name),
-      on_disk: window.tilecast_page.photos.map((p) => p.on_disk),
-      disk: window.tilecast_page.disk.names,
+      names: window.tilecast_view.state().photos.map((p) => p.name),
+      on_disk: window.tilecast_view.state().photos.map((p) => p.on_disk),
+      disk: window.tilecast_view.state().disk.names,
       first_invalid: field(1).getAttribute('aria-invalid'),
       first_words: words(1),
       fourth_invalid: field(4).getAttribute('aria-invalid'),
@@ -179,7 +179,7 @@ try {
   await in_view(one_by_one.page, path.basename(a));
   results.address.a_alone = await shown(one_by_one.page);
   await one_by_one.page.setInputFiles('#photo-input', b);
-  await one_by_one.page.waitForFunction(() => window.tilecast_page.photos.length === 2);
+  await one_by_one.page.waitForFunction(() => window.tilecast_view.state().photos.length === 2);
   await in_view(one_by_one.page, path.basename(b));
   results.address.b_after = await shown(one_by_one.page);
   await one_by_one.context.close();

@@ -128,9 +128,9 @@ async function open(page, at = '') {
 
 // Until the page's service worker is active; a page without one fails at once.
 async function worker_ready(page) {
-  await page.waitForFunction(() => window.tilecast_page);
-  if (!await page.evaluate(() => 'site' in window.tilecast_page)) throw new Error('the page has no service worker');
-  await page.waitForFunction(() => window.tilecast_page.site.worker === 'ready');
+  await page.waitForFunction(() => window.tilecast_view);
+  if (!await page.evaluate(() => window.tilecast_view.state().site !== null)) throw new Error('the page has no service worker');
+  await page.waitForFunction(() => window.tilecast_view.state().site.worker === 'ready');
 }
 
 // The photo in view, by the file's name, settled.
@@ -152,9 +152,11 @@ async function download(page, name, file) {
 
 // "As it is" checked: the photo's own bytes converted.
 async function as_it_is(page) {
-  const change = await page.evaluate(() => window.tilecast_page.change);
   await page.getByLabel(/As it is/).check();
-  await page.waitForFunction((change) => window.tilecast_page.change > change, change);
+  await page.waitForFunction(() => {
+    const { photos, current } = window.tilecast_view.state();
+    return photos.find((p) => p.id === current)?.asked.as_is === true;
+  });
   await all_settled(page);
 }
 
@@ -162,10 +164,10 @@ async function as_it_is(page) {
 // picture is up, and a key typed on its screen, saved into OUTDIR/`name`.
 async function run_machine(page, name) {
   await page.getByRole('button', { name: 'Run on a C64' }).click();
-  await page.waitForFunction(() => window.tilecast_page.machine !== null);
+  await page.waitForFunction(() => window.tilecast_view.machine !== null);
   const dir = path.join(outDir, name);
   fs.mkdirSync(dir, { recursive: true });
-  await page.evaluate(() => window.tilecast_page.machine.pause());
+  await page.evaluate(() => window.tilecast_view.machine.pause());
   // The picture is up once its program runs and has copied its second
   // frame's colours from $1400 to $6400: it sets the colours and starts
   // the frame loop straight after.
@@ -180,7 +182,7 @@ async function run_machine(page, name) {
     for (let i = 0; i < count; i++) {
       const png = await page.evaluate(() => {
         let text = '';
-        for (const byte of window.tilecast_page.machine.screenshot()) text += String.fromCharCode(byte);
+        for (const byte of window.tilecast_view.machine.screenshot()) text += String.fromCharCode(byte);
         return btoa(text);
       });
       fs.writeFileSync(path.join(dir, `${prefix}-${String(i).padStart(3, '0')}.png`), Buffer.from(png, 'base64'));
@@ -189,7 +191,7 @@ async function run_machine(page, name) {
   await frames('frame', kFrames);
   await page.focus('#canvas');
   await page.keyboard.down('Space');
-  await page.evaluate(() => window.tilecast_page.machine.step(3));
+  await page.evaluate(() => window.tilecast_view.machine.step(3));
   await page.keyboard.up('Space');
   await frames('key', kKeyFrames);
   await page.getByRole('button', { name: 'Close the emulator' }).click();
@@ -321,15 +323,15 @@ try {
   }, { target, files: [photo, other].map((file) => ({ name: path.basename(file), data: fs.readFileSync(file).toString('base64') })) });
   await posted;
   await page.waitForLoadState();
-  await page.waitForFunction(() => window.tilecast_page?.photos.length === 2);
+  await page.waitForFunction(() => window.tilecast_view?.state().photos.length === 2);
   await in_view(page, path.basename(photo));
-  results.shared.photos = await page.evaluate(() => window.tilecast_page.photos.map((p) => `${p.file_name} ${p.state}`).join(', '));
+  results.shared.photos = await page.evaluate(() => window.tilecast_view.state().photos.map((p) => `${p.file_name} ${p.state}`).join(', '));
   results.shared.address = page.url().slice(base.length);
-  results.shared.state = await page.evaluate(() => window.tilecast_page.state);
+  results.shared.state = await page.evaluate(() => window.tilecast_view.state().state);
   results.shared.download = await download(page, 'Download .prg', 'shared.prg');
   await page.reload();
   await worker_ready(page);
-  results.shared.after_reload = await page.evaluate(() => window.tilecast_page.photos.length);
+  results.shared.after_reload = await page.evaluate(() => window.tilecast_view.state().photos.length);
   results.shared.caches = await caches_held(page);
   await page.close();
 
@@ -344,7 +346,7 @@ try {
   mark = requests.length;
   const second = await new_page(context);
   await open(second);
-  const offered = (tab) => tab.waitForFunction(() => window.tilecast_page.site.update === true);
+  const offered = (tab) => tab.waitForFunction(() => window.tilecast_view.state().site.update === true);
   await offered(second);
   await offered(working);
   const offer = second.getByRole('button', { name: 'Reload with the new version' });
@@ -360,9 +362,9 @@ try {
   await reloaded;
   await worker_ready(second);
   results.update.after = await caches_held(second);
-  results.update.offer_after_reload = await second.evaluate(() => window.tilecast_page.site.update);
+  results.update.offer_after_reload = await second.evaluate(() => window.tilecast_view.state().site.update);
   results.update.working_tab_reloaded = (await working.evaluate(() => performance.timeOrigin)) !== started;
-  results.update.working_tab_photo = await working.evaluate(() => `${window.tilecast_page.photos[0]?.file_name} ${window.tilecast_page.state}`);
+  results.update.working_tab_photo = await working.evaluate(() => `${window.tilecast_view.state().photos[0]?.file_name} ${window.tilecast_view.state().state}`);
   results.update.core_requests = core_requests(mark).join(', ');
 
   // In a profile of its own, the machine run on a page that the service
@@ -375,7 +377,7 @@ try {
     page = await new_page(bypassing);
     await open(page);
     await (await bypassing.newCDPSession(page)).send('Page.reload', { ignoreCache: true });
-    await page.waitForFunction(() => window.tilecast_page?.site?.worker === 'ready');
+    await page.waitForFunction(() => window.tilecast_view?.state().site?.worker === 'ready');
     results.bypassed = { answered: await page.evaluate(() => navigator.serviceWorker.controller !== null) };
     await choose(page, photo);
     await run_machine(page, 'c64-bypassed');

@@ -56,15 +56,15 @@ async function visits(service_workers) {
     const visit = async () => {
       const page = await context.newPage();
       await page.goto(address);
-      await page.waitForFunction(() => window.tilecast_page?.site && window.tilecast_page.site.worker !== 'registering');
+      await page.waitForFunction(() => window.tilecast_view?.state().site && window.tilecast_view.state().site.worker !== 'registering');
       await page.getByLabel('Photos or pictures, one or more').setInputFiles(photo);
-      await page.waitForFunction(() => window.tilecast_page.photos.length === 1);
+      await page.waitForFunction(() => window.tilecast_view.state().photos.length === 1);
       await all_settled(page);
       return page;
     };
     const run = async (page) => {
       await page.getByRole('button', { name: 'Run on a C64' }).click();
-      await page.waitForFunction(() => window.tilecast_page.machine !== null);
+      await page.waitForFunction(() => window.tilecast_view.machine !== null);
       // Until the service worker has kept the core (looked at every 50 ms:
       // waitForFunction takes no asynchronous check).
       if (service_workers === 'allow') {

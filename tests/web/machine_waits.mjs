@@ -11,7 +11,7 @@
 //   await machine.type_key('Return', () => page.keyboard.down('Enter'), () => page.keyboard.up('Enter'));
 // A view is { ram, lines, state, page, status }: the machine's 64 KB, its
 // screen's 25 lines (machine/rules/c64_screen.mjs), what the machine is at
-// (machine_state), window.tilecast_page and the status's text.
+// (machine_state), window.tilecast_view.state() and the status's text.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -34,8 +34,7 @@ const kYieldFrames = 5;
 // (the view's, at the end) }.
 async function step_round(test, arg, frames, ms, yield_frames) {
   const { machine_state, screen_lines } = await import('./machine/rules/c64_screen.mjs');
-  const page = window.tilecast_page;
-  const machine = page.machine;
+  const machine = window.tilecast_view.machine;
   if (!machine) return { done: false, frames: 0, gone: true };
   // What changes once the machine has taken a key typed at BASIC's prompt:
   // a character in its keyboard buffer ($C6 counts those from $0277), the
@@ -47,9 +46,10 @@ async function step_round(test, arg, frames, ms, yield_frames) {
     return { buffered: ram[0xc6], column: ram[0xd3], row: ram[0xd6], screen };
   };
   const view = () => {
-    const ram = machine.memory();
+    const ram = machine.ram();
     return {
-      ram, page,
+      ram,
+      get page() { return window.tilecast_view.state(); },
       get lines() { return screen_lines(ram); },
       get state() { return machine_state(ram); },
       get status() { return document.getElementById('machine-state').textContent; },
@@ -85,9 +85,9 @@ export function machine_waits(page, out_dir) {
     const name = file_name(state);
     const seen = await page.evaluate(async () => {
       const { machine_state, screen_lines } = await import('./machine/rules/c64_screen.mjs');
-      const machine = window.tilecast_page.machine;
+      const machine = window.tilecast_view.machine;
       let png = '';
-      const ram = machine?.memory();
+      const ram = machine?.ram();
       if (machine) for (const byte of machine.screenshot()) png += String.fromCharCode(byte);
       return {
         png: btoa(png),
@@ -163,12 +163,12 @@ export function machine_waits(page, out_dir) {
     (view) => view.ram[0xcb] === 64 && view.ram[0x28d] === 0, null, { frames: kKeyFrames });
 
   // Steps `count` frames.
-  const step = (count) => page.evaluate((n) => window.tilecast_page.machine.step(n), count);
+  const step = (count) => page.evaluate((n) => window.tilecast_view.machine.step(n), count);
 
   // The screen's lines that hold text, one after another ("READY. / LOAD").
   const screen = () => page.evaluate(async () => {
     const { screen_lines } = await import('./machine/rules/c64_screen.mjs');
-    return screen_lines(window.tilecast_page.machine.memory()).filter(Boolean).join(' / ');
+    return screen_lines(window.tilecast_view.machine.ram()).filter(Boolean).join(' / ');
   });
 
   return { until, step_until, until_page, type_key, until_idle, step, screen };

@@ -37,8 +37,8 @@ export function watch_problems(page, problems) {
 // Until every photo in the page's list is converted or refused and the one
 // in view shows the answer to its latest change.
 export const all_settled = (page) => page.waitForFunction(() => {
-  const p = window.tilecast_page;
-  return ['converted', 'refused'].includes(p.state) && p.shown_change === p.change && p.photo !== 'opening' &&
+  const p = window.tilecast_view.state();
+  return ['converted', 'refused'].includes(p.state) && p.settled && p.photo !== 'opening' &&
     p.photos.every((photo) => ['converted', 'refused'].includes(photo.state));
 });
 

@@ -159,10 +159,10 @@ TEST_F(PhonePage, AFingerDragsTheCrop) {
   const std::string moved = value("phone.touch.moved.crop");
   EXPECT_TRUE(has(moved, "crop 512x341 at 0,")) << moved;
   EXPECT_LT(std::atoi(moved.substr(moved.rfind(',') + 1).c_str()), 86) << "dragged up, it did not move up: " << moved;
-  EXPECT_GT(number("phone.touch.moved.change"), number("phone.touch.before.change"));
+  EXPECT_EQ("crop " + value("phone.touch.moved.asked"), moved);
   const std::string resized = value("phone.touch.resized.crop");
   EXPECT_FALSE(has(resized, "crop 512x341")) << resized;
-  EXPECT_GT(number("phone.touch.resized.change"), number("phone.touch.moved.change"));
+  EXPECT_EQ("crop " + value("phone.touch.resized.asked"), resized);
 }
 
 // At 1280 by 900, the photo chosen: the photo with its crop box and the

@@ -24,11 +24,11 @@ export function keep_core() {
   navigator.serviceWorker.ready.then((registration) => registration.active?.postMessage('keep-core'), () => {});
 }
 
-// `state` (the page's read-only view) gets site: { worker: 'unsupported',
+// `set_site(part)` hears of the site's state, as the store keeps it, site: { worker: 'unsupported',
 // 'registering', 'ready' (the worker is active, the page works offline) or
 // 'failed'; update: whether a new version is offered }.
-export function start_site_worker(state) {
-  state.site = { worker: supported() ? 'registering' : 'unsupported', update: false };
+export function start_site_worker(set_site) {
+  set_site({ worker: supported() ? 'registering' : 'unsupported', update: false });
   if (!supported()) return;
   let reloading = false;
   // Only the page whose button was pressed reloads; other pages of the site
@@ -38,7 +38,7 @@ export function start_site_worker(state) {
   });
 
   const offer = (waiting) => {
-    state.site.update = true;
+    set_site({ update: true });
     $('update-words').textContent = 'A new version of this page is ready. It takes over when you reload; ' +
       'until then this one goes on as it is.';
     const button = $('update-reload');
@@ -53,7 +53,7 @@ export function start_site_worker(state) {
   navigator.serviceWorker.register(kWorker).then((registration) => {
     // Refused by the browser's settings without a failure (as a test's may).
     if (!registration) {
-      state.site.worker = 'failed';
+      set_site({ worker: 'failed' });
       return;
     }
     // A version that waits is offered only to a page an earlier one answers
@@ -67,7 +67,7 @@ export function start_site_worker(state) {
     };
     if (registration.waiting) watch(registration.waiting);
     registration.addEventListener('updatefound', () => watch(registration.installing));
-    navigator.serviceWorker.ready.then(() => { state.site.worker = 'ready'; });
+    navigator.serviceWorker.ready.then(() => set_site({ worker: 'ready' }));
     let checked = Date.now();
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState !== 'visible' || Date.now() - checked < kCheckEveryMs) return;
@@ -75,7 +75,7 @@ export function start_site_worker(state) {
       registration.update().catch(() => {});
     });
   }, (error) => {
-    state.site.worker = 'failed';
+    set_site({ worker: 'failed' });
     console.warn('the page cannot be kept for offline use:', error);
   });
 }

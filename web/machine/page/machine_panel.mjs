@@ -160,7 +160,7 @@ export function make_machine_panel(page) {
   list_placed_keys();
 
   function on_step(step, detail) {
-    if (page.machine_steps.at(-1) !== step) page.machine_steps.push(step);
+    if (page.machine_steps.at(-1) !== step) page.machine_steps = [...page.machine_steps, step];
     status(start_words(step, detail));
   }
 

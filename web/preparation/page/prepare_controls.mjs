@@ -1,17 +1,16 @@
 // The preparation's side of the page: the "As it is" choice, the machine's
 // screen whose shape the crop keeps, the crop box over the photo, the tone
 // controls, the before-and-after wipe, the recipe
-// line and the prepared photo's download, all held to one set of settings
-// that also lives in the address's fragment. The page hands every change on
-// to the worker and the results back here.
-import { describe as describe_crop } from '../rules/crop_geometry.mjs';
-import { kScreens, ratio_words, shown_ratio } from '../rules/screen_shape.mjs';
-import { make_cropper } from './cropper.mjs';
+// line and the prepared photo's download, all drawn from the settings of
+// the photo in view in the page's store. The page hands every change on to
+// the worker and the results back here.
+import { make_address } from '../../base/address.mjs';
 import { kind_name, readable_as_it_is } from '../../photos/rules/photo_kind.mjs';
+import { describe as describe_crop, reshaped } from '../rules/crop_geometry.mjs';
 import { kInstalled, prepared_name, recipe } from '../rules/recipe.mjs';
-import {
-  crop_fits, default_crop, made_on_photo, neutral_tone, read_fragment, same_crop, write_fragment,
-} from '../rules/settings.mjs';
+import { kScreens, ratio_words, shown_ratio } from '../rules/screen_shape.mjs';
+import { crop_fits, default_crop, neutral_tone, same_crop } from '../rules/settings.mjs';
+import { make_cropper } from './cropper.mjs';
 import { make_tone_controls } from './tone_controls.mjs';
 import { make_wipe } from './wipe.mjs';
 
@@ -51,14 +50,6 @@ function show_recipe(settings, photo) {
     : "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository after make:";
 }
 
-// The address follows the settings. Replaced, not pushed: the back button
-// leaves the page, as before.
-function show_address(fragment) {
-  if (fragment !== location.hash && !(fragment === '' && location.hash === '')) {
-    history.replaceState(null, '', fragment || `${location.pathname}${location.search}`);
-  }
-}
-
 async function copy_recipe() {
   const text = $('recipe').textContent;
   try {
@@ -70,22 +61,6 @@ async function copy_recipe() {
     $('recipe-copied').textContent = matchMedia('(pointer: coarse), (hover: none)').matches
       ? 'Selected: copy it from the menu.' : 'Selected: copy it with Ctrl+C.';
   }
-}
-
-// The address's waiting settings (`waiting`, from read_fragment) for a
-// photo just drawn (`drawn`: { name, bytes, width, height }) that has its
-// own (`own`: { crop, tone, as_is }): { settings, taken }, taken true where
-// the address's were this photo's. An address made on a photo gives it its
-// crop (where it fits) and tone; one that names none gives its crop to the
-// first photo without one that it fits.
-function claim_waiting(waiting, drawn, own, screen) {
-  if (waiting.photo) {
-    if (!made_on_photo(waiting.photo, drawn)) return { settings: own, taken: false };
-    const crop = waiting.crop && crop_fits(waiting.crop, drawn.width, drawn.height, screen) ? waiting.crop : null;
-    return { settings: { ...own, crop, tone: { ...waiting.tone } }, taken: true };
-  }
-  if (own.crop || !crop_fits(waiting.crop, drawn.width, drawn.height, screen)) return { settings: own, taken: false };
-  return { settings: { ...own, crop: waiting.crop }, taken: true };
 }
 
 // What the preparation of `photo` ({ width, height }) with `settings` did,
@@ -145,175 +120,135 @@ function make_controls(settings, change) {
   return { as_is, screen, cropper, tone, wipe };
 }
 
-// `on_change(settings)` hears of every change the user makes:
-// { crop, tone, as_is }; `on_address(photo)` of an address, edited or
+
+// What the preparation shows, from the store: the photo in view (null for
+// none), its settings (the chosen ones without a photo), and what is known
+// of it: `drawn` ({ name, bytes, width, height } once decoded, else null),
+// `undrawn` (the browser cannot draw it), its kind and orientation.
+function in_view(state) {
+  const photo = state.photos.find((p) => p.id === state.current) ?? null;
+  return {
+    photo,
+    settings: photo ? photo.asked : { ...state.chosen, crop: null },
+    drawn: photo?.size ? { name: photo.file.name, bytes: photo.file.size, ...photo.size } : null,
+    undrawn: photo?.size === false,
+    kind: photo?.kind ?? null,
+    orientation: photo?.orientation ?? 1,
+    file: photo ? { name: photo.file.name, bytes: photo.file.size } : { name: 'photo.jpg', bytes: null },
+  };
+}
+
+// The crop box over the photo in view: given the photo once it is decoded
+// and has its crop, then each crop asked for; `shown` is what it was given
+// last ({ key, screen }), and the new one is returned.
+function draw_cropper(cropper, { photo, settings, drawn }, shown) {
+  const key = drawn && settings.crop ? `${photo.id} ${drawn.width}x${drawn.height}` : null;
+  if (shown.screen !== settings.screen) cropper.set_screen(settings.screen);
+  if (key !== null && key !== shown.key) cropper.set_photo(drawn, settings.crop);
+  else if (key !== null && !same_crop(cropper.get() ?? {}, settings.crop)) cropper.set_crop(settings.crop);
+  return { key, screen: settings.screen };
+}
+
+// The controls drawn from the store's state.
+function draw_controls(controls, view) {
+  const { settings, drawn, undrawn, kind, orientation, file } = view;
+  const offered = readable_as_it_is(kind);
+  const off = settings.as_is || undrawn;
+  const { as_is, screen, cropper, tone } = controls;
+  tone.set_disabled(off);
+  const shown_tone = tone.get();
+  if (Object.keys(settings.tone).some((name) => shown_tone[name] !== settings.tone[name])) tone.set(settings.tone);
+  screen.value = settings.screen;
+  show_shape(settings.screen);
+  controls.cropper_photo = draw_cropper(cropper, view, controls.cropper_photo);
+  cropper.set_hidden(off || controls.cropper_photo.key === null);
+  $('prepare').classList.toggle('as-is', off);
+  $('prepare').classList.toggle('undrawn', undrawn);
+  as_is.checked = off;
+  as_is.disabled = !offered || undrawn;
+  // A file the browser cannot draw that is no JPEG has not even this.
+  $('as-is-choice').hidden = undrawn && kind !== 'jpeg';
+  const words = as_is_words({ offered, drawn: drawn !== null, kind, undrawn, orientation });
+  $('as-is-why').hidden = words === '';
+  if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
+  $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
+  show_recipe(!undrawn && ((drawn && settings.crop) || settings.as_is) ? settings : null, drawn || file);
+}
+
+// `settings` with the part a control changed (`part`), for the photo in
+// view (`view`, from in_view): a new screen's shape takes the crop with it
+// (the default one stays the default, another keeps its width and middle);
+// "As it is" only for a JPEG.
+function changed_settings({ settings, drawn, kind }, part) {
+  let next = { ...settings, ...part };
+  if (part.screen !== undefined && part.screen !== settings.screen && drawn && settings.crop && !part.crop) {
+    const was_default = same_crop(settings.crop, default_crop(drawn.width, drawn.height, settings.screen));
+    next.crop = was_default ? default_crop(drawn.width, drawn.height, part.screen) : reshaped(settings.crop, drawn, part.screen);
+  }
+  if (!readable_as_it_is(kind)) next = { ...next, as_is: false };
+  return next;
+}
+
+// The preparation's side of the page, drawn from `store`. `on_change(settings)`
+// hears of every change the user makes to the photo in view's settings ({
+// crop, tone, as_is, screen }); `on_address(photo)` of an address, edited or
 // followed within the page, whose settings were made on another photo than
 // the one shown (photo is { name, bytes, width, height }, see settings.mjs).
 // The page's elements are found by their ids.
-export function make_preparation(on_change, on_address = () => {}) {
-  // The address's settings wait for the photo they fit: the one they were
-  // made on, or, for an address that names none, the tone is every new
-  // photo's and the crop the first one's that it fits. Until that photo
-  // comes, or the user changes a setting, the address keeps them.
-  const start = read_fragment(location.hash);
-  let waiting = start.photo || start.crop ? start : null;
-  let holding = waiting !== null;
-  let settings = {
-    crop: null, tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is, screen: start.screen,
+export function make_preparation(store, on_change, on_address = () => {}) {
+  const change = (part) => {
+    const next = changed_settings(in_view(store.get()), part);
+    store.dispatch({ type: 'chosen', settings: next });
+    store.dispatch({ type: 'address', part: { holding: false } });
+    if (store.get().current !== null) on_change(next);
   };
-  let file = { name: 'photo.jpg', bytes: null };  // the photo in view's file
-  let photo = null;  // { name, bytes, width, height } once the worker has drawn it
-  let undrawn = false;  // true for a photo the browser cannot draw
-  let orientation = 1;  // the photo's Exif orientation
-  // The converter reads JPEG only: "As it is" is for a JPEG, and any other
-  // picture is prepared. The kind of the photo in view (picture_kind's).
-  let kind = null;
-
-  const { as_is, screen, cropper, tone, wipe } = make_controls(settings, change);
-  cropper.set_screen(settings.screen);
-  show_shape(settings.screen);
   // An address edited or followed within the page: its settings apply to
-  // the photo shown (its crop where it fits), or, made on another photo,
-  // wait for that one.
-  window.addEventListener('hashchange', () => {
-    const next = read_fragment(location.hash);
-    if (next.photo && !(photo && made_on_photo(next.photo, photo))) {
-      waiting = next;
-      holding = true;
-      on_address({ ...next.photo });
-      return;
-    }
-    tone.set(next.tone);
-    as_is.checked = next.as_is;
-    screen.value = next.screen;
-    cropper.set_screen(next.screen);
-    let crop = settings.crop;
-    if (photo) {
-      crop = fitting_crop(next.crop, photo, next.screen);
-      cropper.set_crop(crop);
-    } else {
-      waiting = next.crop ? next : null;
-    }
-    change({ crop, tone: next.tone, as_is: next.as_is, screen: next.screen });
+  // the photo shown (its crop where it fits).
+  const address = make_address(store, {
+    on_other_photo: on_address,
+    on_followed: (next, drawn) => change({
+      crop: drawn ? fitting_crop(next.crop, drawn, next.screen) : in_view(store.get()).settings.crop,
+      tone: next.tone, as_is: next.as_is, screen: next.screen,
+    }),
   });
-
-  function change(part) {
-    if (part.screen !== undefined && part.screen !== settings.screen) {
-      // The crop takes the new shape: the default one stays the default,
-      // another keeps its width and middle.
-      const was_default = photo && settings.crop &&
-        same_crop(settings.crop, default_crop(photo.width, photo.height, settings.screen));
-      const reshaped = cropper.set_screen(part.screen);
-      if (photo && settings.crop && !part.crop) {
-        part = { ...part, crop: was_default ? default_crop(photo.width, photo.height, part.screen) : reshaped };
-        if (was_default) cropper.set_crop(part.crop);
-      }
-      show_shape(part.screen);
-    }
-    settings = { ...settings, ...part };
-    holding = false;
-    if (!readable_as_it_is(kind)) settings.as_is = false;
-    show_settings();
-    on_change(current());
-  }
-
-  function current() {
-    return {
-      crop: settings.crop && { ...settings.crop }, tone: { ...settings.tone }, as_is: settings.as_is,
-      screen: settings.screen,
-    };
-  }
-
-  function show_settings() {
-    const offered = readable_as_it_is(kind);
-    const off = settings.as_is || undrawn;
-    tone.set_disabled(off);
-    cropper.set_hidden(off || !photo);
-    $('prepare').classList.toggle('as-is', off);
-    $('prepare').classList.toggle('undrawn', undrawn);
-    as_is.checked = off;
-    as_is.disabled = !offered || undrawn;
-    // A file the browser cannot draw that is no JPEG has not even this.
-    $('as-is-choice').hidden = undrawn && kind !== 'jpeg';
-    const words = as_is_words({ offered, drawn: photo !== null, kind, undrawn, orientation });
-    $('as-is-why').hidden = words === '';
-    if ($('as-is-why').textContent !== words) $('as-is-why').textContent = words;
-    $('crop-status').textContent = off || !settings.crop ? 'no crop: the photo as it is' : describe_crop(settings.crop);
-    show_recipe(!undrawn && (photo || settings.as_is) ? settings : null, photo || file);
-    if (holding) return;
-    const made_on = photo || (file.bytes === null ? null : { ...file, width: null, height: null });
-    show_address(write_fragment(settings, photo && default_crop(photo.width, photo.height, settings.screen), made_on));
-  }
-
+  const { start } = address;
+  store.dispatch({
+    type: 'chosen', settings: { tone: start.photo ? neutral_tone() : start.tone, as_is: start.as_is, screen: start.screen },
+  });
+  const controls = make_controls(in_view(store.get()).settings, change);
+  controls.cropper_photo = { key: null, screen: null };
+  draw_controls(controls, in_view(store.get()));
+  store.subscribe((state) => draw_controls(controls, in_view(state)));
   let download_url = null;
 
   return {
-    current,
-    // The settings a photo `file` ({ name, bytes, width, height }, drawn by
-    // the worker) starts with, given its own (`own`, { crop, tone, as_is }):
-    // the address's, where they are this photo's (then they leave the
-    // address's waiting), else its own.
-    claim(drawn, own) {
-      if (!waiting) return own;
-      const claimed = claim_waiting(waiting, drawn, own, settings.screen);
-      if (claimed.taken) {
-        waiting = null;
-        holding = false;
-      }
-      return claimed.settings;
-    },
-    // A photo, drawn by the worker (`drawn`: { name, bytes, width, height },
-    // upright), with its own crop and tone (`own`): its crop if it has one
-    // that fits, else its default crop. "As it is" stays as closed() left it.
-    opened(drawn, own) {
-      file = { name: drawn.name, bytes: drawn.bytes };
-      photo = { ...drawn };
-      undrawn = false;
-      const crop = fitting_crop(own.crop, drawn, settings.screen);
-      settings = { ...settings, crop, tone: { ...own.tone } };
-      tone.set(settings.tone);
-      cropper.set_photo(photo, crop);
-      show_settings();
-      return current();
-    },
-    // A photo `shown` ({ name, bytes, orientation: its Exif orientation })
-    // not drawn (yet): nothing to crop, show or download. Its own tone and
-    // "As it is" apply, if it has them (`own`: a photo shown before, or
-    // converted while another was shown); else those shown stay.
-    // `photo_kind` is its kind; "As it is" is off for a picture that is not
-    // a JPEG.
-    closed(shown, own = null, photo_kind = null) {
-      file = { name: shown.name, bytes: shown.bytes ?? null };
-      photo = null;
-      undrawn = false;
-      orientation = shown.orientation ?? 1;
-      kind = photo_kind;
-      settings = { ...settings, crop: null };
-      if (own) {
-        settings = { ...settings, tone: { ...own.tone }, as_is: own.as_is };
-        tone.set(settings.tone);
-      }
-      if (!readable_as_it_is(kind)) settings.as_is = false;
-      show_settings();
-      $('download-prepared').hidden = true;
-      $('wipe-section').hidden = true;
-    },
-    // The photo in view cannot be drawn by the browser: only "As it is" is
-    // left, for a JPEG, and nothing for another file.
-    undrawable() {
-      undrawn = true;
-      photo = null;
-      cropper.set_hidden(true);
-      show_settings();
-    },
+    // The settings the controls hold for the photos to come: { crop (null),
+    // tone, as_is, screen }.
+    current: () => ({ ...store.get().chosen, crop: null }),
+    // A photo's settings (`own`) once it is decoded (`drawn`: { name, bytes,
+    // width, height }, upright): the address's, where they are this photo's
+    // (they leave the address's waiting then), else its own.
+    claim: (drawn, own) => address.claim(drawn, own, store.get().chosen.screen),
+    // The settings of a photo brought into view, its kind `photo_kind`
+    // read (`own` its own): its tone and "As it is" (for a JPEG only) on
+    // the screen chosen; its crop once it is decoded (opened).
+    closed: (own, photo_kind) => ({
+      crop: null, tone: { ...own.tone }, as_is: own.as_is && readable_as_it_is(photo_kind),
+      screen: store.get().chosen.screen,
+    }),
+    // The settings of a photo decoded (`drawn`, upright) with its own
+    // (`own`): its crop if it has one that fits, else its default crop.
+    opened: (drawn, own) => ({ ...own, crop: fitting_crop(own.crop, drawn, store.get().chosen.screen), screen: store.get().chosen.screen }),
     // What the preparation did, in words.
     summary() {
-      return summary_of(photo, settings);
+      const { drawn, settings } = in_view(store.get());
+      return summary_of(drawn, settings);
     },
     // What the converter got: `pixels` (320 by 200 RGBA) and `jpeg`, or
     // null for the photo as it is.
     prepared(result) {
-      download_url = show_prepared(result, photo?.name || file.name, download_url, wipe);
+      const { drawn, file } = in_view(store.get());
+      download_url = show_prepared(result, drawn?.name || file.name, download_url, controls.wipe);
     },
   };
 }

@@ -6,10 +6,8 @@
 // The share of the width, in percent, that one arrow key moves the handle.
 const kStep = 5;
 
-// Builds the wipe into `container` (emptied); both pictures are `width` by
-// `height` pixels.
-export function make_wipe(container, width = 320, height = 200) {
-  let split = 50;
+// The wipe's elements: the stage, both pictures' canvases and the handle.
+function make_parts(width, height) {
   const stage = document.createElement('div');
   stage.className = 'wipe-stage';
   // As the machine's screen shows them (the page's --shown-ratio), else as
@@ -35,6 +33,14 @@ export function make_wipe(container, width = 320, height = 200) {
   handle.setAttribute('aria-valuemin', '0');
   handle.setAttribute('aria-valuemax', '100');
   stage.append(before, after, handle);
+  return { stage, before, after, handle };
+}
+
+// Builds the wipe into `container` (emptied); both pictures are `width` by
+// `height` pixels.
+export function make_wipe(container, width = 320, height = 200) {
+  let split = 50;
+  const { stage, before, after, handle } = make_parts(width, height);
   container.replaceChildren(stage);
 
   function place(percent) {

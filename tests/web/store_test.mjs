@@ -1,0 +1,115 @@
+// The page's store without a browser: its one reducer, what it keeps of
+// late answers and of the disk, and the read-only view the page's tests read.
+//   node --test tests/web/store_test.mjs
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { initial_state, make_store, reduce, same_settings } from '../../web/base/store.mjs';
+import { snapshot } from '../../web/base/view.mjs';
+
+const tone = { brightness: 0, contrast: 0, saturation: 100, gamma: 1 };
+const settings = (x, more = {}) => ({ crop: { x, y: 0, width: 320, height: 200 }, tone, as_is: false, screen: 'pal', ...more });
+const file = (name) => ({ name, size: name.length * 1000 });
+const ok = (program) => ({ status: 0, problem: '', stdout: program, stderr: '', notes: [], report: { width: 320 } });
+
+// The state after `actions`, in turn, from the start.
+const after = (...actions) => actions.reduce(reduce, initial_state());
+const added = (...names) => ({
+  type: 'photos_added', photos: names.map((name, i) => ({ id: i + 1, file: file(name), asked: settings(0) })),
+});
+
+test('an answer counts only while its settings are the ones asked for', () => {
+  const asked = (x) => ({ type: 'asked', id: 1, settings: settings(x) });
+  const answer = (x, program) => ({ type: 'answered', id: 1, settings: settings(x), result: ok(program) });
+  const cases = [
+    // [name, actions, the program kept, the settings shown]
+    ['the latest answered', [asked(10), answer(10, 'a')], 'a', 10],
+    ['an older answer after the newer', [asked(10), asked(20), answer(20, 'b'), answer(10, 'a')], 'b', 20],
+    ['an older answer before the newer', [asked(10), asked(20), answer(10, 'a')], null, null],
+    ['asked back: the same settings answer', [asked(10), asked(20), asked(10), answer(10, 'a')], 'a', 10],
+    ['a photo gone', [asked(10), { type: 'removed', id: 1 }, answer(10, 'a')], undefined, undefined],
+  ];
+  for (const [name, actions, program, shown_x] of cases) {
+    const state = after(added('a.jpg'), { type: 'photo_shown', id: 1, at: 0 }, ...actions);
+    const photo = state.photos.find((p) => p.id === 1);
+    assert.equal(photo?.result?.stdout ?? (photo ? null : undefined), program, name);
+    assert.equal(photo?.shown?.crop.x ?? (photo ? null : undefined), shown_x, name);
+  }
+});
+
+test('the state before an action is left as it was', () => {
+  const before = after(added('a.jpg', 'b.jpg'), { type: 'photo_shown', id: 1, at: 5 });
+  const frozen = JSON.stringify(before);
+  const next = reduce(before, { type: 'asked', id: 2, settings: settings(40) });
+  assert.equal(JSON.stringify(before), frozen);
+  assert.notEqual(next, before);
+  assert.equal(next.photos[0], before.photos[0], 'a photo not changed is the same object');
+  assert.equal(reduce(before, { type: 'answered', id: 1, settings: settings(99), result: ok('x') }), before,
+    'a dropped answer leaves the state itself');
+});
+
+test('the picture of a change is timed from the change to its preview', () => {
+  const state = after(added('a.jpg'), { type: 'photo_shown', id: 1, at: 100 },
+    { type: 'asked', id: 1, settings: settings(0) },
+    { type: 'answered', id: 1, settings: settings(0), result: ok('a') },
+    { type: 'previewed', id: 1, preview: { frame: 'mix', scale: 'fit', drawn_scale: 2 }, at: 160 },
+    { type: 'asked', id: 1, settings: settings(10), at: 200 },
+    { type: 'asked', id: 1, settings: settings(20), at: 230 },
+    { type: 'answered', id: 1, settings: settings(20), result: ok('b') },
+    { type: 'previewed', id: 1, preview: { frame: 'mix', scale: 'fit', drawn_scale: 2 }, at: 300 });
+  assert.equal(state.view.preview_ms, 60);
+  assert.deepEqual(state.view.follow_ms, [70]);
+  assert.equal(state.view.state, 'converted');
+});
+
+test('a disk answer counts only for the list last asked for', () => {
+  const made = (names) => ({ names, named: names.map((_, i) => i + 1), names_given: names.length, plans: names.map(() => ({ on_disk: true })) });
+  const first = [{ name: null }];
+  const second = [{ name: null }];
+  const state = after(added('a.jpg'), { type: 'disk_asked', asked: first }, { type: 'disk_asked', asked: second },
+    { type: 'disk_made', asked: first, made: made(['old']), names: ['old'], blocks_free: 600, disk_name: 'x' });
+  assert.equal(state.photos[0].name, null);
+  assert.equal(snapshot(state).disk_drawn, null);
+  const drawn = reduce(state, { type: 'disk_made', asked: second, made: made(['grace']), names: ['grace'], blocks_free: 580, disk_name: 'x' });
+  assert.equal(drawn.photos[0].name, 'grace');
+  assert.equal(drawn.photos[0].place, 1);
+  assert.deepEqual(snapshot(drawn).disk_drawn, { disk_name: 'x', latest: true });
+  // A name typed keeps its place before the disk's own naming.
+  const typed = reduce(drawn, { type: 'renamed', id: 1, name: 'mine' });
+  assert.equal(typed.photos[0].named, 2);
+});
+
+test('the view is a frozen copy, without bytes', () => {
+  const program = new Uint8Array(22337);
+  const state = after(added('a.jpg'), { type: 'photo_shown', id: 1, at: 0 },
+    { type: 'asked', id: 1, settings: settings(0) },
+    { type: 'answered', id: 1, settings: settings(0), result: { ...ok(program), prepared: true } });
+  const view = snapshot(state);
+  assert.ok(Object.isFrozen(view) && Object.isFrozen(view.photos[0].asked.crop));
+  assert.equal(view.settled, true);
+  assert.equal(view.prepared, true);
+  assert.equal(JSON.stringify(view).includes('22337'), false);
+  assert.deepEqual(view.photos[0].report, { status: 0, report: { width: 320 }, notes: [] });
+  assert.throws(() => { view.photos[0].asked.crop.x = 5; });
+  assert.equal(state.photos[0].asked.crop.x, 0);
+});
+
+test('settings compare by what they make', () => {
+  assert.ok(same_settings(settings(1), { ...settings(1), tone: { gamma: 1, saturation: 100, contrast: 0, brightness: 0 } }));
+  for (const other of [settings(2), settings(1, { as_is: true }), settings(1, { screen: 'ntsc' }),
+    settings(1, { tone: { ...tone, gamma: 1.1 } }), settings(1, { crop: null })]) {
+    assert.equal(same_settings(settings(1), other), false, JSON.stringify(other));
+  }
+});
+
+test('subscribers hear each change once, and actions they dispatch follow in turn', () => {
+  const store = make_store();
+  const heard = [];
+  store.subscribe((state, before) => {
+    heard.push(state.photos.length - before.photos.length);
+    if (state.photos.length === 1) store.dispatch(added('b.jpg', 'c.jpg'));
+  });
+  store.dispatch(added('a.jpg'));
+  store.dispatch({ type: 'answered', id: 9, settings: settings(0), result: ok('x') });  // no such photo: no change
+  assert.deepEqual(heard, [1, 2]);
+  assert.throws(() => store.dispatch({ type: 'no_such_action' }), /no such action/);
+});
