@@ -39,8 +39,6 @@ function watch_long_tasks() {
   }).observe({ type: 'longtask', buffered: true });
 }
 
-// The page's own view of the machine, whichever the page has.
-const kView = '(window.tilecast_view ?? window.tilecast_page)';
 
 async function visit(context, early) {
   let early_state = 'none';
@@ -48,7 +46,7 @@ async function visit(context, early) {
   const cdp = await context.newCDPSession(page);
   await page.goto(`http://127.0.0.1:${server.address().port}/#as-is`);
   await page.setInputFiles('#photo-input', photo);
-  await page.waitForFunction(`${kView}.state === 'converted'`);
+  await page.waitForFunction(() => window.tilecast_view.state().state === 'converted');
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: slow });
   // A later visit: the page idle with its photo converted, as when someone
   // looks at the picture before pressing Run.
@@ -64,28 +62,32 @@ async function visit(context, early) {
   const from = await page.evaluate(() => performance.now());
   await page.click('#run');
   // The machine's screen looked at every 20 ms until it shows the picture.
-  const up = await page.evaluate(async (view) => {
+  const up = await page.evaluate(async () => {
     const { machine_state } = await import('./machine/rules/c64_screen.mjs');
     return new Promise((resolve) => {
       const timer = setInterval(() => {
-        const machine = eval(view).machine;
-        if (!machine || machine_state(machine.memory()) !== 'picture') return;
+        const { machine } = window.tilecast_view;
+        if (!machine || machine_state(machine.ram()) !== 'picture') return;
         clearInterval(timer);
         resolve(performance.now());
       }, 20);
     });
-  }, kView);
+  });
   // Frames a second while the picture is shown, in the page's own time.
-  const speed = await page.evaluate(async ({ view, ms }) => {
-    const machine = eval(view).machine;
-    const from = { frames: machine.frames(), at: performance.now() };
+  const speed = await page.evaluate(async (ms) => {
+    const { machine } = window.tilecast_view;
+    const from = { frames: machine.frames, at: performance.now() };
     await new Promise((resolve) => setTimeout(resolve, ms));
-    return { fps: ((machine.frames() - from.frames) * 1000) / (performance.now() - from.at), pace: machine.pace?.() ?? null, record: machine.pace_record?.() ?? [] };
-  }, { view: kView, ms: kCountMs });
+    return {
+      fps: ((machine.frames - from.frames) * 1000) / (performance.now() - from.at),
+      pace: machine.pace?.() ?? null,
+      record: machine.pace_record?.() ?? [],
+    };
+  }, kCountMs);
   const tasks = await page.evaluate(({ from, to }) => window.tilecast_long_tasks.filter((t) => t.start + t.duration > from && t.start < to),
     { from, to: up });
   const longest = tasks.reduce((a, b) => (b.duration > a.duration ? b : a), { start: from, duration: 0 });
-  const steps = await page.evaluate(`${kView}.machine_steps`);
+  const steps = await page.evaluate(() => window.tilecast_view.state().machine.steps);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await page.close();
   return {

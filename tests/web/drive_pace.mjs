@@ -67,10 +67,9 @@ function watch_refreshes() {
   const animation_frame = window.requestAnimationFrame.bind(window);
   window.tilecast_refreshes = [];
   const note = (at) => {
-    const view = window.tilecast_view ?? window.tilecast_page;
-    const machine = view?.machine;
+    const machine = window.tilecast_view?.machine;
     if (window.tilecast_pace_watch && machine) {
-      window.tilecast_refreshes.push({ at, frames: machine.frames(), mixed: Boolean(machine.pace?.().mixed) });
+      window.tilecast_refreshes.push({ at, frames: machine.frames, mixed: Boolean(machine.pace?.().mixed) });
     }
     animation_frame(note);
   };
@@ -90,10 +89,10 @@ try {
   const cdp = await context.newCDPSession(page);
   await page.goto(`http://127.0.0.1:${server.address().port}/#as-is`);
   await page.setInputFiles('#photo-input', photo);
-  await page.waitForFunction(() => (window.tilecast_view ?? window.tilecast_page).state === 'converted');
+  await page.waitForFunction(() => window.tilecast_view.state().state === 'converted');
   await page.getByRole('button', { name: 'Run on a C64' }).click();
   const machine = machine_waits(page, out_dir);
-  await machine.until_page('the picture', () => (window.tilecast_view ?? window.tilecast_page).machine_seen === 'picture');
+  await machine.until_page('the picture', () => window.tilecast_view.state().machine.seen === 'picture');
 
   // Three seconds of refreshes from the picture on.
   await page.evaluate(() => { window.tilecast_pace_watch = true; });
@@ -117,7 +116,7 @@ try {
     if (refreshes !== 1 || frames !== 1) faults.push({ at_ms: Math.round(now.at - watched[0].at), refreshes, frames });
   }
   const view = () => page.evaluate(() => {
-    const machine = (window.tilecast_view ?? window.tilecast_page).machine;
+    const { machine } = window.tilecast_view;
     const { mode = '', every = null, hz = null, reason = '', mixed = false } = machine.pace?.() ?? {};
     const words = document.getElementById('machine-pace');
     return { mode, every, hz, reason: reason ?? '', mixed, words: !words || words.hidden ? '' : words.textContent };
@@ -129,7 +128,7 @@ try {
     const file = path.join(out_dir, `frame-${frame}.png`);
     const png = await page.evaluate(() => {
       let text = '';
-      for (const byte of (window.tilecast_view ?? window.tilecast_page).machine.screenshot()) text += String.fromCharCode(byte);
+      for (const byte of window.tilecast_view.machine.screenshot()) text += String.fromCharCode(byte);
       return btoa(text);
     });
     fs.writeFileSync(file, Buffer.from(png, 'base64'));
@@ -150,7 +149,7 @@ try {
   // Slowed: the mix, and words that say why.
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: kSlowed });
   await machine.until_page('the mix on a slowed processor',
-    () => (window.tilecast_view ?? window.tilecast_page).machine.pace?.().mixed, null, { ms: 60 * 1000 });
+    () => window.tilecast_view.machine.pace?.().mixed, null, { ms: 60 * 1000 });
   const slowed = await view();
   await page.locator('#screen').screenshot({ path: path.join(out_dir, 'mixed.png') });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
