@@ -17,8 +17,9 @@ import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { hold_lower_case } from '../../web/disk/page/name_field.mjs';
 import { chosen_encoding } from '../../web/serve.mjs';
-import { key_action, key_strokes, load_lines } from '../../web/machine/rules/c64_keys.mjs';
-import { machine_state, screen_lines } from '../../web/machine/rules/c64_screen.mjs';
+import { field_strokes, key_action, key_strokes, load_lines } from '../../web/machine/rules/c64_keys.mjs';
+import { machine_state, screen_lines, searched_name } from '../../web/machine/rules/c64_screen.mjs';
+import { told_state } from '../../web/machine/rules/machine_status.mjs';
 import {
   kCleanRefreshes, kStallMs, make_pace_judge, pace_words, refresh_period, refreshes_a_frame,
 } from '../../web/machine/rules/frame_pace.mjs';
@@ -922,6 +923,26 @@ test('a key typed on the machine types the character it makes, on any layout', (
   for (const key of ['é', '{', '~', '€']) assert.deepEqual(key_action({ key }), { swallow: true }, key);
 });
 
+test('a phone\'s keyboard types on the machine what it changed in the text field', () => {
+  const kDel = { code: 'Backspace', shift: false };
+  const cases = [
+    // Typed at once, as a keyboard without key codes sends it.
+    ['', 'load"$",8', key_strokes('load"$",8')],
+    // A word composed letter by letter: only the new letter.
+    ['lis', 'list', key_strokes('t')],
+    // A word the keyboard corrects: back to where the two part, then the rest.
+    ['lod', 'load', [kDel, ...key_strokes('ad')]],
+    ['list', '', [kDel, kDel, kDel, kDel]],
+    // Its capitals are the machine's letters, as a PC key's are.
+    ['', 'RUN', key_strokes('run')],
+    // A character the machine has no key for was never typed: nor deleted.
+    ['', 'é1', key_strokes('1')],
+    ['aé', 'a', []],
+    ['a', 'a', []],
+  ];
+  for (const [before, after, strokes] of cases) assert.deepEqual(field_strokes(before, after), strokes, `${before} -> ${after}`);
+});
+
 test('every character of a LOAD line and a name has its key', () => {
   assert.equal(load_lines('grace-hopper'), 'load"grace-hopper",8\nrun\n');
   const line = 'abcdefghijklmnopqrstuvwxyz0123456789 "$,:*-./!%\'()+;<>=[]\n';
@@ -961,6 +982,21 @@ test('the machine\'s screen says where it is', () => {
   ];
   for (const [state, ram] of cases) assert.equal(machine_state(ram), state, screen_lines(ram).filter(Boolean).join(' | '));
   assert.equal(screen_lines(machine_ram(['A@Z 09.'], {}))[0], 'A@Z 09.');
+  // The name a LOAD looks for, while it looks and loads.
+  assert.equal(searched_name(machine_ram([...banner, 'LOAD"P-1",8', '', 'SEARCHING FOR P-1'])), 'P-1');
+  assert.equal(searched_name(machine_ram([...banner, 'LOAD"P-1",8', '', 'SEARCHING FOR P-1', 'LOADING'])), 'P-1');
+  assert.equal(searched_name(machine_ram([...banner, 'LOAD"P-1",8'], { row: 7 })), '');
+});
+
+test('the status tells READY only once the picture has been up', () => {
+  // Before it, the machine's READY and its busy lines are the autostart's.
+  const cases = [
+    ['ready', false, 'starting'], ['busy', false, 'starting'], ['loading', false, 'loading'],
+    ['picture', false, 'picture'],
+    ['ready', true, 'ready'], ['busy', true, 'busy'], ['loading', true, 'loading'], ['tape', true, 'tape'],
+    ['not_found', true, 'not_found'], ['picture', true, 'picture'],
+  ];
+  for (const [seen, pictured, told] of cases) assert.equal(told_state(seen, pictured), told, `${seen}, ${pictured}`);
 });
 
 // A machine as emulator.mjs gives it, its frames stepped by hand: hooks
@@ -1021,6 +1057,45 @@ test('the page types a line on the machine key by key, each held its frames, how
   for (let i = 1; i < seen.length; i++) {
     if (seen[i].type === 'keydown' && seen[i - 1].type === 'keyup') assert.ok(seen[i].frame > seen[i - 1].frame, JSON.stringify(seen.slice(i - 1, i + 1)));
   }
+});
+
+test('keys pressed for a finger reach the machine in the order pressed, each held its frames', async () => {
+  globalThis.KeyboardEvent ??= class extends Event {
+    constructor(type, init) {
+      super(type, init);
+      this.code = init.code;
+      this.shiftKey = init.shiftKey;
+    }
+  };
+  const { route_keys } = await import('../../web/machine/page/machine_keys.mjs');
+  const machine = stepped_machine();
+  const target = new EventTarget();
+  globalThis.window ??= new EventTarget();
+  const seen = [];
+  for (const type of ['keydown', 'keyup']) {
+    target.addEventListener(type, (event) => seen.push(`${machine.frames()} ${type} ${event.code}`));
+  }
+  const keys = route_keys(target, null, () => machine);
+  // A quote (the C64's Shift with 2), then RUN/STOP held while RESTORE is
+  // tapped, all pressed before the machine runs a frame.
+  for (const stroke of key_strokes('"a')) keys.strike(stroke);
+  keys.hold('Escape');
+  keys.hold('PageUp');
+  keys.let_go('PageUp');
+  keys.let_go('Escape');
+  machine.step(40);
+  assert.deepEqual(seen, [
+    '0 keydown ShiftLeft', '1 keydown Digit2', '4 keyup Digit2', '5 keyup ShiftLeft',
+    '7 keydown KeyA', '10 keyup KeyA',
+    '14 keydown Escape', '16 keydown PageUp', '19 keyup PageUp', '24 keyup Escape',
+  ]);
+  // Closed with a key held: it comes up, and what waited goes at once.
+  seen.length = 0;
+  keys.hold('ArrowUp');
+  keys.strike(key_strokes('b')[0]);
+  keys.release_all();
+  assert.deepEqual(seen.map((line) => line.replace(/^\d+ /, '')),
+    ['keydown ArrowUp', 'keydown KeyB', 'keyup KeyB', 'keyup ArrowUp']);
 });
 
 test('web-serve sends the encoding the browser prefers of those it takes', () => {

@@ -103,6 +103,12 @@ function is_unfocused() {
   return !active || active === document.body || active === document.documentElement;
 }
 
+// A key event of a keyboard that sends text rather than keys: Android's
+// own sends code 229 and no key for every character, a system composing a
+// character sends its steps.
+const is_composing = (event) => event.isComposing || event.keyCode === 229 ||
+  event.key === 'Unidentified' || event.key === 'Process';
+
 // The modifiers the machine has down, sent through `send(type, init)`. The
 // core counts each modifier's presses and releases, so it must never get a
 // release it had no press for (an unmatched Shift release turns the
@@ -244,6 +250,13 @@ export function route_keys(canvas, screen, machine) {
     if (!event.isTrusted) return;
     pump();
     const on_screen = screen.contains(event.target);
+    // A phone's keyboard, or a system's composing of a character: what it
+    // types comes as the text field's input (machine_touch.mjs), and its
+    // keys, without a code, are the core's to ignore.
+    if (on_screen && is_composing(event)) {
+      event.stopImmediatePropagation();
+      return;
+    }
     if (event.type === 'keydown') {
       if (on_screen || is_unfocused()) down(event, on_screen);
     } else {
@@ -253,11 +266,41 @@ export function route_keys(canvas, screen, machine) {
   window.addEventListener('keydown', route, true);
   window.addEventListener('keyup', route, true);
 
+  // The keys pressed for a finger (the phone's keyboard's characters, the
+  // buttons of the keys without one), down on the machine.
+  const pressed = new Set();
+  const press_key = (type, code, shift = false) => {
+    if (type === 'keydown') pressed.add(code);
+    else if (!pressed.delete(code)) return;
+    send(type, { code, key: code, shiftKey: shift });
+  };
+
   return {
+    // The keys pressed for a finger go in turn with the keyboard's, each
+    // held for the frames the machine's keyboard scan needs, and none goes
+    // down in the frame another came up: a character's stroke ({ code,
+    // shift }, rules/c64_keys.mjs) down and up, with the C64's Shift if it
+    // needs it.
+    strike({ code, shift }) {
+      if (shift) later(0, () => send_modifier('keydown', { ...kShift, shiftKey: true }), true);
+      later(0, () => press_key('keydown', code, shift));
+      later(kHoldFrames, () => press_key('keyup', code, shift));
+      if (shift) later(kShiftFrames, () => send_modifier('keyup', kShift), true);
+      later(kGapFrames, () => {});
+    },
+    // A key held while a finger is on its button (RUN/STOP held for RESTORE).
+    hold(code) {
+      later(kGapFrames, () => press_key('keydown', code));
+    },
+    let_go(code) {
+      later(kHoldFrames, () => press_key('keyup', code));
+      later(kGapFrames, () => {});
+    },
     // Every key the machine has down comes up: closed with a key down, it
     // would find it still down on the next Run.
     release_all() {
       queue.flush();
+      for (const code of [...pressed]) press_key('keyup', code);
       for (const [code, was] of held) {
         if (was.kind === 'position' && !kModifiers.has(code)) send('keyup', was.init);
         if (was.kind === 'stroke') send('keyup', { code: was.stroke.code, key: was.stroke.code });
@@ -314,3 +357,4 @@ export function type_strokes(machine, target, strokes, still_wanted = () => true
     unfollow = machine.on_frame ? machine.on_frame(look) : () => {};
   });
 }
+

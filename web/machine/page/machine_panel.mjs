@@ -4,12 +4,14 @@
 // (machine_keys.mjs); "Press a key"; and, for a disk, buttons that type
 // LOAD and RUN for each of its pictures.
 import { key_strokes, kPlacedKeys, load_lines } from '../rules/c64_keys.mjs';
-import { machine_state } from '../rules/c64_screen.mjs';
+import { machine_state, searched_name } from '../rules/c64_screen.mjs';
+import { told_state } from '../rules/machine_status.mjs';
 import { pace_words } from '../rules/frame_pace.mjs';
 import { shown_name } from '../../disk/rules/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
 import { kScreens } from '../../preparation/rules/screen_shape.mjs';
 import { route_keys, type_strokes } from './machine_keys.mjs';
+import { make_machine_touch } from './machine_touch.mjs';
 
 const $ = (id) => document.getElementById(id);
 
@@ -26,21 +28,34 @@ const kRunStop = { code: 'Escape', shift: false };
 // Shift+Return: a fresh line, without running the one the cursor is on.
 const kNewLine = { code: 'Enter', shift: true };
 
-// The status's words for what the machine shows (c64_screen.mjs), for a
-// program or a disk of `names`; null keeps the words there are.
-function state_words(state, content) {
+// The page's words are those of a touch screen (its RUN/STOP button) where
+// the page's CSS shows the machine's keys as buttons.
+const kTouchScreen = '(pointer: coarse), (hover: none)';
+const on_touch = () => window.matchMedia(kTouchScreen).matches;
+const run_stop_words = () => (on_touch() ? 'tap RUN/STOP below its screen' : 'press Escape on its screen for RUN/STOP');
+
+const running_words = (content) => (content.kind === 'disk'
+  ? `Running: the disk is in drive 8, and its first picture, ${shown_name(content.names[0])}, loads and runs.`
+  : 'Running: the program loads and runs.');
+
+// The status's words for what it tells of the machine (machine_status.mjs),
+// for a program or a disk of `names`, `name` the one a LOAD searches for;
+// null keeps the words there are.
+function state_words(state, content, name) {
   const disk = content.kind === 'disk';
   switch (state) {
-    case 'picture': return 'The picture is up. Press a key (on its screen, or the button) to end it.';
+    case 'starting': return running_words(content);
+    case 'picture': return on_touch()
+      ? 'The picture is up. Tap RUN/STOP below its screen, or “Press a key”, to end it.'
+      : 'The picture is up. Press a key (on its screen, or the button) to end it.';
     case 'ready': return disk
       ? 'The machine is at READY: type LOAD "NAME",8 and RUN for a picture, or use a button below.'
       : 'The machine is at READY: type RUN to show the picture again.';
-    case 'tape': return 'The machine waits at PRESS PLAY ON TAPE (a LOAD without ,8): press Escape on its ' +
-      'screen for RUN/STOP.';
+    case 'tape': return `The machine waits at PRESS PLAY ON TAPE (a LOAD without ,8): ${run_stop_words()}.`;
     case 'not_found': return disk
       ? `FILE NOT FOUND: the disk holds ${content.names.map(shown_name).join(', ')}.`
       : 'FILE NOT FOUND: no disk is in drive 8; the program itself runs with RUN.';
-    case 'loading': return 'Loading…';
+    case 'loading': return name ? `Loading ${name}…` : 'Loading…';
     default: return null;
   }
 }
@@ -149,10 +164,14 @@ export function make_machine_panel(page) {
   let typing = 0;     // counts the lines typed; a newer one stops an older
   let typing_now = false;  // a Type button types: the status says so meanwhile
   let watch = null;
+  let unwatch = () => {};
+  let told = null;  // what the status last told of the machine's screen
   page.machine_seen = null;
   page.machine_steps = [];
   page.typed = 0;
   const keys = route_keys($('canvas'), $('screen'), () => page.machine);
+  const touch = make_machine_touch({ screen: $('screen'), canvas: $('canvas'), field: $('machine-typing'),
+    buttons: $('machine-buttons'), machine: () => page.machine, keys });
   const press = make_press_key(page);
   const status = (text) => {
     if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
@@ -203,21 +222,41 @@ export function make_machine_panel(page) {
     page.machine = machine;
     page.machine_content = content.kind === 'disk' ? { kind: 'disk', names: content.names } : { kind: 'program' };
     page.machine_seen = null;
-    status(content.kind === 'disk'
-      ? `Running: the disk is in drive 8, and its first picture, ${shown_name(content.names[0])}, loads and runs.`
-      : 'Running: the program loads and runs.');
+    status(running_words(content));
     watch_screen(machine, page.machine_content);
   }
 
-  // The status follows what the machine's screen shows.
+  // The status follows what the machine's screen shows, on a timer; whether
+  // the picture has been up since the content ran is looked at between every
+  // two of the machine's frames, however fast they come, from the first
+  // frame after its reset.
   function watch_screen(machine, content) {
     clearInterval(watch);
+    unwatch();
+    const from = machine.frames();
+    let pictured = false;
+    const look_for_picture = (frame) => {
+      if (frame <= from) return;
+      const ram = machine.memory();
+      if (!ram || machine_state(ram) !== 'picture') return;
+      pictured = true;
+      unwatch();
+    };
+    unwatch = machine.on_frame?.(look_for_picture) ?? (() => {});
+    told = null;
     watch = setInterval(() => {
-      if (page.machine !== machine) return clearInterval(watch);
-      const seen = machine_state(machine.memory());
-      if (seen === page.machine_seen) return;
-      page.machine_seen = seen;
-      if (!typing_now) status(state_words(seen, content));
+      if (page.machine !== machine) {
+        unwatch();
+        return clearInterval(watch);
+      }
+      const ram = machine.memory();
+      const seen = machine_state(ram);
+      const tell = told_state(seen, pictured);
+      const name = tell === 'loading' ? searched_name(ram) : '';
+      if (page.machine_seen !== seen) page.machine_seen = seen;
+      if (`${tell} ${name}` === told) return;
+      told = `${tell} ${name}`;
+      if (!typing_now) status(state_words(tell, content, name));
     }, kWatchMs);
   }
 
@@ -258,11 +297,12 @@ export function make_machine_panel(page) {
     if (typing !== mine) return;
     typing_now = false;
     page.machine_seen = null;  // the status says what comes next
+    told = null;
     if (typed) {
       page.typed += 1;
       status(`Typed LOAD "${shown_name(name)}",8 and RUN.`);
     } else if (wanted()) {
-      status('The machine did not come back to READY; press Escape on its screen for RUN/STOP, then try again.');
+      status(`The machine did not come back to READY; ${run_stop_words()}, then try again.`);
     }
   }
 
@@ -271,10 +311,12 @@ export function make_machine_panel(page) {
     if (page.machine) {
       press.release();
       keys.release_all();
+      touch.clear();
     }
     typing += 1;
     typing_now = false;
     clearInterval(watch);
+    unwatch();
     page.machine?.pause();
     page.machine = null;
     page.machine_content = null;

@@ -68,3 +68,37 @@ export const kPlacedKeys = [
   ['RUN/STOP', 'Esc'], ['RESTORE', 'Page Up'], ['RETURN', 'Enter'], ['INST/DEL', 'Backspace'],
   ['CRSR', 'the arrow keys'], ['F1, F3, F5, F7', 'F1, F3, F5, F7'],
 ];
+
+// The same keys as buttons, for a screen without a keyboard: each the PC
+// key in its place (KeyboardEvent.code), its label as the machine's key
+// cap says it, and a name for the cursor keys' arrows.
+export const kButtonKeys = [
+  { label: 'RUN/STOP', code: 'Escape' }, { label: 'RESTORE', code: 'PageUp' },
+  { label: 'RETURN', code: 'Enter' }, { label: 'INST/DEL', code: 'Backspace' },
+  { label: '←', name: 'Cursor left', code: 'ArrowLeft' }, { label: '↑', name: 'Cursor up', code: 'ArrowUp' },
+  { label: '↓', name: 'Cursor down', code: 'ArrowDown' }, { label: '→', name: 'Cursor right', code: 'ArrowRight' },
+  { label: 'F1', code: 'F1' }, { label: 'F3', code: 'F3' }, { label: 'F5', code: 'F5' }, { label: 'F7', code: 'F7' },
+];
+
+const kDelete = { code: 'Backspace', shift: false };
+
+// The strokes that bring the machine's line from what a text field held,
+// `before`, to what it holds now, `after`. A phone's keyboard sends no key
+// codes for its characters, only the text they make, and may rewrite what
+// it has put there (a word it completes or corrects): the characters after
+// the two texts part are deleted by INST/DEL, the new ones typed. A
+// character the machine has no key for was never typed, so it is neither
+// typed nor deleted.
+export function field_strokes(before, after) {
+  const was = [...before];
+  const now = [...after];
+  let same = 0;
+  while (same < was.length && same < now.length && was[same] === now[same]) same += 1;
+  const strokes = [];
+  for (const c of was.slice(same)) if (stroke_for(c)) strokes.push(kDelete);
+  for (const c of now.slice(same)) {
+    const stroke = stroke_for(c);
+    if (stroke) strokes.push(stroke);
+  }
+  return strokes;
+}

@@ -65,3 +65,15 @@ export function machine_state(ram) {
   if (/^(SEARCHING FOR|LOADING)/.test(here) || /^(SEARCHING FOR|LOADING)/.test(above)) return 'loading';
   return 'busy';
 }
+
+// The name a LOAD searches for or loads, as the machine shows it on the
+// cursor's line or the one above ("SEARCHING FOR NAME"); '' if none.
+export function searched_name(ram) {
+  const lines = screen_lines(ram);
+  const row = Math.min(kRows - 1, ram[kCursorRow]);
+  for (const line of [lines[row], row > 0 ? lines[row - 1] : '', row > 1 ? lines[row - 2] : '']) {
+    const found = /^SEARCHING FOR (.+)$/.exec(line);
+    if (found) return found[1];
+  }
+  return '';
+}
