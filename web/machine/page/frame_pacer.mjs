@@ -2,7 +2,7 @@
 // asks for an animation frame after every video frame; the pacer holds
 // those requests and releases one for each machine frame: one a refresh,
 // or one every second refresh, where the display's rate allows
-// (shared/frame_pace.mjs), and otherwise one per PAL frame time, the two
+// (../rules/frame_pace.mjs), and otherwise one per PAL frame time, the two
 // latest shown mixed (frame_mix.mjs). Paused, frames are released only by
 // step(). What the page does paced by the machine's frames (keys held for
 // a few of them) runs from on_frame hooks, called between two frames, so
@@ -122,7 +122,7 @@ export function frame_pacer(canvas) {
       }
     } else {
       // The machine's own time, the frames mixed (also while the display's
-      // rate is measured, which takes half a second); after a stall (a
+      // rate is measured, a quarter of a second); after a stall (a
       // hidden tab) it goes on rather than racing to catch up.
       show_mixed(true);
       owed = Math.min(owed + interval, 3 * kFrameMs);
