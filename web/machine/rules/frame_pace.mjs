@@ -108,7 +108,7 @@ export function make_pace_judge() {
       if (every === null) {
         // Animation frames slower than any display's, while the machine's
         // frames fill them, are a device that cannot keep up.
-        const held_up = hz < 50 && busy.length >= kWorkFrames && median(busy) > kBusyShare;
+        const held_up = hz < 50 && busy.length >= kFirstIntervals && median(busy) > kBusyShare;
         mode = { mode: 'mixed', every: null, hz, reason: held_up ? 'slow' : 'rate' };
       } else if (missed || too_slow(period, every)) {
         mode = { mode: 'mixed', every: null, hz, reason: missed ? 'missed' : 'slow' };
