@@ -72,6 +72,7 @@ constexpr installed_file kInstalledFiles[] = {
     {"share/doc/tilecast/docs/grace_hopper_prepared.png", "docs/grace_hopper_prepared.png", false},
     {"share/doc/tilecast/docs/web_page.png", "docs/web_page.png", false},
     {"share/doc/tilecast/docs/web_page_phone.png", "docs/web_page_phone.png", false},
+    {"share/doc/tilecast/docs/page_phone_slider.png", "docs/page_phone_slider.png", false},
     {"share/doc/tilecast/docs/details.md", "docs/details.md", false},
     {"share/doc/tilecast/docs/install.md", "docs/install.md", false},
     {"share/doc/tilecast/docs/machines.md", "docs/machines.md", false},

@@ -24,7 +24,7 @@ import {
   kCleanRefreshes, kStallMs, make_pace_judge, pace_words, refresh_period, refreshes_a_frame,
 } from '../../web/machine/rules/frame_pace.mjs';
 import {
-  centred, describe as describe_crop, moved, reshaped, resized, spanned,
+  centred, describe as describe_crop, grip, least_width, moved, reshaped, resized, spanned,
 } from '../../web/preparation/rules/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/disk/rules/disk_plan.mjs';
 import { explain } from '../../web/conversion/rules/explain.mjs';
@@ -33,7 +33,9 @@ import { jpeg_components } from '../../web/photos/worker/cmyk.mjs';
 import { kKindBytes, picture_kind } from '../../web/photos/rules/photo_kind.mjs';
 import { kDefaultScreen, kScreenNames, kScreens, shown_ratio } from '../../web/preparation/rules/screen_shape.mjs';
 import { apply_tone } from '../../web/preparation/rules/tone.mjs';
-import { kInstalled, prepared_name, program_name, recipe, shell_word } from '../../web/preparation/rules/recipe.mjs';
+import {
+  kInstalled, prepared_name, program_name, recipe, recipe_parts, shell_word,
+} from '../../web/preparation/rules/recipe.mjs';
 import {
   crop_fits, default_crop, made_on_photo, neutral_tone, parse_geometry, read_fragment, tone_value, write_fragment,
 } from '../../web/preparation/rules/settings.mjs';
@@ -106,12 +108,14 @@ test('the crop box stays inside the photo and keeps the screen\'s shape', () => 
   assert.equal(geometry(resized(start, 400, photo, 'square')), '4000x2500+0+166');
   const smaller = resized(start, -800, photo, 'square');
   assert.equal(geometry(smaller), '3200x2000+400+416');
-  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '16x10+1992+1411');
+  // Never below the machine's 320 by 200 pixels, about the same middle.
+  assert.equal(geometry(resized(smaller, -100000, photo, 'square')), '320x200+1840+1316');
   // From a corner: the opposite corner stays, the farther direction wins.
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'square')), '800x500+100+100');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 600 }, photo, 'square')), '800x500+100+100');
   assert.equal(geometry(spanned({ x: 1000, y: 1000 }, { x: -5000, y: -5000 }, photo, 'square')), '1000x625+0+375');
-  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '10x6+3990+2990');
+  // No room beyond the corner for the least crop: the least, inside the photo.
+  assert.equal(geometry(spanned({ x: 3990, y: 2990 }, { x: 3991, y: 2991 }, photo, 'square')), '320x200+3680+2800');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 900, y: 200 }, photo, 'pal')), '800x534+100+100');
   assert.equal(geometry(spanned({ x: 100, y: 100 }, { x: 200, y: 700 }, photo, 'ntsc')), '720x600+100+100');
   // Another screen: as wide, about the same middle, its shape.
@@ -130,6 +134,63 @@ test('the crop box stays inside the photo and keeps the screen\'s shape', () => 
     }
   }
   assert.equal(describe_crop({ x: 40, y: 300, width: 1200, height: 750 }), 'crop 1200x750 at 40,300');
+});
+
+// The box pinched as far as a finger goes stops where its handles and a
+// finger's room still fit, or at the machine's 320 by 200 pixels, whichever
+// is larger, and at the whole photo where it has less.
+test('the crop box keeps room for its handles and the machine\'s pixels', () => {
+  const cases = [
+    // photo, screen, room (photo pixels), least width
+    [{ width: 4000, height: 3000 }, 'pal', { width: 0, height: 0 }, 320],
+    [{ width: 4000, height: 3000 }, 'ntsc', { width: 0, height: 0 }, 320],
+    [{ width: 4000, height: 3000 }, 'square', { width: 0, height: 0 }, 320],
+    // A finger's 3 x 44 CSS pixels on a photo shown 350 wide: 1509 of its pixels.
+    [{ width: 4000, height: 3000 }, 'pal', { width: 1508.6, height: 1508.6 }, 2261],
+    [{ width: 4000, height: 3000 }, 'square', { width: 1508.6, height: 200 }, 1509],
+    // Less photo than that: the whole of it in the screen's shape.
+    [{ width: 4000, height: 3000 }, 'pal', { width: 9000, height: 0 }, 4000],
+    [{ width: 300, height: 1200 }, 'pal', { width: 0, height: 0 }, 300],
+    [{ width: 640, height: 150 }, 'pal', { width: 0, height: 0 }, 224],
+    [{ width: 100, height: 60 }, 'square', { width: 400, height: 400 }, 96],
+  ];
+  for (const [photo, screen, room, least] of cases) {
+    const label = `${photo.width}x${photo.height} ${screen} ${room.width}x${room.height}`;
+    assert.equal(least_width(photo, screen, room), least, label);
+    // Shrunk from the middle, from a corner as far as the finger goes, from
+    // the keys past the least: the least.
+    const whole = default_crop(photo.width, photo.height, screen);
+    assert.equal(resized(whole, -1e6, photo, screen, room).width, least, label);
+    assert.equal(spanned({ x: whole.x, y: whole.y }, { x: whole.x + 1, y: whole.y + 1 }, photo, screen, room).width,
+      least, label);
+    const corner = spanned({ x: photo.width, y: photo.height }, { x: photo.width - 1, y: photo.height }, photo, screen, room);
+    assert.equal(corner.width, least, label);
+    assert.ok(crop_fits(corner, photo.width, photo.height, screen), `${label}: ${geometry(corner)}`);
+  }
+});
+
+// A press takes the corner under it, or the whole box; in a box shown
+// smaller than three handles, a handle takes a third, and the middle still moves.
+test('a press in the crop box\'s middle moves it, on a corner resizes it', () => {
+  const cases = [
+    // at, box size, handle, what it takes
+    [{ x: 5, y: 5 }, { width: 200, height: 130 }, 44, 'nw'],
+    [{ x: 195, y: 5 }, { width: 200, height: 130 }, 44, 'ne'],
+    [{ x: 5, y: 125 }, { width: 200, height: 130 }, 44, 'sw'],
+    [{ x: 160, y: 90 }, { width: 200, height: 130 }, 44, 'se'],
+    [{ x: 100, y: 65 }, { width: 200, height: 130 }, 44, 'move'],
+    // Along an edge, between the corners: the box moves.
+    [{ x: 100, y: 2 }, { width: 200, height: 130 }, 44, 'move'],
+    [{ x: 2, y: 65 }, { width: 200, height: 130 }, 44, 'move'],
+    // A box of 30 by 20 under a finger's 44-pixel handles.
+    [{ x: 15, y: 10 }, { width: 30, height: 20 }, 44, 'move'],
+    [{ x: 2, y: 2 }, { width: 30, height: 20 }, 44, 'nw'],
+    [{ x: 28, y: 18 }, { width: 30, height: 20 }, 44, 'se'],
+    [{ x: 12, y: 10 }, { width: 30, height: 20 }, 44, 'move'],
+  ];
+  for (const [at, size, handle, taken] of cases) {
+    assert.equal(grip(at, size, handle), taken, `${at.x},${at.y} in ${size.width}x${size.height}`);
+  }
 });
 
 // The page takes from its address exactly the crops that prepare.sh takes,
@@ -263,6 +324,22 @@ test('a typed tone value is kept, in the address and in a recipe prepare.sh take
     const prepared = run('sh', ['-c', line.split(' && ')[0]], { cwd: scratch });
     assert.equal(prepared.status, 0, `${line}: ${prepared.stderr}`);
   }
+});
+
+// The recipe wraps between its parts on a narrow screen, never inside an
+// option or between an option and its value.
+test('the recipe\'s parts keep each option with its value and give the line back', () => {
+  const photo = { name: "Holiday in Rome's.jpg", width: 4000, height: 3000 };
+  const line = recipe({ crop: { x: 0, y: 0, width: 900, height: 600 }, tone: { ...neutral_tone(), saturation: 120 },
+    as_is: false, screen: 'ntsc' }, photo);
+  const parts = recipe_parts(line);
+  assert.equal(parts.join(' '), line);
+  for (const part of ['--saturation 120', '--screen ntsc', '--crop 900x600+0+0', shell_word(photo.name), '&&',
+    `> ${shell_word("Holiday in Rome's-prepared.jpg")}`]) {
+    assert.ok(parts.includes(part), `${part} in ${parts.join(' | ')}`);
+  }
+  const as_is = recipe({ crop: null, tone: neutral_tone(), as_is: true }, { name: 'a.jpg' });
+  assert.deepEqual(recipe_parts(as_is), ['build/tilecast', '< a.jpg', '> a.prg']);
 });
 
 test('the recipe names what differs from the defaults', () => {
@@ -582,6 +659,40 @@ test('the page\'s words on a JPEG whose decoding would be work without end', asy
   }
 });
 
+// A file that is no picture is told which kinds the page takes; a JPEG
+// whose data is scrambled gets one message, that nothing came of it, and
+// no word of wrong blocks in a picture there is not.
+test('the page\'s words on a file that is no JPEG and on a scrambled one', async () => {
+  const text = await converter.convert(new TextEncoder().encode('a note\n'), ['-v']);
+  const [said] = explain(text.report, text.status).filter((n) => n.kind === 'error');
+  for (const kind of ['JPEG', 'PNG', 'WebP', 'AVIF', 'GIF', 'BMP']) assert.ok(said.text.includes(kind), said.text);
+  assert.ok(!said.text.includes('.jpg'), said.text);
+
+  const whole = fs.readFileSync(made_photo('to-scramble.jpg', '-size', '320x240', 'plasma:fractal', '-seed', '3'));
+  const scans = whole.indexOf(Buffer.from([0xff, 0xda]));
+  const cases = [
+    // The picture data scrambled after its first scan's header, and the
+    // whole file after its first 200 bytes.
+    scans + 20,
+    200,
+  ];
+  for (const from of cases) {
+    const scrambled = Uint8Array.from(whole);
+    let seed = 7;
+    for (let at = from; at < scrambled.length - 2; at++) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      scrambled[at] = seed >>> 24;
+    }
+    const { report, status, stderr } = await converter.convert(scrambled, ['-v']);
+    assert.notEqual(status, 0, stderr);
+    const notes = explain(report, status).filter((n) => n.kind !== 'info');
+    assert.equal(notes.length, 1, `${from}: ${stderr}${JSON.stringify(notes)}`);
+    assert.equal(notes[0].kind, 'error');
+    assert.ok(notes[0].text.includes('damaged'), notes[0].text);
+    assert.ok(!notes[0].text.includes('wrong blocks'), notes[0].text);
+  }
+});
+
 // What the page says of a photo, from the converter's own lines about it.
 test('the page\'s words on a photo\'s size and kind, and on one too large, whole', async () => {
   const colour = made_photo('colour.jpg', '-size', '640x480', 'gradient:#c04020-#2040c0');
@@ -752,6 +863,21 @@ test('the disk\'s plan: names and places in order, refusals with their reasons',
   assert.equal(mixed[8].problem.suggestion, 'b-2');
   assert.match(mixed[8].problem.text, /^b\.jpg has the name B on the disk already/);
   assert.equal(mixed[9].problem.kind, 'full');
+  // Every place before it taken, its new name would leave it off still.
+  assert.match(mixed[8].problem.text, /Named so, it still stays off/);
+  assert.equal(mixed[8].problem.pushes_off, null);
+  // A clash early in a full disk: the name offered would take the last
+  // photo's place, and the offer says so.
+  const pushing = plan([['a', 'converted'], ['a', 'converted'], ...eight.slice(0, 6)]);
+  assert.deepEqual(pushing.map((p) => p.on_disk), [true, false, true, true, true, true, true, true]);
+  assert.equal(pushing[1].problem.suggestion, 'a-2');
+  assert.equal(pushing[1].problem.pushes_off, 'p6.jpg');
+  assert.match(pushing[1].problem.text, /Named so, it takes a place before p6\.jpg, which then leaves the disk/);
+  const renamed = plan([['a', 'converted'], ['a-2', 'converted'], ...eight.slice(0, 6)]);
+  assert.deepEqual(renamed.map((p) => p.on_disk), [true, true, true, true, true, true, true, false]);
+  // Room left: nothing said of places.
+  assert.equal(plan([['a', 'converted'], ['a', 'converted']])[1].problem.pushes_off, null);
+  assert.doesNotMatch(plan([['a', 'converted'], ['a', 'converted']])[1].problem.text, /Named so/);
   // A name LOAD cannot type: the writer's reason.
   const wrong = plan([['a*b', 'converted'], ['', 'converted'], ['x'.repeat(17), 'converted'], ['ok', 'converted']]);
   assert.deepEqual(wrong.map((p) => p.problem?.kind ?? null), ['name', 'name', 'name', null]);

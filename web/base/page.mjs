@@ -14,6 +14,7 @@ import { make_preparation } from '../preparation/page/prepare_controls.mjs';
 import { share_button } from '../app/page/share_out.mjs';
 import { shared_files } from '../app/page/shared_in.mjs';
 import { start_site_worker } from '../app/page/site_worker.mjs';
+import { keep_in_sight } from '../preparation/page/in_sight.mjs';
 import { make_jobs } from './jobs.mjs';
 import { make_store } from './store.mjs';
 import { publish_view } from './view.mjs';
@@ -116,6 +117,7 @@ export function start_page() {
     const program = wanted();
     if (program) machine.run({ kind: 'program', bytes: program }, $('run'), () => wanted() === program);
   });
+  keep_in_sight($('picture-stay'), $('to-wipe'), $('wipe-section'), () => document.querySelector('.wipe-handle'));
   start_site_worker((part) => store.dispatch({ type: 'site', part }));
   take_files(flow.take);
 }

@@ -1,7 +1,7 @@
 // What the converter found, in words for someone who has never seen a JPEG
 // library's message: its report's fields (the converter's own call, see
 // converter.mjs), the library's messages told by what they are about.
-import { kind_name } from '../../photos/rules/photo_kind.mjs';
+import { kind_name, kTakenKinds } from '../../photos/rules/photo_kind.mjs';
 
 // The machine's 16 colours, by colour code.
 const kColourNames = [
@@ -15,7 +15,8 @@ const kColourNames = [
 // cannot (cannot_draw).
 const kLibraryWords = {
   empty: 'The file is empty.',
-  not_jpeg: 'This file is not a JPEG photo. Choose a .jpg file, as cameras and phones write them.',
+  not_jpeg: `This file is not a JPEG photo. The page takes photos and pictures in ${kTakenKinds} ` +
+    '(HEIC where this browser draws it): choose one of those.',
   colour_conversion:
     'This JPEG stores its colours as CMYK, for printing, which the converter cannot read as it is. ' +
       'Turn "As it is" off and the page prepares it into ordinary (RGB) colours.',
@@ -54,6 +55,16 @@ function too_little_data(width, height) {
 const kUnknownFailure =
   'The file could not be read as a photo: it is damaged or of a kind the converter does not handle.';
 
+// A file whose damaged data the library first warned of and then could not
+// read on: no picture came of it, so the warning's "wrong blocks" would
+// speak of none.
+const kDamagedRefused =
+  'The file is damaged: part of its picture data is scrambled or missing, so nothing was converted.';
+
+// The library's warnings that speak of the picture decoded from damaged
+// data: true only where a picture came of it.
+const kAboutThePicture = new Set(['damaged', 'cut_short']);
+
 // The converter's report and exit status as sentences, each { text, kind }
 // with kind 'info', 'warning' or 'error', in the order the converter's
 // messages come. For a `prepared` photo the page says itself what size the
@@ -65,7 +76,8 @@ export function explain(report, status, { prepared = false } = {}) {
   // decode at all would say "the picture may show wrong blocks" of no
   // picture.
   const unread = refusal?.kind === 'scans' || refusal?.kind === 'work';
-  const warning = report?.first_warning && !unread
+  const damaged = status !== 0 && kAboutThePicture.has(report?.first_warning?.problem);
+  const warning = report?.first_warning && !unread && !damaged
     ? { kind: status === 0 ? 'warning' : 'error', text: library_words(report.first_warning) }
     : null;
   if (warning && report.first_warning_in_header) notes.push(warning);
@@ -76,7 +88,10 @@ export function explain(report, status, { prepared = false } = {}) {
     }
     if (warning && !report.first_warning_in_header) notes.push(warning);
   }
-  if (refusal) notes.push({ kind: 'error', text: refusal_words(refusal, report) });
+  if (refusal) {
+    const text = refusal_words(refusal, report);
+    notes.push({ kind: 'error', text: damaged && text === kUnknownFailure ? kDamagedRefused : text });
+  }
   if (status === 0 && report?.converted) {
     if (report.shrunk) {
       // The converter rounds down: 0% is a picture shrunk below 1%.
@@ -89,7 +104,7 @@ export function explain(report, status, { prepared = false } = {}) {
     }
   }
   if (status !== 0 && !notes.some((n) => n.kind === 'error')) {
-    notes.push({ kind: 'error', text: kUnknownFailure });
+    notes.push({ kind: 'error', text: damaged ? kDamagedRefused : kUnknownFailure });
   }
   return notes;
 }

@@ -58,7 +58,7 @@ export function plan_disk(photos, { check_name, most }) {
     if (holder === undefined || named(i) < named(holder)) holders.set(photo.name, i);
   });
   let places = 0;
-  return photos.map((photo, i) => {
+  const plans = photos.map((photo, i) => {
     if (photo.state === 'refused') return { on_disk: false, problem: null };
     const wrong = check_name(photo.name);
     if (wrong !== '') return { on_disk: false, problem: { kind: 'name', text: wrong } };
@@ -90,6 +90,26 @@ export function plan_disk(photos, { check_name, most }) {
     places += 1;
     return { on_disk: photo.state === 'converted', problem: null };
   });
+  return plans.map((plan, i) => (plan.problem?.suggestion ? with_cost(plan, i, plans, photos, most) : plan));
+}
+
+// A photo kept off by a clash of names, that its suggested name would put on
+// the disk: said beside the suggestion where it takes a place that a later
+// photo holds now (which then leaves the disk), or where the photos before
+// it hold every place (it would stay off); `pushes_off` is that later
+// photo's file name, or null.
+function with_cost(plan, at, plans, photos, most) {
+  const placed = plans.flatMap((p, i) => (p.problem === null && photos[i].state !== 'refused' ? [i] : []));
+  if (placed.length < most) return { ...plan, problem: { ...plan.problem, pushes_off: null } };
+  const last = placed[most - 1];
+  const text = last > at
+    ? ` Named so, it takes a place before ${photos[last].file_name}, which then leaves the disk: a disk holds ` +
+      'seven pictures.'
+    : ' Named so, it still stays off: the photos before it take all seven places.';
+  return {
+    ...plan,
+    problem: { ...plan.problem, text: plan.problem.text + text, pushes_off: last > at ? photos[last].file_name : null },
+  };
 }
 
 // The file name a disk is offered under: its name, or "pictures".

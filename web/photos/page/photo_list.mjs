@@ -136,6 +136,15 @@ function show_messages(parts, photo, actions) {
   parts.messages.replaceChildren(...lines);
 }
 
+// A long list scrolls in its own box: `item` brought into it, the window
+// left where it is.
+function show_in_list(list, item) {
+  const box = list.getBoundingClientRect();
+  const at = item.getBoundingClientRect();
+  if (at.top < box.top) list.scrollTop -= box.top - at.top;
+  else if (at.bottom > box.bottom) list.scrollTop += Math.min(at.bottom - box.bottom, at.top - box.top);
+}
+
 // Builds the list into `list` (an <ol>, emptied); `actions` are the page's:
 // pick(id), rename(id, name), remove(id).
 export function make_photo_list(list, status, actions) {
@@ -185,6 +194,8 @@ export function make_photo_list(list, status, actions) {
         else parts.pick.removeAttribute('aria-current');
         parts.item.classList.toggle('current', key === id);
       }
+      const current = items.get(id);
+      if (current) show_in_list(list, current.item);
     },
     focus(id) {
       items.get(id)?.pick.focus();

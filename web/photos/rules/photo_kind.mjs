@@ -39,6 +39,9 @@ export function picture_kind(head) {
   return null;
 }
 
+// The kinds the page takes, as its file box and its messages name them.
+export const kTakenKinds = 'JPEG, PNG, WebP, AVIF, GIF or BMP';
+
 // The kind as the page names it: "PNG", or "picture" for one it does not know.
 export function kind_name(kind) {
   return kKindNames[kind] ?? 'picture';

@@ -3,8 +3,10 @@
 // inside it moves, dragged by a corner it grows or shrinks from the opposite
 // corner (pointer events: mouse, pen and touch alike); from the keyboard the
 // arrow keys move it and, with Shift, resize it about its middle. Its
-// numbers are the upright photo's pixels, shown after every step.
-import { describe, moved, reshaped, resized, spanned } from '../rules/crop_geometry.mjs';
+// numbers are the upright photo's pixels, shown after every step. It never
+// shrinks below its handles and a finger's room between them (nor below the
+// machine's 320 by 200 pixels), so that it can always be moved.
+import { describe, grip, moved, reshaped, resized, spanned } from '../rules/crop_geometry.mjs';
 import { kDefaultScreen } from '../rules/screen_shape.mjs';
 
 const kCorners = ['nw', 'ne', 'sw', 'se'];
@@ -64,13 +66,27 @@ export function make_cropper(frame, status, on_change) {
     return { x: photo.width / Math.max(1, rect.width), y: photo.height / Math.max(1, rect.height), rect };
   }
 
+  // A corner's target as laid out now (44 pixels for a finger, smaller for
+  // a mouse), in CSS pixels.
+  const handle_size = () => box.querySelector('.crop-handle').getBoundingClientRect().width || 22;
+
+  // The room the box keeps, in the photo's pixels: a handle at each side and
+  // one more between them, where a finger takes hold to move it.
+  function room() {
+    const { x, y } = scale();
+    const side = 3 * handle_size();
+    return { width: side * x, height: side * y };
+  }
+
   let drag = null;
   box.addEventListener('pointerdown', (event) => {
     if (!crop || event.button !== 0) return;
     event.preventDefault();
     box.focus({ preventScroll: true });
     box.setPointerCapture(event.pointerId);
-    const corner = event.target.dataset?.corner;
+    const rect = box.getBoundingClientRect();
+    const held = grip({ x: event.clientX - rect.left, y: event.clientY - rect.top }, rect, handle_size());
+    const corner = held === 'move' ? null : held;
     const start = { ...crop };
     if (corner) {
       // The opposite corner stays.
@@ -78,7 +94,7 @@ export function make_cropper(frame, status, on_change) {
         x: corner.endsWith('w') ? start.x + start.width : start.x,
         y: corner.startsWith('n') ? start.y + start.height : start.y,
       };
-      drag = { id: event.pointerId, kind: 'resize', anchor };
+      drag = { id: event.pointerId, kind: 'resize', anchor, room: room() };
     } else {
       drag = { id: event.pointerId, kind: 'move', start, from: { x: event.clientX, y: event.clientY } };
     }
@@ -90,7 +106,7 @@ export function make_cropper(frame, status, on_change) {
       change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, photo));
     } else {
       const to = { x: (event.clientX - rect.left) * sx, y: (event.clientY - rect.top) * sy };
-      change(spanned(drag.anchor, to, photo, screen));
+      change(spanned(drag.anchor, to, photo, screen, drag.room));
     }
   });
   const end = (event) => {
@@ -109,7 +125,7 @@ export function make_cropper(frame, status, on_change) {
     const step = Math.max(1, Math.round(photo.width / 100));
     if (event.shiftKey) {
       const larger = event.key === 'ArrowRight' || event.key === 'ArrowDown';
-      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen));
+      change(resized(crop, larger ? 2 * step : -2 * step, photo, screen, room()));
     } else {
       change(moved(crop, arrow[0] * step, arrow[1] * step, photo));
     }

@@ -7,9 +7,10 @@
 import { make_address } from '../../base/address.mjs';
 import { kind_name, readable_as_it_is } from '../../photos/rules/photo_kind.mjs';
 import { describe as describe_crop, reshaped } from '../rules/crop_geometry.mjs';
-import { kInstalled, prepared_name, recipe } from '../rules/recipe.mjs';
+import { kInstalled, prepared_name, recipe, recipe_parts } from '../rules/recipe.mjs';
 import { kScreens, ratio_words, shown_ratio } from '../rules/screen_shape.mjs';
 import { crop_fits, default_crop, neutral_tone, same_crop } from '../rules/settings.mjs';
+import { waiting_words } from '../rules/waiting.mjs';
 import { make_cropper } from './cropper.mjs';
 import { make_tone_controls } from './tone_controls.mjs';
 import { make_wipe } from './wipe.mjs';
@@ -42,12 +43,34 @@ function as_is_words({ offered, drawn, kind, undrawn, orientation }) {
 // as it is goes to tilecast alone. Each as typed in a clone of the
 // repository, and with the Debian package installed.
 function show_recipe(settings, photo) {
-  $('recipe').textContent = settings ? recipe(settings, photo) : '';
-  $('recipe-installed').textContent = settings ? recipe(settings, photo, kInstalled) : '';
+  show_line($('recipe'), settings ? recipe(settings, photo) : '');
+  show_line($('recipe-installed'), settings ? recipe(settings, photo, kInstalled) : '');
   $('recipe-line').hidden = !settings;
   $('recipe-words').textContent = settings?.as_is
     ? "The same on the command line, in a clone of tilecast's repository after make:"
     : "The same look on the command line (any POSIX shell, with ImageMagick), in a clone of tilecast's repository after make:";
+}
+
+// A recipe `line` into `code`, in parts that a narrow window wraps between
+// (recipe_parts); its text stays the line, as copied.
+function show_line(code, line) {
+  if (code.textContent === line) return;
+  const spans = recipe_parts(line).map((part) => {
+    const span = document.createElement('span');
+    span.className = 'word';
+    span.textContent = part;
+    return span;
+  });
+  code.replaceChildren(...spans.flatMap((span, i) => (i ? [' ', span] : [span])));
+}
+
+// The address's settings that wait for their photo (the store's
+// address.waiting), said by the file box.
+function show_waiting(waiting) {
+  const words = waiting_words(waiting);
+  const note = $('address-waits');
+  if (note.textContent !== words) note.textContent = words;
+  note.hidden = words === '';
 }
 
 async function copy_recipe() {
@@ -219,6 +242,8 @@ export function make_preparation(store, on_change, on_address = () => {}) {
   controls.cropper_photo = { key: null, screen: null };
   draw_controls(controls, in_view(store.get()));
   store.subscribe((state) => draw_controls(controls, in_view(state)));
+  show_waiting(store.get().address.waiting);
+  store.subscribe((state) => show_waiting(state.address.waiting));
   let download_url = null;
 
   return {

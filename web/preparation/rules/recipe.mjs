@@ -53,3 +53,19 @@ export function shell_word(text) {
   if (/^[A-Za-z0-9._\/+,:@%=-]+$/.test(word)) return word;
   return `'${word.replaceAll("'", "'\\''")}'`;
 }
+
+// `line` (a recipe) in the parts a line may break between, which joined by
+// spaces give it back: an option with its value, a redirection with its
+// file, a quoted word whole (the shell_word's quotes, with their escaped
+// quotes between).
+export function recipe_parts(line) {
+  const words = line.match(/(?:[^\s'\\]+|\\.|'[^']*')+/g) ?? [];
+  const parts = [];
+  for (const word of words) {
+    const last = parts.at(-1);
+    const joins = last !== undefined && (/^--[a-z-]+$/.test(last) || last === '<' || last === '>');
+    if (joins) parts[parts.length - 1] = `${last} ${word}`;
+    else parts.push(word);
+  }
+  return parts;
+}

@@ -47,7 +47,7 @@ export function shrink(photo, crop) {
 // page never holds the full photo: within `box` ({ width, height } in CSS
 // pixels, `ratio` device pixels to one), at most one device pixel for each
 // of the photo's and never larger than the photo's own pixels as CSS
-// pixels, as an image element would show it. `view` is an ImageBitmap of
+// pixels, as an image element would show it, on black. `view` is an ImageBitmap of
 // those pixels (shrunk averaging, as for the screen), `css_width` the CSS
 // width it is shown at.
 export function view_of(photo, { width, height, ratio = 1 }) {
@@ -57,6 +57,10 @@ export function view_of(photo, { width, height, ratio = 1 }) {
   const h = Math.max(1, Math.round(photo.height * scale));
   const canvas = new OffscreenCanvas(w, h);
   const context = canvas.getContext('2d');
+  // On black, as the machine gets it (shrink): a transparent part shown on
+  // the page's own background would not be what the picture shows.
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, w, h);
   context.imageSmoothingEnabled = true;
   context.imageSmoothingQuality = 'high';
   context.drawImage(photo, 0, 0, w, h);
