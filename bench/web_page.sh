@@ -115,7 +115,7 @@ shown() {
   shift
   node -e 'const runs = {};
     for (const file of process.argv.slice(2)) {
-      const { mode, reason } = require(file)[process.argv[1]].pace ?? { mode: "by the machine's own time" };
+      const { mode, reason } = require(file)[process.argv[1]].pace ?? { mode: "unpaced, by its own time" };
       const way = reason ? `${mode} (${reason})` : mode;
       runs[way] = (runs[way] ?? 0) + 1;
     }
