@@ -12,7 +12,7 @@ BUILD_PACKAGES = cmake make g++ libjpeg-dev libpng-dev
 # AVIF's colour profile; its tests make photos in other colour spaces with
 # colord-data's profiles.
 PREPARE_PACKAGES = imagemagick icc-profiles-free libgs-common libheif-examples
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541 strace curl
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev nlohmann-json3-dev mandoc $(PREPARE_PACKAGES) colord-data cc1541 strace curl
 EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git

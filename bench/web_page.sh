@@ -5,7 +5,8 @@
 # from a photo's choice to its preview, the emulator's start (the steps it
 # shows, and to its tenth frame), the renderer's memory over ten rounds of
 # Run and Close, for a 12-megapixel photo how soon the preview follows a
-# change of its preparation, for three such photos chosen at once the time
+# change of its preparation (and five changes in a row, and "As it is"
+# turned on, off and on again, none waited for), for three such photos chosen at once the time
 # until their disk is made, and throughout the main thread's longest stall
 # (the page's tests check which thread does the work; how long the main
 # thread waits depends on the machine, so it is measured here and printed
@@ -89,6 +90,7 @@ while [ "$i" -lt "$runs" ]; do
   node tests/web/drive_prepared_page.mjs "$site" "$work/live-$i" \
     "$work/example.jpg" "$work/example.jpg" "$work/4000x3000.jpg" "$work/picture.png" "$work/photo.heic" > /dev/null
   node tests/web/drive_disk_page.mjs --three "$site" "$work/disk-$i" "$work/disk.json" > /dev/null
+  node tests/web/drive_protocol.mjs "$site" "$work/protocol-$i" "$work/4000x3000.jpg" 5 > /dev/null
   i=$((i + 1))
 done
 
@@ -156,6 +158,12 @@ done
 # Several photos at once: three of 12 megapixels chosen together.
 echo "three 4000x3000 photos chosen at once, all three on the disk: $(figures three.ms "$work"/disk-*/result.json | summary);" \
   "longest main-thread stall $(figures three.max_stall_ms "$work"/disk-*/result.json | summary)"
+
+# Changes in a row, none waited for (drive_protocol.mjs), in the page's one worker.
+echo "12-megapixel photo, five tone changes in a row, the first to the last one's picture:" \
+  "$(figures "rounds.map((r) => r.changes_to_picture_ms).join('\\n')" "$work"/protocol-*/result.json | summary ms rounds)"
+echo "the same photo, \"As it is\" checked, unchecked and checked again, to its picture:" \
+  "$(figures as_is.changes_to_picture_ms "$work"/protocol-*/result.json | summary)"
 
 # The memory held over a long session (drive_memory.mjs): a 24-megapixel
 # photo in view, 40 quick tone changes, 20 photos listed, each brought into

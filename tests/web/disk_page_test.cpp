@@ -27,6 +27,7 @@
 #include "support/jpeg_maker.h"
 #include "support/png_reader.h"
 #include "support/run_tool.h"
+#include "web/driver_json.h"
 #include "web/page_results.h"
 #include "web/web_site.h"
 
@@ -39,49 +40,6 @@ using testing::bytes;
 std::string text_of(const fs::path& file) {
   const bytes content = testing::read_file(file);
   return std::string(content.begin(), content.end());
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The part of the driver's result.json about `step`, up to the next step.
-std::string step_of(const std::string& all, const std::string& name) {
-  const std::size_t at = all.find("\n  \"" + name + "\": {");
-  if (at == std::string::npos) return "";
-  return all.substr(at, all.find("\n  }", at) - at);
-}
-
-// The strings of the first JSON list called `name` in `json`.
-std::vector<std::string> strings_of(const std::string& json, const std::string& name) {
-  std::vector<std::string> values;
-  std::size_t at = json.find("\"" + name + "\": [");
-  if (at == std::string::npos) return values;
-  at = json.find('[', at) + 1;
-  while (at < json.size() && json[at] != ']') {
-    if (json[at] != '"') {
-      ++at;
-      continue;
-    }
-    std::string value;
-    for (++at; at < json.size() && json[at] != '"'; ++at) {
-      if (json[at] == '\\' && at + 1 < json.size()) ++at;
-      value += json[at];
-    }
-    values.push_back(value);
-    ++at;
-  }
-  return values;
-}
-
-// The string after `"name": ` in `json`, without escapes.
-std::string string_after(const std::string& json, const std::string& name) {
-  const std::size_t at = json.find("\"" + name + "\": \"");
-  if (at == std::string::npos) return "";
-  std::string value;
-  for (std::size_t i = at + name.size() + 5; i < json.size() && json[i] != '"'; ++i) {
-    if (json[i] == '\\' && i + 1 < json.size()) ++i;
-    value += json[i];
-  }
-  return value;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -165,7 +123,10 @@ class DiskPage : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
 
   static fs::path out() { return folder_->path() / "out"; }
-  static std::string step(const std::string& name) { return step_of(text_of(out() / "result.json"), name); }
+  // What the driver's result.json says of `step`.
+  static testing::driver_json step(const std::string& name) {
+    return testing::read_driver_json(out() / "result.json")[name];
+  }
 
   static std::vector<testing::disk_file> disk(const std::string& file) {
     std::string fault;
@@ -214,21 +175,20 @@ TEST_F(DiskPage, DiskHoldsEachPhotosOwnProgramUnderItsName) {
         << kThree[i].file << ": the page's program is not the native converter's of its prepared photo";
   }
   for (std::size_t i = 1; i < files.size(); ++i) EXPECT_FALSE(files[i].data == files[0].data);
-  const std::string three = step("three");
+  testing::driver_json three = step("three");
   // Figures, not limits (bench/web_page.sh prints them).
   std::printf("three photos chosen at once: on the disk after %.0f ms; the main thread's longest stall %.1f ms\n",
-              std::strtod(three.c_str() + three.find("\"ms\": ") + 6, nullptr),
-              std::strtod(three.c_str() + three.find("\"max_stall_ms\": ") + 16, nullptr));
+              testing::number_of(three["ms"]), testing::number_of(three["max_stall_ms"]));
   // The page's worker prepares and converts them in turn; from their choice
   // to their disk the main thread decodes and encodes nothing and compiles
   // none of the worker's modules.
-  EXPECT_EQ(testing::heavy_main_thread_work(three, "main_thread_work"), std::vector<std::string>{}) << three;
-  EXPECT_GE(testing::jobs_answered(three, "worker_jobs", "prepare"), 3) << three;
-  EXPECT_TRUE(has(three, "\"disk_file\": \"pictures.d64\"")) << three;
+  EXPECT_EQ(testing::heavy_main_thread_work(three["main_thread_work"]), std::vector<std::string>{}) << three;
+  EXPECT_GE(testing::jobs_answered(three["worker_jobs"], "prepare"), 3) << three;
+  EXPECT_TRUE(testing::has_value(three, "disk_file", "pictures.d64")) << three;
   // Brought into view by a click or by Enter, each with its own download.
-  EXPECT_TRUE(has(three, "\"in_view\": \"Frames That Differ, Everywhere.jpg\"")) << three;
-  EXPECT_TRUE(has(three, "\"program_name\": \"Frames That Differ, Everywhere.prg\"")) << three;
-  EXPECT_TRUE(has(three, "\"prepared_name\": \"portrait-prepared.jpg\"")) << three;
+  EXPECT_TRUE(testing::has_value(three, "in_view", "Frames That Differ, Everywhere.jpg")) << three;
+  EXPECT_TRUE(testing::has_value(three, "program_name", "Frames That Differ, Everywhere.prg")) << three;
+  EXPECT_TRUE(testing::has_value(three, "prepared_name", "portrait-prepared.jpg")) << three;
 }
 
 TEST_F(DiskPage, DiskIsTheNativeWritersOfTheSamePrograms) {
@@ -254,21 +214,21 @@ TEST_F(DiskPage, DiskIsTheNativeWritersOfTheSamePrograms) {
   const bytes three = testing::read_file(out() / "three.d64");
   ASSERT_EQ(three.size(), image->size());
   std::copy(three.begin(), three.end(), image->begin());
-  EXPECT_EQ(strings_of(step("three"), "listing"), lines_of(directory_listing(*image)));
-  EXPECT_TRUE(has(step("three"), "\"summary\": \"3 of the 7 places on the disk are used; 400 blocks are free.\""))
+  EXPECT_EQ(testing::texts_of(step("three")["listing"]), lines_of(directory_listing(*image)));
+  EXPECT_TRUE(testing::has_value(step("three"), "summary", "3 of the 7 places on the disk are used; 400 blocks are free."))
       << step("three");
 }
 
 // Clicking another photo brings it with its own crop and tone; coming back,
 // the changed one has its crop and tone still, and the disk its new picture.
 TEST_F(DiskPage, EachPhotoKeepsItsOwnSettings) {
-  const std::string toned = step("toned");
-  EXPECT_EQ(string_after(toned, "crop_default"), "crop 300x200 at 0,93") << toned;
-  EXPECT_EQ(string_after(toned, "crop_before"), "crop 300x200 at 0,99") << toned;
-  EXPECT_EQ(string_after(toned, "crop_after"), string_after(toned, "crop_before")) << toned;
-  EXPECT_EQ(string_after(toned, "first_crop"), "crop 512x341 at 0,86") << toned;
-  EXPECT_EQ(string_after(toned, "first_brightness"), "0") << toned;
-  EXPECT_EQ(string_after(toned, "third_brightness"), "30") << toned;
+  testing::driver_json toned = step("toned");
+  EXPECT_EQ(testing::text_at(toned, "crop_default"), "crop 300x200 at 0,93") << toned;
+  EXPECT_EQ(testing::text_at(toned, "crop_before"), "crop 300x200 at 0,99") << toned;
+  EXPECT_EQ(testing::text_at(toned, "crop_after"), testing::text_at(toned, "crop_before")) << toned;
+  EXPECT_EQ(testing::text_at(toned, "first_crop"), "crop 512x341 at 0,86") << toned;
+  EXPECT_EQ(testing::text_at(toned, "first_brightness"), "0") << toned;
+  EXPECT_EQ(testing::text_at(toned, "third_brightness"), "30") << toned;
   const bytes program = testing::read_file(out() / "toned" / "program.prg");
   EXPECT_TRUE(native_program(testing::read_file(out() / "toned" / "prepared.jpg")) == program);
   const std::vector<testing::disk_file> files = disk("toned.d64");
@@ -284,45 +244,47 @@ TEST_F(DiskPage, EachPhotoKeepsItsOwnSettings) {
 // A name is typed in any case and held in lower case, shown in capitals; a
 // character LOAD cannot type keeps the photo off the disk, with the reason.
 TEST_F(DiskPage, NamesAreTheMachinesAndChecked) {
-  const std::string typed = step("typed");
-  EXPECT_TRUE(has(typed, "\"name_value\": \"my pic!\"")) << typed;
-  EXPECT_TRUE(has(typed, "\"name_shown_as\": \"uppercase\"")) << typed;
-  EXPECT_EQ(strings_of(typed, "disk_names"), (std::vector<std::string>{"grace-hopper", "frames-that-diff", "my pic!"}));
-  const std::string bad = step("bad_name");
-  EXPECT_EQ(strings_of(bad, "disk_names"), (std::vector<std::string>{"grace-hopper", "frames-that-diff"}));
-  EXPECT_TRUE(has(bad, std::string("error: ") + disk_status_text(check_program_name("a*b")))) << bad;
-  EXPECT_TRUE(has(bad, "Converted, but not on the disk:")) << bad;
+  testing::driver_json typed = step("typed");
+  EXPECT_TRUE(testing::has_value(typed, "name_value", "my pic!")) << typed;
+  EXPECT_TRUE(testing::has_value(typed, "name_shown_as", "uppercase")) << typed;
+  EXPECT_EQ(testing::texts_of(typed["disk_names"]),
+            (std::vector<std::string>{"grace-hopper", "frames-that-diff", "my pic!"}));
+  testing::driver_json bad = step("bad_name");
+  EXPECT_EQ(testing::texts_of(bad["disk_names"]), (std::vector<std::string>{"grace-hopper", "frames-that-diff"}));
+  EXPECT_TRUE(testing::any_text_has(bad, std::string("error: ") + disk_status_text(check_program_name("a*b")))) << bad;
+  EXPECT_TRUE(testing::any_text_has(bad, "Converted, but not on the disk:")) << bad;
 }
 
 // The disk's name, typed in any case, is the directory's first line and the
 // download's name; one LOAD could not list is refused with the reason.
 TEST_F(DiskPage, DiskNameIsCheckedAndNamesTheDownload) {
-  const std::string named = step("disk_name");
-  const std::size_t bad = named.find("\"bad\": {");
-  ASSERT_NE(bad, std::string::npos) << named;
-  const std::string good = named.substr(0, bad), refused = named.substr(bad);
-  EXPECT_EQ(string_after(good, "value"), "my photos");
-  EXPECT_EQ(string_after(good, "problem"), "");
-  EXPECT_EQ(string_after(good, "listing_first"), "0 \"MY PHOTOS       \" 00 2A");
-  EXPECT_EQ(string_after(good, "download_name"), "my photos.d64");
-  EXPECT_EQ(string_after(refused, "problem"), disk_status_text(check_disk_name("a*b")));
-  EXPECT_TRUE(has(refused, "\"download_shown\": false")) << refused;
+  testing::driver_json named = step("disk_name");
+  testing::driver_json& good = named["good"];
+  testing::driver_json& refused = named["bad"];
+  ASSERT_TRUE(refused.is_object()) << named;
+  EXPECT_EQ(testing::text_at(good, "value"), "my photos") << good;
+  EXPECT_EQ(testing::text_at(good, "problem"), "") << good;
+  EXPECT_EQ(testing::text_at(good, "listing_first"), "0 \"MY PHOTOS       \" 00 2A") << good;
+  EXPECT_EQ(testing::text_at(good, "download_name"), "my photos.d64") << good;
+  EXPECT_EQ(testing::text_at(refused, "problem"), disk_status_text(check_disk_name("a*b"))) << refused;
+  EXPECT_TRUE(testing::has_value(refused, "download_shown", "false")) << refused;
 }
 
 // Two photos alike in their first 16 characters: the later one stays off
 // the disk with a message naming both and a suggested name, which, taken,
 // puts it on.
 TEST_F(DiskPage, DuplicateNameIsExplainedWithASuggestion) {
-  const std::string duplicate = step("duplicate");
-  EXPECT_EQ(strings_of(duplicate, "disk_names"),
+  testing::driver_json duplicate = step("duplicate");
+  EXPECT_EQ(testing::texts_of(duplicate["disk_names"]),
             (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated}));
-  EXPECT_TRUE(has(duplicate, "error: Grace Hopper.jpg has the name GRACE-HOPPER on the disk already")) << duplicate;
-  EXPECT_TRUE(has(duplicate, "such as GRACE-HOPPER-2.")) << duplicate;
-  EXPECT_TRUE(has(duplicate, "\"suggestion\": \"Name it GRACE-HOPPER-2\"")) << duplicate;
-  const std::string renamed = step("renamed");
-  EXPECT_EQ(strings_of(renamed, "disk_names"),
+  EXPECT_TRUE(testing::any_text_has(duplicate, "error: Grace Hopper.jpg has the name GRACE-HOPPER on the disk already"))
+      << duplicate;
+  EXPECT_TRUE(testing::any_text_has(duplicate, "such as GRACE-HOPPER-2.")) << duplicate;
+  EXPECT_TRUE(testing::has_value(duplicate, "suggestion", "Name it GRACE-HOPPER-2")) << duplicate;
+  testing::driver_json renamed = step("renamed");
+  EXPECT_EQ(testing::texts_of(renamed["disk_names"]),
             (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "grace-hopper-2"}));
-  EXPECT_TRUE(has(renamed, "\"focus\": \"photo-name\"")) << renamed;
+  EXPECT_TRUE(testing::has_value(renamed, "focus", "photo-name")) << renamed;
   const std::vector<testing::disk_file> files = disk("renamed.d64");
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[3].name, "GRACE-HOPPER-2");
@@ -333,26 +295,28 @@ TEST_F(DiskPage, DuplicateNameIsExplainedWithASuggestion) {
 // eighth picture is refused with the reason; removing one of the seven lets
 // it on.
 TEST_F(DiskPage, AnEighthPictureIsRefused) {
-  const std::string full = step("full");
-  const std::size_t notes = full.find("\"file\": \"notes.jpg\"");
-  ASSERT_NE(notes, std::string::npos) << full;
-  const std::string entry = full.substr(notes, full.find('}', notes) - notes);
-  EXPECT_TRUE(has(entry, "\"state\": \"Not converted, so not on the disk.\"")) << entry;
-  EXPECT_TRUE(has(entry, "error: This file is not a JPEG photo.")) << entry;
-  EXPECT_TRUE(has(entry, "\"thumbnail\": false")) << entry;
-  const std::vector<std::string> on_disk = strings_of(full, "disk_names");
+  testing::driver_json full = step("full");
+  testing::driver_json& entries = full["entries"];
+  const auto notes = std::find_if(entries.begin(), entries.end(),
+                                  [](testing::driver_json& e) { return e["file"] == "notes.jpg"; });
+  ASSERT_NE(notes, entries.end()) << full;
+  testing::driver_json& entry = *notes;
+  EXPECT_TRUE(testing::has_value(entry, "state", "Not converted, so not on the disk.")) << entry;
+  EXPECT_TRUE(testing::any_text_has(entry["messages"], "error: This file is not a JPEG photo.")) << entry;
+  EXPECT_TRUE(testing::has_value(entry, "thumbnail", "false")) << entry;
+  const std::vector<std::string> on_disk = testing::texts_of(full["disk_names"]);
   EXPECT_EQ(on_disk.size(), 7u) << full;
   EXPECT_EQ(std::find(on_disk.begin(), on_disk.end(), "eight"), on_disk.end()) << full;
-  EXPECT_TRUE(has(full, "error: A disk holds seven pictures")) << full;
-  EXPECT_TRUE(has(full, "\"summary\": \"7 of the 7 places on the disk are used; 48 blocks are free. "
-                        "1 converted photo is left off: see its messages above.\"")) << full;
+  EXPECT_TRUE(testing::any_text_has(full, "error: A disk holds seven pictures")) << full;
+  EXPECT_EQ(full["summary"], "7 of the 7 places on the disk are used; 48 blocks are free. "
+                             "1 converted photo is left off: see its messages above.") << full;
   EXPECT_EQ(disk("full.d64").size(), 7u);
-  const std::string removed = step("removed");
-  const std::vector<std::string> names = strings_of(removed, "disk_names");
+  testing::driver_json removed = step("removed");
+  const std::vector<std::string> names = testing::texts_of(removed["disk_names"]);
   EXPECT_EQ(names, (std::vector<std::string>{"grace-hopper", "frames-that-diff", kPunctuated, "five", "six",
                                              "seven", "eight"}));
   // Focus goes on to the entry after the one removed.
-  EXPECT_TRUE(has(removed, "\"focus\": \"five.jpg\"")) << removed;
+  EXPECT_TRUE(testing::has_value(removed, "focus", "five.jpg")) << removed;
 }
 
 // The disk on the page's emulated C64: the first picture loads from drive
@@ -388,14 +352,13 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
   const testing::display_check again =
       testing::check_display(changed[0].data, testing::kModels[0], captured("c64-again"));
   EXPECT_EQ(again.fault, "") << "the disk after a program: " << again.sequence;
-  const std::string machine = step("machine");
+  testing::driver_json machine = step("machine");
   std::printf("the disk's pictures came up in %.0f, %.0f and %.0f frames\n",
-              std::strtod(machine.c_str() + machine.find("\"first_frames\": ") + 16, nullptr),
-              std::strtod(machine.c_str() + machine.find("\"typed_frames\": ") + 16, nullptr),
-              std::strtod(machine.c_str() + machine.find("\"button_frames\": ") + 17, nullptr));
-  EXPECT_TRUE(has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
-  EXPECT_TRUE(has(machine, "Type LOAD \\\"P!%'( )+-./;<>[]\\\",8 and RUN")) << machine;
-  EXPECT_TRUE(has(machine, "\"focus_after_close\": \"run-disk\"")) << machine;
+              testing::number_of(machine["first_frames"]), testing::number_of(machine["typed_frames"]),
+              testing::number_of(machine["button_frames"]));
+  EXPECT_TRUE(testing::any_text_has(machine, "its first picture, GRACE-HOPPER, loads and runs")) << machine;
+  EXPECT_TRUE(testing::any_text_has(machine, "Type LOAD \"P!%'( )+-./;<>[]\",8 and RUN")) << machine;
+  EXPECT_TRUE(testing::has_value(machine, "focus_after_close", "run-disk")) << machine;
 }
 
 // The status says what the machine's screen shows: each picture up, READY
@@ -403,31 +366,32 @@ TEST_F(DiskPage, EmulatorRunsTheDisksPictures) {
 // NOT FOUND (with the disk's names); the keys that keep their places are
 // listed beside the screen.
 TEST_F(DiskPage, StatusSaysWhatTheMachineShows) {
-  const std::string machine = step("machine");
+  testing::driver_json machine = step("machine");
   struct seen_case {
     const char* step;   // in the driver's results
     const char* state;  // what the page saw
     const char* words;  // part of what it said
   };
   const seen_case cases[] = {
-      {"\"c64-first\": {", "picture", "The picture is up."},
-      {"\"c64-typed\": {", "picture", "The picture is up."},
-      {"\"c64-button\": {", "picture", "The picture is up."},
-      {"\"after_picture\": {", "ready", "The machine is at READY"},
-      {"\"tape\": {", "tape", "PRESS PLAY ON TAPE (a LOAD without ,8): press Escape on its screen for RUN/STOP."},
-      {"\"stopped\": {", "ready", "The machine is at READY"},
-      {"\"not_found\": {", "not_found", "FILE NOT FOUND: the disk holds GRACE-HOPPER, "},
+      {"c64-first", "picture", "The picture is up."},
+      {"c64-typed", "picture", "The picture is up."},
+      {"c64-button", "picture", "The picture is up."},
+      {"after_picture", "ready", "The machine is at READY"},
+      {"tape", "tape", "PRESS PLAY ON TAPE (a LOAD without ,8): press Escape on its screen for RUN/STOP."},
+      {"stopped", "ready", "The machine is at READY"},
+      {"not_found", "not_found", "FILE NOT FOUND: the disk holds GRACE-HOPPER, "},
   };
   for (const seen_case& c : cases) {
-    const std::size_t at = machine.find(c.step);
-    ASSERT_NE(at, std::string::npos) << c.step << " in " << machine;
-    const std::string part = machine.substr(at, machine.find('}', at) - at);
-    EXPECT_TRUE(has(part, std::string("\"seen\": \"") + c.state + "\"")) << part;
-    EXPECT_TRUE(has(part, c.words)) << part;
+    testing::driver_json part = testing::find_key(machine, c.step);
+    ASSERT_TRUE(part.is_object()) << c.step << " in " << machine;
+    EXPECT_EQ(part["seen"], c.state) << part;
+    EXPECT_TRUE(testing::any_text_has(part, c.words)) << part;
   }
-  EXPECT_TRUE(has(machine, "\"button_state\": \"Typed LOAD \\\"")) << machine;
-  EXPECT_TRUE(has(machine, "\"RUN/STOP: Esc\"")) << machine;
-  EXPECT_TRUE(has(machine, "\"RESTORE: Page Up\"")) << machine;
+  EXPECT_EQ(testing::text_at(machine, "button_state").rfind("Typed LOAD \"", 0), 0u) << machine;
+  const std::vector<std::string> keys = testing::texts_of(machine["keys_listed"]);
+  for (const char* key : {"RUN/STOP: Esc", "RESTORE: Page Up"}) {
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key << " in " << machine;
+  }
 }
 
 // Keys that keep their places: the cursor moves left after characters
@@ -435,14 +399,15 @@ TEST_F(DiskPage, StatusSaysWhatTheMachineShows) {
 // key listed as RESTORE is the machine's: held with RUN/STOP, it clears
 // that line, typed but not entered, and leaves READY alone on the screen.
 TEST_F(DiskPage, CursorAndRunStopRestoreKeepTheirPlaces) {
-  const std::string machine = step("machine");
-  EXPECT_TRUE(has(machine, " / LOAD$X\",\n")) << machine;
-  EXPECT_TRUE(has(machine, "\"after_restore\": \"READY.\"")) << machine;
+  testing::driver_json machine = step("machine");
+  EXPECT_TRUE(testing::text_of(machine["before_restore"]).ends_with(" / LOAD$X")) << machine;
+  EXPECT_TRUE(testing::has_value(machine, "after_restore", "READY.")) << machine;
 }
 
 TEST_F(DiskPage, ReadableByEveryone) {
-  const std::string axe = text_of(out() / "axe.json");
-  EXPECT_EQ(axe.find("\"id\""), std::string::npos) << axe;
+  testing::driver_json axe = testing::read_driver_json(out() / "axe.json");
+  ASSERT_FALSE(axe.empty());
+  EXPECT_EQ(testing::axe_violations(axe), std::vector<std::string>{}) << axe;
   EXPECT_EQ(text_of(out() / "console.txt"), "");
 }
 

@@ -18,7 +18,8 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
-#include "web/flat_json.h"
+#include "web/driver_json.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -237,10 +238,11 @@ TEST_F(InHand, NinePhotosLeaveTheEditorInTheFirstScreen) {
 }
 
 TEST_F(InHand, ReadableByEveryone) {
-  const std::string reports = text_of(folder_->path() / "out" / "axe.json");
-  EXPECT_TRUE(has(reports, "phone, a photo in view")) << reports;
-  EXPECT_TRUE(has(reports, "desktop, nine photos")) << reports;
-  EXPECT_FALSE(has(reports, "\"id\"")) << reports;
+  testing::driver_json reports = testing::read_driver_json(folder_->path() / "out" / "axe.json");
+  for (const char* when : {"phone, a photo in view", "desktop, nine photos"}) {
+    EXPECT_TRUE(testing::has_value(reports, "where", when)) << when << ": " << reports;
+  }
+  EXPECT_EQ(testing::axe_violations(reports), std::vector<std::string>{}) << reports;
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 

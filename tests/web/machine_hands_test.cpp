@@ -14,7 +14,8 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
-#include "web/flat_json.h"
+#include "web/driver_json.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -155,9 +156,9 @@ TEST_F(MachineHands, ReadableByEveryone) {
     const testing::bytes content = testing::read_file(file);
     return std::string(content.begin(), content.end());
   };
-  const std::string axe = text_of(folder_->path() / "out" / "axe.json");
+  testing::driver_json axe = testing::read_driver_json(folder_->path() / "out" / "axe.json");
   EXPECT_FALSE(axe.empty());
-  EXPECT_FALSE(has(axe, "\"id\"")) << axe;
+  EXPECT_EQ(testing::axe_violations(axe), std::vector<std::string>{}) << axe;
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 

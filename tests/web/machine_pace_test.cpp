@@ -12,7 +12,7 @@
 
 #include "support/files.h"
 #include "support/run_tool.h"
-#include "web/flat_json.h"
+#include "web/driver_json.h"
 #include "web/web_site.h"
 
 namespace tilecast {

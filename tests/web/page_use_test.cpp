@@ -18,7 +18,8 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
-#include "web/flat_json.h"
+#include "web/driver_json.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -36,9 +37,9 @@ std::string text_of(const fs::path& file) {
 
 // axe-core's reports as the drivers write them: as many clean as checked.
 void expect_readable(const fs::path& axe) {
-  const std::string reports = text_of(axe);
-  EXPECT_FALSE(reports.empty());
-  EXPECT_EQ(reports.find("\"id\""), std::string::npos) << reports;
+  testing::driver_json reports = testing::read_driver_json(axe);
+  EXPECT_FALSE(reports.empty()) << axe;
+  EXPECT_EQ(testing::axe_violations(reports), std::vector<std::string>{}) << reports;
 }
 
 // A driver run once for a suite (`Suite`, the suite's own class, so that

@@ -23,6 +23,7 @@
 #include "support/run_tool.h"
 #include "support/source_versions.h"
 #include "view/png_encoder.h"
+#include "web/driver_json.h"
 #include "web/page_results.h"
 #include "web/web_site.h"
 
@@ -38,7 +39,8 @@ constexpr int kHeight = 200;
 // The modules that need no browser, in node's own test runner.
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
-  run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs", TILECAST_WEB_TESTS "/store_test.mjs"};
+  run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs", TILECAST_WEB_TESTS "/store_test.mjs",
+              TILECAST_WEB_TESTS "/protocol_test.mjs"};
   run.env = {"TILECAST_WEB_SITE=" + testing::web_site(), std::string("TILECAST_EXECUTABLE=") + TILECAST_EXECUTABLE};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;
@@ -280,10 +282,7 @@ class Preparation : public ::testing::Test {
 
   static std::filesystem::path out(int j) { return folder_->path() / "out" / std::to_string(j); }
 
-  static std::string photo_json(int j) {
-    const bytes text = testing::read_file(out(j) / "photo.json");
-    return std::string(text.begin(), text.end());
-  }
+  static testing::driver_json photo_json(int j) { return testing::read_driver_json(out(j) / "photo.json"); }
 
   // Setting n's prepared pixels, red, green, blue, 320 by 200.
   static bytes prepared(int j, int n) {
@@ -404,7 +403,8 @@ spread measure(const bytes& pixels, int channel, int x0 = 0, int x1 = kWidth) {
 }
 
 TEST_F(Preparation, SidewaysPhotoComesOutUpright) {
-  EXPECT_NE(photo_json(kSideways).find("\"width\":320,\"height\":200"), std::string::npos) << photo_json(kSideways);
+  EXPECT_EQ(photo_json(kSideways)["width"], 320) << photo_json(kSideways);
+  EXPECT_EQ(photo_json(kSideways)["height"], 200) << photo_json(kSideways);
   const bytes pixels = prepared(kSideways, 0);
   ASSERT_FALSE(pixels.empty());
   const spread left_red = measure(pixels, 0, 0, 140), left_blue = measure(pixels, 2, 0, 140);
@@ -484,11 +484,8 @@ TEST_F(Preparation, BringsCmykIntoSrgbAsTheRecipeDoes) {
 // times in one worker.
 TEST_F(Preparation, FetchesTheCmykDecoderOnceAndOnlyForCmyk) {
   const auto fetches = [](int j, const std::string& file) {
-    const bytes list = testing::read_file(out(j) / "fetched.json");
-    const std::string text(list.begin(), list.end()), quoted = "\"" + file + "\"";
-    int count = 0;
-    for (std::size_t at = 0; (at = text.find(quoted, at)) != std::string::npos; at += quoted.size()) ++count;
-    return count;
+    const std::vector<std::string> fetched = testing::texts_of(testing::read_driver_json(out(j) / "fetched.json"));
+    return std::count(fetched.begin(), fetched.end(), file);
   };
   for (std::size_t i = 0; i < std::size(kCmykCases); ++i) {
     const int j = kCmyk + static_cast<int>(i);
@@ -609,13 +606,9 @@ class PreparedPage : public ::testing::Test {
     return std::string(content.begin(), content.end());
   }
 
-  // The part of result.json about `step`, up to the next step.
-  static std::string step(const std::string& name) {
-    const std::string all = text(out() / "result.json");
-    const std::size_t at = all.find("\n  \"" + name + "\": {");
-    if (at == std::string::npos) return "";
-    return all.substr(at, all.find("\n  }", at) - at);
-  }
+  // What result.json says of `step`.
+  static testing::driver_json step(const std::string& name) { return result()[name]; }
+  static testing::driver_json result() { return testing::read_driver_json(out() / "result.json"); }
 
   static testing::png_picture picture(const std::string& step_name) {
     return testing::read_png(testing::read_file(out() / step_name / "mix.png"));
@@ -666,7 +659,7 @@ TEST_F(PreparedPage, PortraitFillsTheScreen) {
   // (The PAL screen's crop keeps a little more of her dark jacket there
   // than the square pixels' did.)
   EXPECT_GT(lit_share(prepared, 192, kWidth), 0.85);
-  EXPECT_NE(step("portrait").find("\"crop\": \"crop 512x341 at 0,86\""), std::string::npos) << step("portrait");
+  EXPECT_TRUE(testing::has_value(step("portrait"), "crop", "crop 512x341 at 0,86")) << step("portrait");
 }
 
 TEST_F(PreparedPage, SidewaysPhotoComesOutUpright) {
@@ -677,15 +670,15 @@ TEST_F(PreparedPage, SidewaysPhotoComesOutUpright) {
 }
 
 TEST_F(PreparedPage, BrightnessRaisesTheMeanBrightness) {
-  EXPECT_NE(step("bright").find("\"brightness\": \"40\""), std::string::npos) << step("bright");
+  EXPECT_TRUE(testing::has_value(step("bright"), "brightness", "40")) << step("bright");
   EXPECT_GT(mean_of(picture("bright"), 3), mean_of(picture("moved"), 3) + 15);
 }
 
 TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
-  const std::string shown = step("as-is");
-  EXPECT_NE(shown.find("\"as_is\": true"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\"prepared_offered\": false"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("\"recipe\": \"build/tilecast < grace_hopper.jpg > grace_hopper.prg\""), std::string::npos) << shown;
+  testing::driver_json shown = step("as-is");
+  EXPECT_TRUE(testing::has_value(shown, "as_is", "true")) << shown;
+  EXPECT_TRUE(testing::has_value(shown, "prepared_offered", "false")) << shown;
+  EXPECT_TRUE(testing::has_value(shown, "recipe", "build/tilecast < grace_hopper.jpg > grace_hopper.prg")) << shown;
   const bytes download = testing::read_file(out() / "as-is" / "download.prg");
   EXPECT_TRUE(download == native_program(testing::read_file(TILECAST_EXAMPLE_PHOTO)));
 }
@@ -695,24 +688,24 @@ TEST_F(PreparedPage, AsItIsIsTheNativeProgramOfTheFile) {
 // service worker answering the page.
 TEST_F(PreparedPage, UncheckingAsItIsOnAnAddressThatSaysSoPreparesTheDefaultCrop) {
   for (const char* name : {"unchecked-block", "unchecked-allow"}) {
-    const std::string shown = step(name);
-    ASSERT_FALSE(shown.empty()) << name;
-    EXPECT_NE(shown.find("\"first_as_is\": true"), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"first_state\": \"converted\""), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"state\": \"converted\""), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"prepared\": true"), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"as_is\": false"), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"crop\": \"crop 512x341 at 0,86\""), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"address\": \"\""), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"wipe_shown\": true"), std::string::npos) << name << shown;
-    EXPECT_NE(shown.find("\"problems\": \"\""), std::string::npos) << name << shown;
+    testing::driver_json shown = step(name);
+    ASSERT_TRUE(shown.is_object()) << name;
+    EXPECT_TRUE(testing::has_value(shown, "first_as_is", "true")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "first_state", "converted")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "state", "converted")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "prepared", "true")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "as_is", "false")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "crop", "crop 512x341 at 0,86")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "address", "")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "wipe_shown", "true")) << name << shown;
+    EXPECT_TRUE(testing::has_value(shown, "problems", "")) << name << shown;
     // As it is, the portrait leaves the right of the screen black; prepared, it fills it.
     const testing::png_picture p = picture(name);
     ASSERT_EQ(p.width, kWidth) << name;
     EXPECT_GT(lit_share(p, 192, kWidth), 0.85) << name;
   }
-  EXPECT_NE(step("unchecked-block").find("\"answered\": false"), std::string::npos) << step("unchecked-block");
-  EXPECT_NE(step("unchecked-allow").find("\"answered\": true"), std::string::npos) << step("unchecked-allow");
+  EXPECT_TRUE(testing::has_value(step("unchecked-block"), "answered", "false")) << step("unchecked-block");
+  EXPECT_TRUE(testing::has_value(step("unchecked-allow"), "answered", "true")) << step("unchecked-allow");
 }
 
 TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
@@ -727,8 +720,8 @@ TEST_F(PreparedPage, PreparedPhotoConvertsNativelyToThePagesProgram) {
     EXPECT_EQ(program.size(), 22337u) << name;
     EXPECT_TRUE(native_program(jpeg) == program) << name;
   }
-  EXPECT_NE(step("portrait").find("\"prepared_name\": \"grace_hopper-prepared.jpg\""), std::string::npos);
-  EXPECT_NE(step("sideways").find("\"prepared_name\": \"sideways-prepared.jpg\""), std::string::npos);
+  EXPECT_TRUE(testing::has_value(step("portrait"), "prepared_name", "grace_hopper-prepared.jpg"));
+  EXPECT_TRUE(testing::has_value(step("sideways"), "prepared_name", "sideways-prepared.jpg"));
 }
 
 // The address names the photo its settings were made on: its name, its
@@ -742,61 +735,52 @@ std::string example_address(const std::string& settings) {
 // converter reads JPEG only), and what the page makes of it is named after
 // it without its ending.
 TEST_F(PreparedPage, APictureNotAJpegIsPreparedAndNamedWithoutItsEnding) {
-  const std::string shown = step("picture");
-  for (const char* expected :
-       {"\"state\": \"converted\"", "\"as_is\": false", "\"as_is_offered\": false", "\"prepared_offered\": true",
-        "\"as_is_why\": \"This is a PNG picture, not a JPEG,", "\"program_name\": \"screenshot.prg\"",
-        "\"prepared_name\": \"screenshot-prepared.jpg\"",
-        "\"recipe\": \"examples/prepare.sh screenshot.png > screenshot-prepared.jpg && "
-        "build/tilecast < screenshot-prepared.jpg > screenshot.prg\"",
-        "\"names\": [\n      \"grace-hopper\",\n      \"screenshot\"\n    ]"}) {
-    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
-  }
+  testing::driver_json shown = step("picture");
+  const struct {
+    const char* key;
+    const char* text;
+  } expected[] = {
+      {"state", "converted"}, {"as_is", "false"}, {"as_is_offered", "false"}, {"prepared_offered", "true"},
+      {"program_name", "screenshot.prg"}, {"prepared_name", "screenshot-prepared.jpg"},
+      {"recipe", "examples/prepare.sh screenshot.png > screenshot-prepared.jpg && "
+                 "build/tilecast < screenshot-prepared.jpg > screenshot.prg"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(testing::text_of(shown[e.key]), e.text) << e.key << " in " << shown;
+  EXPECT_EQ(testing::text_of(shown["as_is_why"]).rfind("This is a PNG picture, not a JPEG,", 0), 0u) << shown;
+  EXPECT_EQ(testing::texts_of(shown["names"]), (std::vector<std::string>{"grace-hopper", "screenshot"})) << shown;
   // The file box offers them.
-  const std::string all = text(out() / "result.json");
+  const std::string accepted = testing::text_of(result()["accept"]);
   for (const char* type : {"image/jpeg", "image/png", "image/webp", "image/avif", "image/gif", "image/bmp"}) {
-    EXPECT_NE(all.find(type), std::string::npos) << type;
+    EXPECT_NE(accepted.find(type), std::string::npos) << type << " in " << accepted;
   }
 }
 
 TEST_F(PreparedPage, AHeicTheBrowserCannotDrawSaysWhatWorks) {
-  const std::string shown = step("heic");
-  EXPECT_NE(shown.find("\"state\": \"refused\""), std::string::npos) << shown;
+  testing::driver_json shown = step("heic");
+  EXPECT_TRUE(testing::has_value(shown, "state", "refused")) << shown;
   // Not drawn, it is not prepared either: the page does not say it is.
-  EXPECT_NE(shown.find("\"as_is_why\": \"\""), std::string::npos) << shown;
-  EXPECT_NE(shown.find("error: This is a HEIC photo, as iPhones store them, and this browser cannot draw it."),
-            std::string::npos) << shown;
+  EXPECT_TRUE(testing::has_value(shown, "as_is_why", "")) << shown;
+  EXPECT_TRUE(testing::any_text_has(
+      shown, "error: This is a HEIC photo, as iPhones store them, and this browser cannot draw it."))
+      << shown;
   for (const char* remedy : {"as a JPEG", "examples/prepare.sh, which reads HEIC"}) {
-    EXPECT_NE(shown.find(remedy), std::string::npos) << remedy << " in " << shown;
+    EXPECT_TRUE(testing::any_text_has(shown, remedy)) << remedy << " in " << shown;
   }
 }
 
 TEST_F(PreparedPage, CropMovesByKeyboardEachStepShown) {
-  const std::string moved = step("moved");
-  for (const char* shown : {"\"crop 512x341 at 0,91\"", "\"crop 512x341 at 0,96\"", "\"crop 512x341 at 0,101\"",
-                            "\"crop 502x335 at 5,104\""}) {
-    EXPECT_NE(moved.find(shown), std::string::npos) << shown << " in " << moved;
-  }
-  EXPECT_NE(moved.find("\"address\": \"" + example_address("crop=502x335+5+104") + "\""), std::string::npos) << moved;
-  EXPECT_NE(moved.find("examples/prepare.sh --crop 502x335+5+104 grace_hopper.jpg > grace_hopper-prepared.jpg && "
-                        "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg"),
-            std::string::npos) << moved;
+  testing::driver_json moved = step("moved");
+  EXPECT_EQ(testing::texts_of(moved["steps"]), (std::vector<std::string>{"crop 512x341 at 0,91", "crop 512x341 at 0,96",
+                                                                         "crop 512x341 at 0,101", "crop 502x335 at 5,104"}))
+      << moved;
+  EXPECT_EQ(moved["crop"], "crop 502x335 at 5,104") << moved;
+  EXPECT_EQ(moved["address"], example_address("crop=502x335+5+104")) << moved;
+  EXPECT_EQ(moved["recipe"], "examples/prepare.sh --crop 502x335+5+104 grace_hopper.jpg > grace_hopper-prepared.jpg && "
+                             "build/tilecast < grace_hopper-prepared.jpg > grace_hopper.prg")
+      << moved;
   EXPECT_FALSE(testing::read_file(out() / "moved" / "download.prg") ==
                testing::read_file(out() / "portrait" / "download.prg"));
-  EXPECT_NE(text(out() / "result.json").find("\"wipe\": {\n    \"before\": \"50\",\n    \"after\": \"40\""),
-            std::string::npos);
-}
-
-// The number that `"name": ` is followed by in `json` (in quotes or not),
-// NaN without one.
-double number_after(const std::string& json, const std::string& name) {
-  const std::size_t at = json.find("\"" + name + "\": ");
-  if (at == std::string::npos) return std::nan("");
-  const char* p = json.c_str() + at + name.size() + 4;
-  if (*p == '"') ++p;
-  char* end = nullptr;
-  const double value = std::strtod(p, &end);
-  return end == p ? std::nan("") : value;
+  EXPECT_EQ(result()["wipe"], (testing::driver_json{{"before", "50"}, {"after", "40"}})) << result()["wipe"];
 }
 
 // The machine's screen, chosen beside the crop: the crop takes its shape,
@@ -819,15 +803,16 @@ TEST_F(PreparedPage, TheMachinesScreenShapesTheCropAndThePicture) {
   };
   for (const auto& c : cases) {
     const std::string name = std::string("screen-") + c.screen;
-    const std::string shown = step(name);
-    ASSERT_NE(shown, "") << name;
-    EXPECT_NE(shown.find(std::string("\"screen\": \"") + c.screen + "\""), std::string::npos) << shown;
-    EXPECT_NE(shown.find(std::string("\"crop\": \"") + c.crop + "\""), std::string::npos) << shown;
-    EXPECT_NE(shown.find(std::string("\"address\": \"") + c.address + "\""), std::string::npos) << shown;
-    EXPECT_NE(shown.find(std::string("examples/prepare.sh ") + c.recipe_options + "disc.jpg > disc-prepared.jpg"),
-              std::string::npos) << shown;
-    EXPECT_NEAR(number_after(shown, "preview_ratio"), c.ratio, 0.01) << c.screen;
-    EXPECT_NEAR(number_after(shown, "machine_ratio"), 384 * 0.9365 / 272, 0.001) << c.screen;
+    testing::driver_json shown = step(name);
+    ASSERT_TRUE(shown.is_object()) << name;
+    EXPECT_EQ(shown["screen"], c.screen) << shown;
+    EXPECT_EQ(shown["crop"], c.crop) << shown;
+    EXPECT_EQ(shown["address"], c.address) << shown;
+    EXPECT_TRUE(testing::any_text_has(shown, std::string("examples/prepare.sh ") + c.recipe_options +
+                                                 "disc.jpg > disc-prepared.jpg"))
+        << shown;
+    EXPECT_NEAR(testing::number_of(shown["preview_ratio"]), c.ratio, 0.01) << c.screen;
+    EXPECT_NEAR(testing::number_of(shown["machine_ratio"]), 384 * 0.9365 / 272, 0.001) << c.screen;
 
     const bytes from_page = testing::read_file(out() / name / "prepared.jpg");
     const testing::tool_result from_script = testing::run_tool(
@@ -849,25 +834,25 @@ TEST_F(PreparedPage, TheMachinesScreenShapesTheCropAndThePicture) {
 }
 
 TEST_F(PreparedPage, SettingsSurviveAReload) {
-  const std::string before = step("bright"), reloaded = step("reloaded");
-  const std::string after_reload = step("after_reload");
-  const std::string address = "\"address\": \"" + example_address("crop=502x335+5+104&brightness=40") + "\"";
-  EXPECT_NE(before.find(address), std::string::npos) << before;
+  testing::driver_json before = step("bright"), reloaded = step("reloaded");
+  testing::driver_json after_reload = step("after_reload");
+  const std::string address = example_address("crop=502x335+5+104&brightness=40");
+  EXPECT_EQ(before["address"], address) << before;
   // Reloaded, the settings wait in the address for their photo; chosen
   // again, it has them.
-  EXPECT_NE(after_reload.find(address), std::string::npos) << after_reload;
-  EXPECT_NE(after_reload.find("\"brightness\": \"0\""), std::string::npos) << after_reload;
-  EXPECT_NE(reloaded.find(address), std::string::npos) << reloaded;
-  EXPECT_NE(reloaded.find("\"brightness\": \"40\""), std::string::npos) << reloaded;
-  EXPECT_NE(reloaded.find("\"crop\": \"crop 502x335 at 5,104\""), std::string::npos) << reloaded;
+  EXPECT_EQ(after_reload["address"], address) << after_reload;
+  EXPECT_TRUE(testing::has_value(after_reload, "brightness", "0")) << after_reload;
+  EXPECT_EQ(reloaded["address"], address) << reloaded;
+  EXPECT_TRUE(testing::has_value(reloaded, "brightness", "40")) << reloaded;
+  EXPECT_TRUE(testing::has_value(reloaded, "crop", "crop 502x335 at 5,104")) << reloaded;
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "download.prg") ==
               testing::read_file(out() / "bright" / "download.prg"));
   EXPECT_TRUE(testing::read_file(out() / "reloaded" / "prepared.jpg") ==
               testing::read_file(out() / "bright" / "prepared.jpg"));
   // Reset brings the tone back and keeps the crop.
-  const std::string reset = step("reset");
-  EXPECT_NE(reset.find("\"address\": \"" + example_address("crop=502x335+5+104") + "\""), std::string::npos) << reset;
-  EXPECT_NE(reset.find("\"brightness\": \"0\""), std::string::npos) << reset;
+  testing::driver_json reset = step("reset");
+  EXPECT_EQ(reset["address"], example_address("crop=502x335+5+104")) << reset;
+  EXPECT_TRUE(testing::has_value(reset, "brightness", "0")) << reset;
 }
 
 // A number typed into a tone box, off the slider's steps or beyond its end,
@@ -876,51 +861,29 @@ TEST_F(PreparedPage, SettingsSurviveAReload) {
 TEST_F(PreparedPage, TypedToneValuesAreKeptAsTyped) {
   const struct {
     const char* step;
-    const char* box;      // the number box, as the page shows it
+    const char* box;      // the number box
+    const char* shown;    // its number, as the page shows it
     const char* address;  // the fragment's tone, after the crop
     const char* recipe;   // the recipe's tone, after the crop
     const char* summary;  // the page's words for what it did
   } cases[] = {
-      {"typed gamma 2.3", "\"gamma\": \"2.3\"", "&gamma=2.3", "--gamma 2.3", "toned (gamma 2.3)"},
-      {"typed gamma 1.155", "\"gamma\": \"1.155\"", "&gamma=1.155", "--gamma 1.155", "toned (gamma 1.155)"},
-      {"typed gamma 4.5", "\"gamma\": \"4.5\"", "&gamma=4.5", "--gamma 4.5", "toned (gamma 4.5)"},
-      {"typed brightness 12.5", "\"brightness\": \"12.5\"", "&brightness=12.5&gamma=4.5",
+      {"typed gamma 2.3", "gamma", "2.3", "&gamma=2.3", "--gamma 2.3", "toned (gamma 2.3)"},
+      {"typed gamma 1.155", "gamma", "1.155", "&gamma=1.155", "--gamma 1.155", "toned (gamma 1.155)"},
+      {"typed gamma 4.5", "gamma", "4.5", "&gamma=4.5", "--gamma 4.5", "toned (gamma 4.5)"},
+      {"typed brightness 12.5", "brightness", "12.5", "&brightness=12.5&gamma=4.5",
        "--brightness 12.5 --gamma 4.5", "toned (brightness 12.5, gamma 4.5)"},
   };
   for (const auto& c : cases) {
-    const std::string shown = step(c.step);
-    ASSERT_NE(shown, "") << c.step;
-    EXPECT_NE(shown.find(c.box), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\"address\": \"" + example_address("crop=502x335+5+104") + c.address + "\""),
-              std::string::npos)
+    testing::driver_json shown = step(c.step);
+    ASSERT_TRUE(shown.is_object()) << c.step;
+    EXPECT_EQ(shown["tone"][c.box], c.shown) << shown;
+    EXPECT_EQ(shown["address"], example_address("crop=502x335+5+104") + c.address) << shown;
+    EXPECT_EQ(shown["recipe"], std::string("examples/prepare.sh --crop 502x335+5+104 ") + c.recipe +
+                                   " grace_hopper.jpg > grace_hopper-prepared.jpg && build/tilecast < "
+                                   "grace_hopper-prepared.jpg > grace_hopper.prg")
         << shown;
-    EXPECT_NE(shown.find(std::string("\"recipe\": \"examples/prepare.sh --crop 502x335+5+104 ") + c.recipe +
-                         " grace_hopper.jpg > grace_hopper-prepared.jpg && build/tilecast < grace_hopper-prepared.jpg"
-                         " > grace_hopper.prg\""),
-              std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find(c.summary), std::string::npos) << shown;
+    EXPECT_TRUE(testing::any_text_has(shown, c.summary)) << shown;
   }
-}
-
-// The numbers of a JSON list called `name`.
-std::vector<double> numbers_of(const std::string& json, const std::string& name) {
-  std::vector<double> values;
-  const std::size_t at = json.find("\"" + name + "\": [");
-  if (at == std::string::npos) return values;
-  const std::size_t end = json.find(']', at);
-  const char* p = json.c_str() + json.find('[', at) + 1;
-  while (p < json.c_str() + end) {
-    char* next = nullptr;
-    const double v = std::strtod(p, &next);
-    if (next == p) {
-      ++p;
-      continue;
-    }
-    values.push_back(v);
-    p = next;
-  }
-  return values;
 }
 
 // The preparation keeps up with a 12-megapixel photo in the page's worker:
@@ -935,52 +898,50 @@ std::vector<double> numbers_of(const std::string& json, const std::string& name)
 // prints them.)
 TEST_F(PreparedPage, LiveOnABigPhotoInTheWorker) {
   const std::vector<std::string> kNone;
-  const std::string live = step("live");
-  std::vector<double> follow = numbers_of(live, "follow_ms");
+  testing::driver_json live = step("live");
+  std::vector<double> follow = testing::numbers_of(live["follow_ms"]);
   ASSERT_EQ(follow.size(), 20u) << live;
   std::sort(follow.begin(), follow.end());
   std::printf("12-megapixel photo: the preview follows a change in %.0f ms (median of 20; %.0f to %.0f; a figure)\n",
               (follow[9] + follow[10]) / 2, follow.front(), follow.back());
-  EXPECT_NE(step("big").find("\"crop\": \"crop 4000x2669 at 0,110\""), std::string::npos) << step("big");
+  EXPECT_TRUE(testing::has_value(step("big"), "crop", "crop 4000x2669 at 0,110")) << step("big");
   // Dragging moved and resized the crop and slid the contrast.
-  EXPECT_NE(live.find("\"crop_before\""), std::string::npos);
-  const auto field = [&](const std::string& name) {
-    const std::size_t at = live.find("\"" + name + "\": \"");
-    return at == std::string::npos ? "" : live.substr(at, live.find('\n', at) - at);
-  };
-  EXPECT_NE(field("crop_before").substr(15), field("crop_after").substr(14)) << live;
-  EXPECT_NE(field("crop_after").substr(14), field("crop_resized").substr(16)) << live;
-  EXPECT_EQ(live.find("\"contrast\": \"0\""), std::string::npos) << live;
+  ASSERT_TRUE(live["crop_before"].is_string()) << live;
+  EXPECT_NE(live["crop_before"], live["crop_after"]) << live;
+  EXPECT_NE(live["crop_after"], live["crop_resized"]) << live;
+  EXPECT_FALSE(testing::has_value(live, "contrast", "0")) << live;
 
-  const std::string portrait = step("portrait");
-  EXPECT_EQ(testing::heavy_main_thread_work(portrait, "main_thread_work"), kNone) << portrait;
-  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "open"), 1) << portrait;
-  EXPECT_EQ(testing::jobs_answered(portrait, "worker_jobs", "prepare"), 1) << portrait;
-  const std::string work = live.substr(live.find("\"main_thread_work\""));
-  const std::string jobs = live.substr(live.find("\"worker_jobs\""));
-  EXPECT_EQ(testing::jobs_answered(jobs, "changes", "prepare"), 20) << live;
+  testing::driver_json portrait = step("portrait");
+  EXPECT_EQ(testing::heavy_main_thread_work(portrait["main_thread_work"]), kNone) << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait["worker_jobs"], "open"), 1) << portrait;
+  EXPECT_EQ(testing::jobs_answered(portrait["worker_jobs"], "prepare"), 1) << portrait;
+  testing::driver_json& work = live["main_thread_work"];
+  testing::driver_json& jobs = live["worker_jobs"];
+  EXPECT_EQ(testing::jobs_answered(jobs["changes"], "prepare"), 20) << live;
   for (const char* during : {"changes", "crop_drag", "corner_drag", "slider_drag"}) {
-    EXPECT_EQ(testing::heavy_main_thread_work(work, during), kNone) << during << ": the main thread did the work\n" << live;
-    EXPECT_GE(testing::jobs_answered(jobs, during, "prepare"), 1) << during << "\n" << live;
+    EXPECT_EQ(testing::heavy_main_thread_work(work[during]), kNone) << during << ": the main thread did the work\n" << live;
+    EXPECT_GE(testing::jobs_answered(jobs[during], "prepare"), 1) << during << "\n" << live;
   }
   for (const char* when : {"threads", "threads_after"}) {
-    const std::string threads = step(when);
+    testing::driver_json threads = step(when);
     for (const char* key : {"main_thread_wasm", "main_thread_fetched"}) {
-      for (const std::string& file : testing::json_list(threads, key)) {
+      for (const std::string& file : testing::json_list(threads[key])) {
         EXPECT_TRUE(testing::main_thread_may_load(file)) << when << " " << key << ": " << file << threads;
       }
     }
+    const std::vector<std::string> fetched = testing::json_list(threads["workers_fetched"]);
     for (const char* file : {"tilecast.wasm", "tilecast_encode.wasm", "tilecast_view.wasm"}) {
-      EXPECT_NE(testing::json_text(threads, "workers_fetched").find(file), std::string::npos) << when << " " << file << threads;
+      EXPECT_NE(std::find(fetched.begin(), fetched.end(), file), fetched.end()) << when << " " << file << threads;
     }
     // The CMYK decoder comes only for a photo made for printing; none here is.
-    EXPECT_EQ(testing::json_text(threads, "workers_fetched").find("tilecast_cmyk"), std::string::npos) << when << threads;
+    for (const std::string& file : fetched) EXPECT_EQ(file.find("tilecast_cmyk"), std::string::npos) << when << threads;
   }
 }
 
 TEST_F(PreparedPage, ReadableByEveryone) {
-  const std::string axe = text(out() / "axe.json");
-  EXPECT_EQ(axe.find("\"id\""), std::string::npos) << axe;
+  testing::driver_json axe = testing::read_driver_json(out() / "axe.json");
+  ASSERT_FALSE(axe.empty());
+  EXPECT_EQ(testing::axe_violations(axe), std::vector<std::string>{}) << axe;
   EXPECT_EQ(text(out() / "console.txt"), "");
 }
 

@@ -18,7 +18,8 @@
 #include "support/files.h"
 #include "support/jpeg_maker.h"
 #include "support/run_tool.h"
-#include "web/flat_json.h"
+#include "web/driver_json.h"
+#include "web/page_results.h"
 #include "web/web_site.h"
 
 namespace tilecast {
@@ -168,10 +169,9 @@ TEST_F(Site, ANewVersionIsOfferedNotForced) {
 
 // The offer reads in both colour schemes (axe-core finds nothing).
 TEST_F(Site, TheOfferIsReadableByEveryone) {
-  const bytes axe = out("axe.json");
-  const std::string reports(axe.begin(), axe.end());
-  EXPECT_NE(reports.find("\"violations\": []"), std::string::npos) << reports;
-  EXPECT_EQ(reports.find("\"id\""), std::string::npos) << reports;
+  testing::driver_json reports = testing::read_driver_json(folder_->path() / "out" / "axe.json");
+  ASSERT_FALSE(reports.empty()) << reports;
+  EXPECT_EQ(testing::axe_violations(reports), std::vector<std::string>{}) << reports;
 }
 
 // Where the browser can share files, Share hands over the program and the

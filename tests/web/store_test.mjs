@@ -62,7 +62,7 @@ test('the picture of a change is timed from the change to its preview', () => {
 });
 
 test('a disk answer counts only for the list last asked for', () => {
-  const made = (names) => ({ names, named: names.map((_, i) => i + 1), names_given: names.length, plans: names.map(() => ({ on_disk: true })) });
+  const made = (names) => ({ names, plans: names.map(() => ({ on_disk: true })) });
   const first = [{ name: null }];
   const second = [{ name: null }];
   const state = after(added('a.jpg'), { type: 'disk_asked', asked: first }, { type: 'disk_asked', asked: second },
@@ -73,9 +73,9 @@ test('a disk answer counts only for the list last asked for', () => {
   assert.equal(drawn.photos[0].name, 'grace');
   assert.equal(drawn.photos[0].place, 1);
   assert.deepEqual(snapshot(drawn).disk_drawn, { disk_name: 'x', latest: true });
-  // A name typed keeps its place before the disk's own naming.
+  // A name typed shows at once; the worker keeps when each was given.
   const typed = reduce(drawn, { type: 'renamed', id: 1, name: 'mine' });
-  assert.equal(typed.photos[0].named, 2);
+  assert.equal(typed.photos[0].name, 'mine');
 });
 
 test('the view is a frozen copy, without bytes', () => {

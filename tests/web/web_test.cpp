@@ -253,15 +253,10 @@ TEST(WasmConverter, SameAsNativeOnTheFuzzCorpus) {
   EXPECT_EQ(std::system(("rm -rf '" + out + "'").c_str()), 0);
 }
 
-// The number after "KEY": in a JSON text written by the page's driver; NaN
-// if there is none.
-double json_number(const std::string& json, const std::string& key) {
-  const std::size_t at = json.find("\"" + key + "\": ");
-  if (at == std::string::npos) return std::nan("");
-  return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
-}
-
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What the page's driver wrote into OUTDIR/`name`.
+testing::driver_json driver_file(const std::string& path) { return testing::read_driver_json(path); }
 
 // The files the page is given, in turn, at 1280 by 900: chosen in its file
 // box, dropped on it or pasted, as a person would.
@@ -341,7 +336,7 @@ class WebPage : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(drive_->status, 0) << drive_->err; }
 
   // What the page showed for the nth file.
-  static std::string result(int n) { return read_text(out(n) + "/result.json"); }
+  static testing::driver_json result(int n) { return driver_file(out(n) + "/result.json"); }
   static std::string out(int n) { return *dir_ + "/out/" + std::to_string(n); }
   static std::string out(const std::string& name) { return *dir_ + "/out/" + name; }
 
@@ -373,8 +368,8 @@ tool_result* WebPage::drive_ = nullptr;
 
 TEST_F(WebPage, DownloadIsTheNativeProgram) {
   SCOPED_TRACE(library_sources());
-  EXPECT_TRUE(has(result(kExample), "\"state\": \"converted\"")) << result(kExample);
-  EXPECT_TRUE(has(result(kExample), "\"download_name\": \"grace_hopper.prg\"")) << result(kExample);
+  EXPECT_TRUE(testing::has_value(result(kExample), "state", "converted")) << result(kExample);
+  EXPECT_TRUE(testing::has_value(result(kExample), "download_name", "grace_hopper.prg")) << result(kExample);
   const bytes download = testing::read_file(out(kExample) + "/download.prg");
   ASSERT_EQ(download.size(), kProgramFileSize);
   EXPECT_TRUE(download == native_program());
@@ -415,20 +410,20 @@ TEST_F(WebPage, BadFilesAreExplainedAndShowNoBrokenPicture) {
       {kClaimed, "The photo claims to be far larger than it is", false},
   };
   for (const bad_file& c : cases) {
-    const std::string shown = result(c.n);
+    testing::driver_json shown = result(c.n);
     const char* name = kPageInputs[c.n].name;
-    EXPECT_TRUE(has(shown, "\"state\": \"refused\"")) << name << ": " << shown;
-    EXPECT_TRUE(has(shown, c.explanation)) << name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"broken_image\": false")) << name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"preview_shown\": false")) << name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"download_shown\": false")) << name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"run_shown\": false")) << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "state", "refused")) << name << ": " << shown;
+    EXPECT_TRUE(testing::any_text_has(shown, c.explanation)) << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "broken_image", "false")) << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "preview_shown", "false")) << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "download_shown", "false")) << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "run_shown", "false")) << name << ": " << shown;
     EXPECT_FALSE(std::ifstream(out(c.n) + "/download.prg").good()) << name;
     if (c.drawable) {
-      EXPECT_TRUE(has(shown, "\"photo_shown\": true")) << name << ": " << shown;
+      EXPECT_TRUE(testing::has_value(shown, "photo_shown", "true")) << name << ": " << shown;
     } else {
-      EXPECT_TRUE(has(shown, "\"photo_shown\": false")) << name << ": " << shown;
-      EXPECT_TRUE(has(shown, "\"placeholder\": \"")) << name << ": " << shown;
+      EXPECT_TRUE(testing::has_value(shown, "photo_shown", "false")) << name << ": " << shown;
+      EXPECT_TRUE(shown["placeholder"].is_string()) << name << ": " << shown;
     }
   }
 }
@@ -437,13 +432,13 @@ TEST_F(WebPage, BadFilesAreExplainedAndShowNoBrokenPicture) {
 // file box name it, and the download is named after it.
 TEST_F(WebPage, NamesTheFileItWasGiven) {
   for (int n = 0; n < kPhotoCount; ++n) {
-    const std::string shown = result(n);
+    testing::driver_json shown = result(n);
     const std::string name = kPageInputs[n].name;
-    EXPECT_TRUE(has(shown, "\"shown_name\": \"" + name + "\"")) << kPageInputs[n].how << " " << name << ": " << shown;
-    EXPECT_TRUE(has(shown, "\"file_box_name\": \"" + name + "\"")) << kPageInputs[n].how << " " << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "shown_name", name)) << kPageInputs[n].how << " " << name << ": " << shown;
+    EXPECT_TRUE(testing::has_value(shown, "file_box_name", name)) << kPageInputs[n].how << " " << name << ": " << shown;
   }
-  EXPECT_TRUE(has(result(kStrip), "\"download_name\": \"strip.prg\"")) << result(kStrip);
-  EXPECT_TRUE(has(result(kBig), "\"download_name\": \"big.prg\"")) << result(kBig);
+  EXPECT_TRUE(testing::has_value(result(kStrip), "download_name", "strip.prg")) << result(kStrip);
+  EXPECT_TRUE(testing::has_value(result(kBig), "download_name", "big.prg")) << result(kBig);
 }
 
 // The main thread only hands the photo over and draws: the converter and
@@ -457,26 +452,25 @@ TEST_F(WebPage, NamesTheFileItWasGiven) {
 // the emulator's core.
 TEST_F(WebPage, ConvertsInTheWorkerNotOnTheMainThread) {
   for (int n = 0; n < kPhotoCount; ++n) {
-    const std::string shown = result(n);
-    if (!has(shown, "\"state\": \"converted\"")) continue;
+    testing::driver_json shown = result(n);
+    if (shown["state"] != "converted") continue;
     std::printf("%s: %.0f ms from choice to preview, longest stall of the main thread %.1f ms (figures)\n",
-                kPageInputs[n].name, json_number(shown, "preview_ms"), json_number(shown, "max_stall_ms"));
-    EXPECT_EQ(testing::heavy_main_thread_work(shown, "main_thread_work"), std::vector<std::string>{})
+                kPageInputs[n].name, testing::number_of(shown["preview_ms"]), testing::number_of(shown["max_stall_ms"]));
+    EXPECT_EQ(testing::heavy_main_thread_work(shown["main_thread_work"]), std::vector<std::string>{})
         << kPageInputs[n].name << ": " << shown;
-    EXPECT_EQ(testing::jobs_answered(shown, "worker_jobs", "convert"), 1) << kPageInputs[n].name << ": " << shown;
+    EXPECT_EQ(testing::jobs_answered(shown["worker_jobs"], "convert"), 1) << kPageInputs[n].name << ": " << shown;
   }
-  EXPECT_TRUE(has(result(kBig), "\"state\": \"converted\"")) << result(kBig);
-  const std::string threads = read_text(out("threads.json"));
+  EXPECT_TRUE(testing::has_value(result(kBig), "state", "converted")) << result(kBig);
+  testing::driver_json threads = driver_file(out("threads.json"));
   // By the first preview the worker had the converter and the viewer (the
   // encoder, which a photo as it is does not need, may still be on its way).
-  const std::string worker_fetched =
-      testing::json_text(threads.substr(threads.find("\"after_first_photo\"")), "workers_fetched");
+  const std::vector<std::string> worker_fetched = testing::json_list(threads["after_first_photo"]["workers_fetched"]);
   for (const char* file : {"tilecast.wasm", "tilecast_view.wasm"}) {
-    EXPECT_TRUE(has(worker_fetched, file)) << file << "\n" << threads;
+    EXPECT_NE(std::find(worker_fetched.begin(), worker_fetched.end(), file), worker_fetched.end())
+        << file << "\n" << threads;
   }
-  const std::string whole_run = threads.substr(threads.find("\"whole_run\""));
   for (const char* key : {"main_thread_wasm", "main_thread_fetched"}) {
-    for (const std::string& file : testing::json_list(whole_run, key)) {
+    for (const std::string& file : testing::json_list(threads["whole_run"][key])) {
       EXPECT_TRUE(testing::main_thread_may_load(file)) << key << ": " << file << "\n" << threads;
     }
   }
@@ -485,10 +479,10 @@ TEST_F(WebPage, ConvertsInTheWorkerNotOnTheMainThread) {
 // The latest photo wins: given at once after the big one, the example
 // photo's is the picture shown and offered.
 TEST_F(WebPage, LatestPhotoWins) {
-  const std::string shown = read_text(out("overtaken.json"));
-  EXPECT_TRUE(has(shown, "\"state\": \"converted\"")) << shown;
-  EXPECT_TRUE(has(shown, "\"shown_name\": \"grace_hopper.jpg\"")) << shown;
-  EXPECT_TRUE(has(shown, "\"download_name\": \"grace_hopper.prg\"")) << shown;
+  testing::driver_json shown = driver_file(out("overtaken.json"));
+  EXPECT_TRUE(testing::has_value(shown, "state", "converted")) << shown;
+  EXPECT_TRUE(testing::has_value(shown, "shown_name", "grace_hopper.jpg")) << shown;
+  EXPECT_TRUE(testing::has_value(shown, "download_name", "grace_hopper.prg")) << shown;
   EXPECT_TRUE(testing::read_file(out("overtaken.prg")) == native_program());
 }
 
@@ -507,8 +501,7 @@ TEST_F(WebPage, EmulatorShowsTheFramesOfTheFile) {
 // picture up; a key typed while nothing on the page has focus, or "Press a
 // key", ends it.
 TEST_F(WebPage, KeysGoWhereTheUserIs) {
-  EXPECT_TRUE(has(read_text(out("c64/machine.json")), "\"scale_after_arrow\": \"3\""))
-      << read_text(out("c64/machine.json"));
+  EXPECT_EQ(driver_file(out("c64/machine.json"))["scale_after_arrow"], "3") << driver_file(out("c64/machine.json"));
   const testing::display_check still =
       testing::check_display(native_program(), testing::kModels[0], captured("c64", "still"));
   EXPECT_EQ(still.fault, "") << "after ArrowDown in the Scale box: " << still.sequence;
@@ -523,19 +516,16 @@ TEST_F(WebPage, KeysGoWhereTheUserIs) {
 // focus is on its screen while it runs and back on Run after Close. While
 // it starts, the page shows each step: the core fetched, compiled, started.
 TEST_F(WebPage, MachineControlsStayInViewAndCloseGivesFocusBack) {
-  const std::string where = read_text(out("c64/machine.json"));
-  for (const char* part : {"\"screen_in_view\": true", "\"close_in_view\": true",
-                           "\"press_key_in_view\": true", "\"focus_on_run\": \"canvas\"",
-                           "\"focus_after_close\": \"run\""}) {
-    EXPECT_TRUE(has(where, part)) << part << " in " << where;
+  testing::driver_json where = driver_file(out("c64/machine.json"));
+  for (const char* in_view : {"screen_in_view", "close_in_view", "press_key_in_view"}) {
+    EXPECT_EQ(where[in_view], true) << in_view << " in " << where;
   }
-  const std::size_t steps = where.find("\"start_steps\": [");
-  ASSERT_NE(steps, std::string::npos) << where;
-  std::string shown = where.substr(steps, where.find(']', steps) - steps);
-  shown.erase(std::remove_if(shown.begin(), shown.end(), [](char c) { return c == ' ' || c == '\n'; }), shown.end());
-  EXPECT_EQ(shown, "\"start_steps\":[\"fetching\",\"compiling\",\"starting\",\"running\"") << where;
+  EXPECT_EQ(where["focus_on_run"], "canvas") << where;
+  EXPECT_EQ(where["focus_after_close"], "run") << where;
+  EXPECT_EQ(testing::texts_of(where["start_steps"]),
+            (std::vector<std::string>{"fetching", "compiling", "starting", "running"})) << where;
   std::printf("longest main-thread stall from Run to the machine's tenth frame: %.0f ms\n",
-              json_number(where, "start_stall_ms"));
+              testing::number_of(where["start_stall_ms"]));
 }
 
 // Ten rounds of Run and Close: the page keeps one machine, the second and
@@ -549,16 +539,8 @@ TEST_F(WebPage, MachineControlsStayInViewAndCloseGivesFocusBack) {
 // round, and one machine costs it about 75 MB: a page that kept each
 // round's machine would hold 150 MB more by the third round.
 TEST_F(WebPage, EmulatorLeavesNothingBehind) {
-  const std::string memory = read_text(out("memory.json"));
-  const std::size_t list = memory.find("\"rounds_rss_bytes\": [");
-  ASSERT_NE(list, std::string::npos) << memory;
-  std::vector<double> rounds;
-  for (const char* at = memory.c_str() + memory.find('[', list) + 1; *at != ']';) {
-    char* end = nullptr;
-    rounds.push_back(std::strtod(at, &end));
-    at = end;
-    while (*at == ',' || *at == ' ' || *at == '\n') ++at;
-  }
+  testing::driver_json memory = driver_file(out("memory.json"));
+  const std::vector<double> rounds = testing::numbers_of(memory["rounds_rss_bytes"]);
   ASSERT_EQ(rounds.size(), static_cast<std::size_t>(kRounds)) << memory;
   std::printf("renderer after each round (MB):");
   for (const double bytes : rounds) std::printf(" %.0f", bytes / 1048576);
@@ -572,20 +554,17 @@ TEST_F(WebPage, EmulatorLeavesNothingBehind) {
 // to 0%; on a phone the preview keeps its own pixels at every scale and
 // scrolls sideways in its box, never the page.
 TEST_F(WebPage, WordsAndPreviewForEverySize) {
-  const std::string strip = result(kStrip);
-  EXPECT_TRUE(has(strip, "It is shrunk to less than 1% of its size")) << strip;
-  EXPECT_FALSE(has(strip, " 0%")) << strip;
-  const std::string phone = read_text(out("phone.json"));
+  testing::driver_json strip = result(kStrip);
+  EXPECT_TRUE(testing::any_text_has(strip, "It is shrunk to less than 1% of its size")) << strip;
+  EXPECT_FALSE(testing::any_text_has(strip, " 0%")) << strip;
+  testing::driver_json phone = driver_file(out("phone.json"));
   for (int scale = 1; scale <= 4; ++scale) {
-    char key[16];
-    std::snprintf(key, sizeof key, "\"%d\": {", scale);
-    const std::size_t at = phone.find(key);
-    ASSERT_NE(at, std::string::npos) << phone;
-    const std::string fit = phone.substr(at, phone.find('}', at) - at);
+    testing::driver_json& fit = phone[std::to_string(scale)];
+    ASSERT_TRUE(fit.is_object()) << phone;
     // As many CSS pixels high as its own, as wide as a PAL screen shows it.
-    EXPECT_NEAR(json_number(fit, "css_width"), 200.0 * scale * 1.4984, 0.5) << fit;
-    EXPECT_TRUE(has(fit, scale == 1 ? "\"box_scrolls\": false" : "\"box_scrolls\": true")) << fit;
-    EXPECT_TRUE(has(fit, "\"page_scrolls\": false")) << fit;
+    EXPECT_NEAR(testing::number_of(fit["css_width"]), 200.0 * scale * 1.4984, 0.5) << fit;
+    EXPECT_EQ(fit["box_scrolls"], scale != 1) << fit;
+    EXPECT_EQ(fit["page_scrolls"], false) << fit;
   }
 }
 
@@ -593,14 +572,12 @@ TEST_F(WebPage, WordsAndPreviewForEverySize) {
 // too) or refused, while the machine runs and on a phone, in the light and
 // the dark scheme.
 TEST_F(WebPage, ReadableByEveryone) {
-  const std::string reports = read_text(out("axe.json"));
-  std::size_t checks = 0;
+  testing::driver_json reports = driver_file(out("axe.json"));
   std::size_t clean = 0;
-  for (std::size_t at = 0; (at = reports.find("\"when\": ", at)) != std::string::npos; ++at) ++checks;
-  for (std::size_t at = 0; (at = reports.find("\"violations\": []", at)) != std::string::npos; ++at) ++clean;
-  EXPECT_EQ(checks, 2u * (kPhotoCount + 2)) << reports;
-  EXPECT_TRUE(has(result(kCutScan), "\"warning: The file ends early")) << result(kCutScan);
-  EXPECT_EQ(clean, checks) << reports;
+  for (testing::driver_json& report : reports) clean += report["violations"].empty();
+  EXPECT_EQ(reports.size(), 2u * (kPhotoCount + 2)) << reports;
+  EXPECT_TRUE(testing::any_text_has(result(kCutScan), "warning: The file ends early")) << result(kCutScan);
+  EXPECT_EQ(clean, reports.size()) << reports;
 }
 
 // The footer links to the licences of all the site serves, and the site
@@ -608,7 +585,7 @@ TEST_F(WebPage, ReadableByEveryone) {
 // viewer), lcms2's and the CMYK profile's (in the CMYK decoder) and the
 // emulator core's.
 TEST_F(WebPage, ServesTheLicences) {
-  const std::string links = read_text(out("licences.json"));
+  testing::driver_json links = driver_file(out("licences.json"));
   struct licence {
     const char* href;
     const char* text;  // part of it
@@ -622,9 +599,10 @@ TEST_F(WebPage, ServesTheLicences) {
       {"core/license.txt", "GNU GENERAL PUBLIC LICENSE"},
   };
   for (const licence& l : licences) {
-    const std::size_t at = links.find(std::string("\"href\": \"") + l.href + "\"");
-    ASSERT_NE(at, std::string::npos) << l.href << " is not linked from the footer: " << links;
-    EXPECT_EQ(json_number(links.substr(at), "status"), 200.0) << l.href;
+    const auto link = std::find_if(links.begin(), links.end(),
+                                   [&](testing::driver_json& served) { return served["href"] == l.href; });
+    ASSERT_NE(link, links.end()) << l.href << " is not linked from the footer: " << links;
+    EXPECT_EQ((*link)["status"], 200) << l.href;
     EXPECT_TRUE(has(read_text(out("served/") + l.href), l.text)) << l.href;
   }
   EXPECT_EQ(read_text(out("served/licences/tilecast.txt")), read_text(TILECAST_LICENSE_FILE));

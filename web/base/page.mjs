@@ -70,8 +70,8 @@ function take_files(take) {
 export function start_page() {
   const store = make_store();
   const live = { machine: null };
-  publish_view(store, live);
   const jobs = make_jobs(new URL('./worker.mjs', import.meta.url));
+  publish_view(store, live, jobs.counts);
   jobs.warm();
   const machine = make_machine_panel(machine_port(store, live));
   const disk_panel = make_disk_panel({
@@ -90,6 +90,7 @@ export function start_page() {
     },
     rename: (id, name) => {
       store.dispatch({ type: 'renamed', id, name });
+      jobs.name(id, name);
       refresh_disk();
     },
     remove: (id) => remove(id),

@@ -7,7 +7,8 @@
 //   photos: in the order given, each {
 //     id, file (the File: its name and size are how the address names it),
 //     kind and orientation (from its first bytes, null and 1 until read),
-//     name and named (its program's name on the disk, and when it was given),
+//     name (its program's name on the disk, as the worker, which keeps
+//       the names given, says it),
 //     size (its upright { width, height } once decoded, false if the browser
 //       cannot draw it, null before),
 //     asked (the settings last asked for: { crop, tone, as_is, screen }),
@@ -23,7 +24,6 @@
 //     chosen_at, previewed_at, preview_ms, preview ({ frame, scale,
 //     drawn_scale } drawn), follow_ms (for each picture shown after a change,
 //     the time from the change to it) }
-//   names_given: how many names the page and the user have given
 //   disk: { asked (the list the latest disk was asked for), drawn (the list
 //     of the disk drawn last), names, blocks_free, disk_name (of the disk
 //     drawn last) }
@@ -46,7 +46,7 @@ export const kNoView = Object.freeze({
 
 export function initial_state() {
   return {
-    photos: [], current: null, view: kNoView, names_given: 0,
+    photos: [], current: null, view: kNoView,
     disk: { asked: null, drawn: null, names: null, blocks_free: null, disk_name: null },
     machine: { running: false, content: null, seen: null, steps: [], typed: 0, pressing: false, pace: null },
     chosen: { tone: neutral_tone(), as_is: false, screen: kDefaultScreen },
@@ -80,7 +80,7 @@ const kReducers = {
   // { photos: [{ id, file, asked }] }
   photos_added(state, { photos }) {
     const added = photos.map(({ id, file, asked }) => ({
-      id, file, kind: null, orientation: 1, name: null, named: null, size: null, asked, asked_at: null, shown: null,
+      id, file, kind: null, orientation: 1, name: null, size: null, asked, asked_at: null, shown: null,
       state: 'waiting', result: null, plan: null, place: null,
     }));
     return { ...state, photos: [...state.photos, ...added] };
@@ -148,8 +148,7 @@ const kReducers = {
   },
   // { id, name }: a name typed for it.
   renamed(state, { id, name }) {
-    const named = state.names_given + 1;
-    return { ...with_photo(state, id, () => ({ name, named })), names_given: named };
+    return with_photo(state, id, () => ({ name }));
   },
   // { asked }: a disk asked for, of this list (its answer counts only while
   // it is the latest).
@@ -164,11 +163,10 @@ const kReducers = {
     const photos = state.photos.map((photo, i) => {
       if (!made) return photo;
       const plan = made.plans[i];
-      const named = photo.name === null ? { name: made.names[i], named: made.named[i] } : {};
-      return { ...photo, ...named, plan, place: plan.on_disk ? ++place : null };
+      return { ...photo, name: made.names[i], plan, place: plan.on_disk ? ++place : null };
     });
     return {
-      ...state, photos, names_given: Math.max(state.names_given, made?.names_given ?? 0),
+      ...state, photos,
       disk: { asked, drawn: asked, names, blocks_free, disk_name },
     };
   },

@@ -51,8 +51,10 @@ export function snapshot(state) {
   });
 }
 
-// `store` the page's; `live` holds the running machine (live.machine, or null).
-export function publish_view(store, live) {
+// `store` the page's; `live` holds the running machine (live.machine, or
+// null); `worker()` the counts of the page's workers and of the modules
+// they compiled and instantiated (worker_client.mjs).
+export function publish_view(store, live, worker = () => null) {
   const clock = {
     ram: () => live.machine.memory().slice(),
     screenshot: () => live.machine.screenshot(),
@@ -68,5 +70,6 @@ export function publish_view(store, live) {
   window.tilecast_view = Object.freeze({
     state: () => snapshot(store.get()),
     get machine() { return live.machine ? clock : null; },
+    worker: () => Object.freeze(worker()),
   });
 }

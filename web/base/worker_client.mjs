@@ -1,105 +1,193 @@
-// The page's side of its worker (worker.mjs): jobs go to a module worker one
-// at a time and their answers come back, buffers transferred rather than
-// copied. A job is a plain object naming its kind, { kind: 'convert', ... };
-// the worker's table of kinds says what each one does.
-//
-// Jobs wait in named queues (by default the job's kind), and within a queue
-// the latest job wins: a newer one drops an older one that still waits, and
-// stops one that is running by ending the worker, whose memory goes with it.
-// A dropped job's promise rejects with an AbortError; the next job starts a
-// fresh worker. A job run with `let_finish` lets the running job of its
-// queue finish instead (its answer still comes): for short jobs whose
-// worker keeps what they share, such as the photo being prepared. Queues do
-// not drop each other's jobs; they take turns in the one worker, in the
-// order their jobs came, except that a job run `ahead` goes before those
-// that wait (the photo in view before the others being converted).
+// The page's side of its worker (worker.mjs): one module worker for
+// the page's life, whose WebAssembly modules are compiled once. The page
+// names its photos by id; it hands each photo's file over once (add), and
+// then asks by id and settings: render, open, preview, disk, forget. Each
+// call is a promise of the worker's answer, or of `superseded` when a newer
+// job on the same line (job_queue.mjs: the photo's latest settings win, the
+// latest photo brought into view, the latest preview, the latest disk) or
+// the photo's forget came first; the worker drops such a job at its next
+// step. Only a job that cannot stop (one long call into a module) and has
+// run past `bound_ms` once superseded ends the worker: a new one starts,
+// is given back what the page knew of each photo (its file, its latest
+// program, its name) and the jobs still asked for, and compiles its modules
+// once again. No DOM but the worker: `make_worker` and the timers are given,
+// so that node tests hold the rules.
+import { line_of } from './job_queue.mjs';
 
-export function stale(error) {
-  return error?.name === 'AbortError';
-}
+// The answer of a job overtaken by a newer one.
+export const superseded = Object.freeze({ superseded: true });
 
-function abort_error(kind) {
-  return new DOMException(`the ${kind} job was overtaken by a newer one`, 'AbortError');
-}
+// How long a superseded job may go on running before its worker is ended:
+// more than the longest single step (a big photo's conversion as it is, on
+// a slow phone), so that ending the worker stays the rare case.
+export const kStopBoundMs = 8000;
 
-// `url` is the worker's module.
-export function worker_bridge(url) {
+export function worker_client(url, {
+  make_worker = (at) => new Worker(at, { type: 'module' }),
+  set_timer = setTimeout, clear_timer = clearTimeout, now = () => performance.now(), bound_ms = kStopBoundMs,
+} = {}) {
   let worker = null;
-  let running = null;  // { job, queue, transfer, resolve, reject }
-  const waiting = [];
   let next_id = 1;
+  const pending = new Map();  // id -> { job, line, resolve, reject, overtaken }
+  const known = new Map();    // photo_id -> { file, program, name, named }
+  let running = null;         // { id, since }
+  let watchdog = null;
+  // Over every worker the page started: the modules compiled and
+  // instantiated by those before the current one, and by it.
+  const counts = { workers_started: 0, workers_ended: 0, compiled: 0, instantiated: 0 };
+  const before = { compiled: 0, instantiated: 0 };
+
+  const send = (message) => {
+    if (!worker) start_worker();
+    worker.postMessage(message);
+  };
 
   const start_worker = () => {
-    worker = new Worker(url, { type: 'module' });
+    const made = make_worker(url);
+    worker = made;
+    counts.workers_started += 1;
+    Object.assign(before, { compiled: counts.compiled, instantiated: counts.instantiated });
+    // An ended worker's last words, if any came, are not its successor's.
     worker.onmessage = ({ data }) => {
-      if (!running || data.id !== running.id) return;
-      const done = running;
-      running = null;
-      if ('error' in data) done.reject(new Error(data.error));
-      else done.resolve(data.answer);
-      pump();
+      if (worker === made) heard(data);
     };
     // The worker's module failed to load, or threw outside any job.
     worker.onerror = (event) => {
-      event.preventDefault();
-      const failed = running;
+      event.preventDefault?.();
+      const failed = [...pending.values()];
       end_worker();
-      failed?.reject(new Error(`the page's worker failed: ${event.message || 'it could not start'}`));
-      pump();
+      for (const job of failed) job.reject(new Error(`the page's worker failed: ${event.message || 'it could not start'}`));
     };
+    for (const [photo_id, photo] of known) worker.postMessage({ note: { kind: 'photo', photo_id, ...photo } });
   };
 
   const end_worker = () => {
     worker?.terminate();
     worker = null;
     running = null;
+    pending.clear();
+    arm();
   };
 
-  const pump = () => {
-    if (running || waiting.length === 0) return;
-    running = waiting.shift();
-    running.id = next_id++;
-    if (!worker) start_worker();
-    worker.postMessage({ id: running.id, job: running.job }, running.transfer);
+  const heard = (data) => {
+    if (data.modules) {
+      counts.compiled = before.compiled + data.modules.compiled;
+      counts.instantiated = before.instantiated + data.modules.instantiated;
+    }
+    if ('running' in data) {
+      running = { id: data.running, since: now() };
+      arm();
+      return;
+    }
+    const job = pending.get(data.id);
+    if (!job) return;
+    pending.delete(data.id);
+    if (running?.id === data.id) running = null;
+    arm();
+    if (data.superseded) job.resolve(superseded);
+    else if ('error' in data) job.reject(new Error(data.error));
+    else job.resolve(data.answer);
+  };
+
+  // The job running, once superseded, has until the bound from its start.
+  const arm = () => {
+    if (watchdog !== null) clear_timer(watchdog);
+    watchdog = null;
+    if (!running || !pending.get(running.id)?.overtaken) return;
+    const stuck = running.id;
+    watchdog = set_timer(() => {
+      watchdog = null;
+      if (running?.id === stuck) restart();
+    }, Math.max(0, running.since + bound_ms - now()));
+  };
+
+  // The worker ended for a job it cannot stop; the others asked again.
+  const restart = () => {
+    const still = [...pending].filter(([, job]) => !job.overtaken);
+    const dropped = [...pending.values()].filter((job) => job.overtaken);
+    worker.terminate();
+    worker = null;
+    running = null;
+    pending.clear();
+    counts.workers_ended += 1;
+    for (const job of dropped) job.resolve(superseded);
+    for (const [id, job] of still) {
+      pending.set(id, job);
+      send({ id, job: job.job });
+    }
+    arm();
+  };
+
+  // Sends `job`; the jobs it supersedes are marked, for the watchdog.
+  const ask = (job) => new Promise((resolve, reject) => {
+    const id = next_id++;
+    const line = line_of(job);
+    for (const older of pending.values()) {
+      if ((line !== null && older.line === line) || (job.kind === 'forget' && older.job.photo_id === job.photo_id)) {
+        older.overtaken = true;
+      }
+    }
+    pending.set(id, { job, line, resolve, reject, overtaken: false });
+    send({ id, job });
+    arm();
+  });
+
+  // Keeps a converted photo's program for a worker started afresh.
+  const converted = (photo_id) => (answer) => {
+    const photo = known.get(photo_id);
+    if (photo && answer !== superseded) photo.program = answer.status === 0 && answer.problem === '' ? answer.stdout : null;
+    return answer;
   };
 
   return {
-    // Runs `job` in the worker; resolves to its answer. `transfer` lists the
-    // job's buffers that go over to the worker (they are empty here after).
-    run(job, { queue = job.kind, transfer = [], let_finish = false, ahead = false } = {}) {
-      return new Promise((resolve, reject) => {
-        for (const older of waiting.filter((w) => w.queue === queue)) {
-          waiting.splice(waiting.indexOf(older), 1);
-          older.reject(abort_error(older.job.kind));
-        }
-        if (running?.queue === queue && !let_finish) {
-          const overtaken = running;
-          end_worker();
-          overtaken.reject(abort_error(overtaken.job.kind));
-        }
-        const entry = { job, queue, transfer, resolve, reject };
-        if (ahead) waiting.unshift(entry);
-        else waiting.push(entry);
-        pump();
-      });
+    // The photo `photo_id` taken by the page: its file goes over once.
+    add(photo_id, file) {
+      known.set(photo_id, { file, program: null, name: null, named: null });
+      // A worker started now is given every photo known as it starts.
+      if (worker) worker.postMessage({ note: { kind: 'photo', photo_id, file, program: null, name: null, named: null } });
+      else start_worker();
     },
-    // Drops the jobs still waiting that `test(job)` is true of, in any
-    // queue (their promises reject as overtaken); a running one finishes.
-    drop(test) {
-      for (const entry of waiting.filter((w) => test(w.job))) {
-        waiting.splice(waiting.indexOf(entry), 1);
-        entry.reject(abort_error(entry.job.kind));
+    // The name the user gave the photo's program.
+    name(photo_id, name) {
+      const photo = known.get(photo_id);
+      if (!photo) return;
+      photo.name = name;
+      send({ note: { kind: 'name', photo_id, name } });
+    },
+    // The photo decoded: { width, height }, and, given `box`, the bitmap of
+    // it at the size the page shows it ({ view, css_width }). `view` says it
+    // is the photo in view; `ahead` puts it before the jobs waiting.
+    open: (photo_id, { view = false, box = null, ahead = false } = {}) =>
+      ask({ kind: 'open', photo_id, view, box, ahead }),
+    // The photo converted with `settings` ({ as_is, crop, tone, screen }):
+    // prepared, or its file as it is; the preview at `frame` and `scale`.
+    render: (photo_id, { as_is, crop, tone, screen }, { view = false, ahead = false, frame, scale }) =>
+      ask(as_is
+        ? { kind: 'convert', photo_id, view, ahead, frame, scale }
+        : { kind: 'prepare', photo_id, view, ahead, crop, tone, screen, frame, scale }).then(converted(photo_id)),
+    // The preview of the photo's latest program at `frame` and `scale`.
+    preview: (photo_id, { frame, scale }) => ask({ kind: 'render', photo_id, frame, scale, ahead: true }),
+    // The disk of `photos` ([{ photo_id, state }], the list's order) named
+    // `disk_name`: { names, plans, programs_most, disk } (disk_job.mjs).
+    disk: (photos, disk_name) => ask({ kind: 'disk', photos, disk_name, ahead: true }).then((answer) => {
+      if (answer !== superseded) {
+        photos.forEach(({ photo_id }, i) => Object.assign(known.get(photo_id) ?? {}, { name: answer.names[i], named: answer.named[i] }));
       }
+      return answer;
+    }),
+    // The photo removed from the page: its jobs are dropped and all the
+    // worker held of it goes.
+    forget(photo_id) {
+      known.delete(photo_id);
+      return ask({ kind: 'forget', photo_id });
     },
-    // Starts the worker ahead of the first job, so that it is ready for it.
+    // Starts the worker ahead of the first job, so that its modules are
+    // compiled by then.
     warm() {
       if (!worker) start_worker();
     },
-    // Ends the worker; jobs still waiting are dropped.
-    close() {
-      const dropped = [...(running ? [running] : []), ...waiting.splice(0)];
-      end_worker();
-      for (const job of dropped) job.reject(abort_error(job.job.kind));
-    },
+    // { workers_started, workers_ended (for a job that could not stop),
+    // compiled, instantiated (the worker's modules, over all its workers) }.
+    counts: () => ({ ...counts }),
   };
 }

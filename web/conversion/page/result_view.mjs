@@ -2,6 +2,7 @@
 // messages, the machine's picture at the frame and scale chosen, Download,
 // Share and Run. It draws when the photo in view changes or its answer
 // comes.
+import { superseded } from '../../base/jobs.mjs';
 import { program_name } from '../../preparation/rules/recipe.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -113,11 +114,13 @@ export function make_result_view(store, { preparation, share, jobs }) {
     const choice = preview_choice();
     let drawn;
     try {
-      drawn = await jobs.render(program, choice);
+      // The worker draws the photo's latest program.
+      drawn = await jobs.render(photo.id, choice);
     } catch (error) {
-      if (error?.name !== 'AbortError') console.warn(error);
+      console.warn(error);
       return;
     }
+    if (drawn === superseded) return;
     const now = store.get().photos.find((p) => p.id === store.get().current);
     if (now?.result?.stdout !== program) return;
     store.dispatch({ type: 'redrawn', id: now.id, preview: draw_preview(drawn, choice) });

@@ -8,7 +8,7 @@ import { preview_choice } from '../../conversion/page/result_view.mjs';
 import { exif_orientation } from '../rules/exif.mjs';
 import { kKindBytes, picture_kind, readable_as_it_is } from '../rules/photo_kind.mjs';
 import { default_crop } from '../../preparation/rules/settings.mjs';
-import { stale } from '../../base/jobs.mjs';
+import { superseded } from '../../base/jobs.mjs';
 import { show_photo } from './photo_view.mjs';
 
 // What a file's first bytes say: its kind (picture_kind's, null if it
@@ -37,9 +37,10 @@ async function size_of({ store, jobs }, id, ahead = false) {
   if (photo.size !== null) return photo.size || null;
   let size;
   try {
-    size = await jobs.size_of(id, photo.file, ahead);
-  } catch (error) {
-    if (stale(error)) return undefined;
+    const answer = await jobs.size_of(id, ahead);
+    if (answer === superseded) return undefined;
+    size = { width: answer.width, height: answer.height };
+  } catch {
     size = false;
   }
   store.dispatch({ type: 'photo_sized', id, size });
@@ -59,11 +60,11 @@ async function convert({ store, jobs, hooks, sent }, id, settings, { ahead = fal
   const choice = preview_choice();
   let result;
   try {
-    result = prepared
-      ? await jobs.prepare(id, photo.file, settings, choice, ahead)
-      : await jobs.convert(id, photo.file, choice, ahead);
+    // Not prepared, the worker reads the file's bytes itself, and the main
+    // thread never holds them.
+    result = await jobs.convert(id, { ...settings, as_is: !prepared }, choice, ahead);
+    if (result === superseded) return;
   } catch (error) {
-    if (stale(error)) return;
     console.warn(error);
     result = { status: -1, stdout: new Uint8Array(0), stderr: '', problem: String(error.message) };
   }
@@ -181,6 +182,7 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
     const added = [...files].filter(Boolean).map((file) => ({ id: next_id++, file, asked: { crop: null, tone, as_is } }));
     if (added.length === 0) return;
     store.dispatch({ type: 'photos_added', photos: added });
+    for (const { id, file } of added) jobs.add(id, file);
     for (const { id, file } of added) {
       kinds.set(id, read_head(file).then((read) => store.dispatch({ type: 'photo_read', id, ...read })));
     }

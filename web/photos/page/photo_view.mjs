@@ -2,7 +2,7 @@
 // size the page shows it (a 24-megapixel photo decoded whole is 96 MB; shown
 // 600 pixels wide, 1 MB), once the worker has decoded it; until then, or if
 // the browser cannot draw it, a plain box in its place.
-import { stale } from '../../base/jobs.mjs';
+import { superseded } from '../../base/jobs.mjs';
 
 const $ = (id) => document.getElementById(id);
 
@@ -60,9 +60,10 @@ export async function show_photo(store, jobs, photo) {
   if (file.size === 0) return missing('An empty file: nothing to show.');
   let answer = null;
   try {
-    answer = await jobs.show_photo(id, file, photo_box());
-  } catch (error) {
-    if (stale(error)) return undefined;
+    answer = await jobs.show_photo(id, photo_box());
+    if (answer === superseded) return undefined;
+  } catch {
+    answer = null;
   }
   if (store.get().current !== id) {
     answer?.view.close();
