@@ -6,6 +6,7 @@
 import { key_strokes, kPlacedKeys, load_lines } from '../rules/c64_keys.mjs';
 import { machine_state, searched_name } from '../rules/c64_screen.mjs';
 import { told_state } from '../rules/machine_status.mjs';
+import { pace_words } from '../rules/frame_pace.mjs';
 import { shown_name } from '../../disk/rules/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
 import { kScreens } from '../../preparation/rules/screen_shape.mjs';
@@ -191,6 +192,7 @@ export function make_machine_panel(page) {
     }
     try {
       const machine = await c64;
+      if (first) machine.on_pace(show_pace);
       if (!first) machine.load(content.bytes);
       return machine;
     } catch (error) {
@@ -256,6 +258,14 @@ export function make_machine_panel(page) {
       told = `${tell} ${name}`;
       if (!typing_now) status(state_words(tell, content, name));
     }, kWatchMs);
+  }
+
+  // How the machine's frames meet the display's refreshes, in words.
+  function show_pace(way) {
+    page.machine_pace = way;
+    const words = pace_words(way);
+    $('machine-pace').hidden = words === null;
+    if (words !== null) $('machine-pace').textContent = words;
   }
 
   function show_disk_help(content) {
