@@ -11,7 +11,9 @@
 # (the page's tests check which thread does the work; how long the main
 # thread waits depends on the machine, so it is measured here and printed
 # with the machine it was measured on); and, once, the memory the page
-# holds over a long session with large photos.
+# holds over a long session with large photos; and the machine's start as a
+# person meets it: Run to the picture, the longest main-thread task, and
+# its frames a second after, at the processor's speed and slowed 4x.
 #   bench/web_page.sh [RUNS]   (after make web)
 set -eu
 cd "$(dirname "$0")/.."
@@ -29,10 +31,12 @@ trap 'rm -rf "$work"' EXIT
 
 size_line() { printf '%-34s %9d %9d\n' "$1" "$(cat "$2" | wc -c)" "$(gzip -9c "$2" | wc -c)"; }
 printf '%-34s %9s %9s\n' file bytes gzip
-for f in $(cd "$site" && echo index.html manifest.webmanifest service_worker.js page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm); do
-  size_line "$f" "$site/$f"
-done
-( cd "$site" && cat index.html manifest.webmanifest service_worker.js page/*.css page/*.mjs shared/*.mjs worker/*.mjs worker/*.wasm ) > "$work/page"
+# The page's own files, in their folders by feature, without the emulator.
+page_files=$(cd "$site" && find . \( -path ./core -o -path ./licences -o -path ./icons \) -prune -o -type f \
+  \( -name '*.html' -o -name '*.webmanifest' -o -name '*.js' -o -name '*.css' -o -name '*.mjs' -o -name '*.wasm' \) -print |
+  sed 's|^\./||' | LC_ALL=C sort)
+for f in $page_files; do size_line "$f" "$site/$f"; done
+( cd "$site" && cat $page_files ) > "$work/page"
 size_line "the page without the emulator" "$work/page"
 for f in core/vice_x64sc_libretro.js core/vice_x64sc_libretro.wasm; do size_line "$f" "$site/$f"; done
 
@@ -106,6 +110,43 @@ echo "the emulator again, Run to a running machine:" \
 echo "renderer after each of 10 rounds of Run and Close, first run:" \
   "$(node -p "require('$work/page-0/memory.json').rounds_rss_bytes.map((b) => Math.round(b / 1048576)).join(' ')") MB"
 echo "peak memory of the page's renderer process: $(figures 'renderer_peak_bytes / 1048576' "$work"/page-*/memory.json | summary MB)"
+
+# How the machine showed its frames in each run, counted: "3 paced, 2 mixed (missed)".
+shown() {
+  key=$1
+  shift
+  node -e 'const runs = {};
+    for (const file of process.argv.slice(2)) {
+      const { mode, reason } = require(file)[process.argv[1]].pace ?? { mode: "unpaced, by its own time" };
+      const way = reason ? `${mode} (${reason})` : mode;
+      runs[way] = (runs[way] ?? 0) + 1;
+    }
+    console.log(Object.entries(runs).map(([way, n]) => `${n} ${way}`).join(", "));' "$key" "$@"
+}
+
+# The machine as a person meets it (drive_machine_start.mjs): Run pressed
+# until the picture is up, on a first visit and on a later one (the core
+# kept by the service worker and compiled while the page was idle); the
+# longest main-thread task meanwhile (PerformanceObserver's longtask); the
+# machine's frames a second over three seconds of the picture and how it
+# showed them; each at the processor's own speed and slowed 4x by CDP.
+for slow in 1 4; do
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    node tests/web/drive_machine_start.mjs "$site" "$work/start-$slow-$i" examples/grace_hopper.jpg --slow "$slow" > /dev/null
+    i=$((i + 1))
+  done
+  starts=$(ls "$work"/start-"$slow"-*/start.json)
+  for visit in first:"first visit" later:"later visit, its start begun while idle"; do
+    key=${visit%%:*}
+    # shellcheck disable=SC2086
+    echo "processor ${slow}x, $(echo "${visit#*:}"): Run to the picture $(figures "$key.run_to_picture_ms" $starts | summary);" \
+      "longest main-thread task meanwhile $(figures "$key.longest_task_ms" $starts | summary);" \
+      "tasks over 200 ms $(figures "$key.tasks_over_200_ms.length" $starts | summary tasks);" \
+      "then $(figures "$key.fps" $starts | summary 'frames a second');" \
+      "shown: $(shown "$key" $starts)"
+  done
+done
 
 # The preparation, live: 20 changes of the crop a run, each waited for, then drags.
 echo "12-megapixel photo, a change of the crop to its preview:" \

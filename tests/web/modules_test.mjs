@@ -21,6 +21,9 @@ import { field_strokes, key_action, key_strokes, load_lines } from '../../web/ma
 import { machine_state, screen_lines, searched_name } from '../../web/machine/rules/c64_screen.mjs';
 import { told_state } from '../../web/machine/rules/machine_status.mjs';
 import {
+  kCleanRefreshes, kStallMs, make_pace_judge, pace_words, refresh_period, refreshes_a_frame,
+} from '../../web/machine/rules/frame_pace.mjs';
+import {
   centred, describe as describe_crop, grip, least_width, moved, reshaped, resized, spanned,
 } from '../../web/preparation/rules/crop_geometry.mjs';
 import { disk_file_name, photo_program_name, plan_disk, suggest_name } from '../../web/disk/rules/disk_plan.mjs';
@@ -1237,4 +1240,88 @@ test('web-serve sends the encoding the browser prefers of those it takes', () =>
     [undefined, 'identity'],
   ];
   for (const [accept, encoding] of cases) assert.equal(chosen_encoding(accept), encoding, String(accept));
+});
+
+test('the machine steps a frame every refresh at 50 to 75 Hz, every second at 100 to 150, and mixes elsewhere', () => {
+  const cases = [[50, 1], [59.94, 1], [60, 1], [72, 1], [75, 1], [100, 2], [119.88, 2], [120, 2], [144, 2], [150, 2],
+    [30, null], [48, null], [85, null], [90, null], [165, null], [240, null]];
+  for (const [hz, every] of cases) assert.equal(refreshes_a_frame(hz), every, `${hz} Hz`);
+});
+
+// Animation frames' times at `hz`, `count` of them, each `jitter` ms early
+// or late in turn, with the intervals at `missed` one refresh longer.
+function intervals_at(hz, count, { jitter = 0, missed = [] } = {}) {
+  const period = 1000 / hz;
+  return Array.from({ length: count }, (_, i) => period * (missed.includes(i) ? 2 : 1) + (i % 2 ? jitter : -jitter));
+}
+
+test('the display\'s rate is measured from many animation frames, a few missed or late ones left out', () => {
+  assert.equal(refresh_period(intervals_at(60, 10)), null);
+  for (const hz of [50, 60, 120, 144]) {
+    const missed = [3, 17, 29, 40, 52];  // five refreshes of 61 missed
+    const period = refresh_period(intervals_at(hz, 61, { jitter: 0.8, missed }));
+    assert.ok(Math.abs(1000 / period - hz) < hz * 0.05, `${hz} Hz measured as ${1000 / period}`);
+  }
+});
+
+// The judge fed `intervals`, each animation frame's machine work `work_ms`;
+// the way it shows frames after each.
+function judged(intervals, work_ms = 4, judge = make_pace_judge()) {
+  return intervals.map((interval) => {
+    const way = judge.tick(interval);
+    judge.work(work_ms);
+    return way;
+  });
+}
+
+test('a display in range is paced once measured; one out of range, or a device too slow, mixes, and says why', () => {
+  const at_60 = judged(intervals_at(60, 120, { jitter: 1 }));
+  assert.equal(at_60[0].mode, 'measuring');
+  assert.deepEqual([at_60.at(-1).mode, at_60.at(-1).every], ['paced', 1]);
+  assert.equal(at_60.at(-1).refreshes, 1);
+  const at_120 = judged(intervals_at(120, 120)).at(-1);
+  assert.deepEqual([at_120.mode, at_120.every], ['paced', 2]);
+  const at_90 = judged(intervals_at(90, 120)).at(-1);
+  assert.deepEqual([at_90.mode, at_90.reason], ['mixed', 'rate']);
+  // A phone in its power saving mode gives 30 frames a second with room to spare.
+  const at_30 = judged(intervals_at(30, 120), 4).at(-1);
+  assert.deepEqual([at_30.mode, at_30.reason], ['mixed', 'rate']);
+  // Frames that take most of a refresh cannot keep its pace.
+  const slow = judged(intervals_at(60, 120), 15).at(-1);
+  assert.deepEqual([slow.mode, slow.reason], ['mixed', 'slow']);
+  // A 60 Hz display the device keeps at 12 frames a second, its frames filling them.
+  const held_up = judged(intervals_at(12, 120), 70).at(-1);
+  assert.deepEqual([held_up.mode, held_up.reason], ['mixed', 'slow']);
+  // The same where mixing the frames takes as long as running them.
+  const mixing = make_pace_judge();
+  for (const interval of intervals_at(12, 120)) {
+    mixing.tick(interval);
+    mixing.work(30);
+    mixing.spent(30);
+  }
+  assert.deepEqual([mixing.now().mode, mixing.now().reason], ['mixed', 'slow']);
+  for (const way of [at_60.at(-1), at_120, at_90, slow, held_up]) assert.ok(pace_words(way), JSON.stringify(way));
+  assert.match(pace_words(at_60.at(-1)), /60 Hz.*a frame at each refresh, 20% faster/);
+  assert.match(pace_words(at_120), /120 Hz.*every second refresh, 20% faster/);
+  assert.match(pace_words(at_90), /shown mixed.*90 Hz/);
+  assert.equal(pace_words(at_60[0]), null);
+});
+
+test('a missed refresh mixes at once, for a while; a hidden page\'s stall is not a miss', () => {
+  const judge = make_pace_judge();
+  judged(intervals_at(60, 100), 4, judge);
+  assert.equal(judge.now().mode, 'paced');
+  const stalled = judge.tick(5000);
+  assert.deepEqual([stalled.mode, stalled.refreshes], ['paced', 0]);
+  assert.ok(kStallMs < 5000);
+  const missed = judge.tick(2000 / 60);
+  assert.deepEqual([missed.mode, missed.reason, missed.refreshes], ['mixed', 'missed', 2]);
+  // Mixed until a long run of refreshes without one, not at the next good one.
+  const after = judged(intervals_at(60, kCleanRefreshes + 1), 4, judge);
+  assert.equal(after[kCleanRefreshes - 2].mode, 'mixed');
+  assert.equal(after.at(-1).mode, 'paced');
+  // While the machine's start is hurried, its animation frames are neither measured nor judged.
+  const hurried = judge.tick(80, false);
+  assert.equal(hurried.mode, 'paced');
+  assert.equal(judge.tick(1000 / 60).mode, 'paced');
 });

@@ -31,7 +31,8 @@
 //     of the disk drawn last), names, blocks_free, disk_name (of the disk
 //     drawn last) }
 //   machine: { running, content ({ kind, names }), seen (machine_state's),
-//     steps (of its start), typed (Type buttons done), pressing }
+//     steps (of its start), typed (Type buttons done), pressing, pace (how
+//     its frames meet the display's refreshes: machine/rules/frame_pace.mjs) }
 //   chosen: the settings the controls hold for the photos to come: { tone,
 //     as_is, screen } as last chosen (a photo in view shows its own)
 //   memory: each photo's crop and tone as last asked for, by its file
@@ -55,7 +56,7 @@ export function initial_state() {
   return {
     photos: [], current: null, view: kNoView,
     disk: { asked: null, drawn: null, names: null, blocks_free: null, disk_name: null },
-    machine: { running: false, content: null, seen: null, steps: [], typed: 0, pressing: false },
+    machine: { running: false, content: null, seen: null, steps: [], typed: 0, pressing: false, pace: null },
     chosen: { tone: neutral_tone(), as_is: false, screen: kDefaultScreen },
     address: { waiting: null, holding: false, tone: null },
     memory: {},

@@ -2,7 +2,8 @@
 // frozen copy of what the store holds that a test may read (the photos'
 // names, settings and reports, what is shown, the disk's names, the
 // machine's state), and, while the machine runs, `machine`: ram() (a copy
-// of its 64 KB), screenshot() (PNG bytes), frames (its count) and its
+// of its 64 KB), screenshot() (PNG bytes), frames (its count), pace() and
+// pace_record() (how its frames meet the display's refreshes) and its
 // clock. The clock is the one thing a test drives that is not a user's
 // input: step(n) runs n of its frames, pause() stops its own running, so
 // that the page drivers (tests/web/machine_waits.mjs) wait for the
@@ -60,6 +61,10 @@ export function publish_view(store, live, worker = () => null) {
     get frames() { return live.machine.frames(); },
     step: (count) => live.machine.step(count),
     pause: () => live.machine.pause(),
+    // How its frames are shown now, and the pacer's record of the latest
+    // animation frames (machine/page/frame_pacer.mjs).
+    pace: () => live.machine.pace(),
+    pace_record: () => live.machine.pace_record(),
   };
   Object.freeze(clock);
   window.tilecast_view = Object.freeze({

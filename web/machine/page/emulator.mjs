@@ -1,14 +1,13 @@
 // The program or disk on an emulated Commodore 64: VICE's cycle-exact x64sc
 // core, loaded from core/ only when asked. The core autostarts what it is
 // given (a program is loaded and RUN; a disk goes into drive 8 and its first
-// file is loaded and RUN) and runs at the machine's own frame rate, paced by
-// the page.
+// file is loaded and RUN) and runs at the display's pace (frame_pacer.mjs),
+// hurried through its start until the picture is up.
 import { answered_by_worker, keep_core } from '../../app/page/site_worker.mjs';
+import { machine_state } from '../rules/c64_screen.mjs';
+import { frame_pacer } from './frame_pacer.mjs';
 
 const kCore = new URL('../../core/', import.meta.url);
-
-// A PAL machine shows 985248 / (312 * 63) = 50.12 frames a second.
-const kFrameMs = (312 * 63 * 1000) / 985248;
 
 // The machine's own picture with its full border and no smoothing, keyboard
 // keys to the machine rather than to the front end's hotkeys.
@@ -88,66 +87,48 @@ async function compile_core(progress, compiling) {
   return module;
 }
 
+// Its start (the reset, READY, the autostart's load and RUN) takes about
+// 150 frames until the picture is up; it is hurried for at most 20 s of its
+// time, for content that shows none. Its memory is not read before its
+// second frame: the first sets VICE up, and a snapshot taken before it
+// would do that work.
+const kHurryFrames = 50 * 20;
+const kFirstFrames = 2;
+
+// The core's script and WebAssembly, loaded and compiled before the first
+// Run, while the page is idle, where the service worker keeps the core
+// (the machine ran on an earlier visit): nothing is fetched from the
+// network for a machine that may not run, and the compilation runs off
+// the main thread. { state: 'waiting' | 'compiling' | 'ready' | 'failed' }.
+let early = { state: 'waiting' };
+
+async function core_kept() {
+  if (!('caches' in window)) return false;
+  try {
+    return Boolean(await caches.match(new URL('vice_x64sc_libretro.wasm', kCore).href));
+  } catch {
+    return false;  // no storage for this page (a private window may refuse it)
+  }
+}
+
+function start_early() {
+  if (!('requestIdleCallback' in window)) return;
+  requestIdleCallback(async () => {
+    if (early.state !== 'waiting' || !(await core_kept())) return;
+    const script = load_core_script();
+    const module = compile_core(() => {}, () => {});
+    const begun = { state: 'compiling', script, module };
+    early = begun;
+    Promise.all([script, module]).then(() => { begun.state = 'ready'; }, () => { begun.state = 'failed'; });
+  });
+}
+start_early();
+
+// How far the early start has come (for the page's figures).
+export const early_start = () => early.state;
+
 // Lets the page draw and answer before the next long step.
 const next_frame = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-// The core's main loop asks for an animation frame after every video frame.
-// Holding those requests and releasing one per PAL frame time runs the
-// machine at its own rate, whatever the display's; paused, frames are
-// released only by step(). What the page does paced by the machine's frames
-// (keys held for a few of them) runs from on_frame hooks, called between
-// two frames, so that it keeps its count of frames however fast they come:
-// released by the page's clock, a slow browser's or a test's step(n).
-function frame_pacer() {
-  const browser_frame = window.requestAnimationFrame.bind(window);
-  const hooks = new Set();
-  let held = [];
-  let paused = false;
-  let running = true;
-  let owed = 0;
-  let last;
-  let frames = 0;
-  const release = () => {
-    for (const hook of [...hooks]) hook(frames);
-    frames += 1;
-    const ready = held;
-    held = [];
-    for (const callback of ready) callback(performance.now());
-  };
-  const tick = (now) => {
-    if (!running) return;
-    if (!paused && last !== undefined) {
-      // After a stall (a hidden tab) the machine goes on rather than racing to catch up.
-      owed = Math.min(owed + (now - last), 3 * kFrameMs);
-      while (owed >= kFrameMs) {
-        owed -= kFrameMs;
-        release();
-      }
-    }
-    last = now;
-    browser_frame(tick);
-  };
-  window.requestAnimationFrame = (callback) => { held.push(callback); return 0; };
-  browser_frame(tick);
-  return {
-    // Video frames the machine has run.
-    frames: () => frames,
-    // `hook(frames)` before every frame from now on, until the returned
-    // function is called: key events it sends reach the next frame.
-    on_frame(hook) {
-      hooks.add(hook);
-      return () => hooks.delete(hook);
-    },
-    pause() { paused = true; },
-    resume() { paused = false; owed = 0; },
-    step(count) { for (let i = 0; i < count; i++) release(); },
-    stop() {
-      running = false;
-      held = [];
-      window.requestAnimationFrame = browser_frame;
-    },
-  };
-}
 
 // The steps of the machine's start, as `on_step(step, detail)` hears of
 // them: 'fetching' ({ loaded, total } bytes, repeatedly), 'compiling',
@@ -162,13 +143,15 @@ function frame_pacer() {
 // machine, and a machine out of sight is paused rather than stopped.
 export async function start_c64(content, canvas, { on_step = () => {}, log = () => {} } = {}) {
   on_step('fetching', { loaded: 0, total: 0 });
-  const [EJS_Runtime, module] = await Promise.all([
+  const begun = early.state === 'compiling' || early.state === 'ready' ? early : null;
+  early = { state: 'taken' };
+  const [EJS_Runtime, module] = await Promise.all(begun ? [begun.script, begun.module.finally(() => on_step('compiling'))] : [
     load_core_script(),
     compile_core((loaded, total) => on_step('fetching', { loaded, total }), () => on_step('compiling')),
   ]);
   on_step('starting');
   await next_frame();
-  const pacer = frame_pacer();
+  const pacer = frame_pacer(canvas);
   let core;
   let failed;
   const failure = new Promise((resolve, reject) => { failed = reject; });
@@ -200,16 +183,26 @@ export async function start_c64(content, canvas, { on_step = () => {}, log = () 
   // listens) go to the machine's keyboard; the page decides which do.
   core._ejs_set_keyboard_enabled?.(1);
   on_step('running');
-  const { frames, on_frame, pause, resume, step } = pacer;
+  const { frames, on_frame, on_pace, pace, pace_record, pause, resume, step } = pacer;
   const ram = machine_ram(core);
+  // The machine's reset and the autostart's load show nothing worth
+  // watching: it runs them as fast as the page can until the picture is
+  // up, within kHurryFrames.
+  const hurry = () => {
+    const from = frames();
+    pacer.hurry(() => frames() - from >= kHurryFrames ||
+      (frames() - from >= kFirstFrames && machine_state(ram()) === 'picture'));
+  };
+  hurry();
   return {
-    frames, on_frame, pause, resume, step,
+    frames, on_frame, on_pace, pace, pace_record, pause, resume, step,
     // Runs other content (a program or a disk image): the machine's reset
     // autostarts the file the core was started with, read anew.
     load(next) {
       core.FS.writeFile(kContent, next);
       core._system_restart();
       pacer.resume();
+      hurry();
     },
     // The core's last frame as a PNG file's bytes; takes one frame.
     screenshot() {
@@ -270,8 +263,8 @@ function machine_ram(core) {
   const locate = ({ ram, from, to }) => {
     const heap = core.HEAPU8;
     const words = new Uint32Array(heap.buffer, 0, heap.length >> 2);
-    for (let i = kVectorsAt >> 2; i < words.length - (kRamSize >> 2); i++) {
-      if (words[i] !== kVectors) continue;
+    const last = words.length - (kRamSize >> 2);
+    for (let i = words.indexOf(kVectors, kVectorsAt >> 2); i >= 0 && i < last; i = words.indexOf(kVectors, i + 1)) {
       const base = i * 4 - kVectorsAt;
       if (base + kRamSize > from && base < to) continue;
       let same = true;

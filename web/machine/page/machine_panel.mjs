@@ -6,6 +6,7 @@
 import { key_strokes, kPlacedKeys, load_lines } from '../rules/c64_keys.mjs';
 import { machine_state, searched_name } from '../rules/c64_screen.mjs';
 import { told_state } from '../rules/machine_status.mjs';
+import { pace_words } from '../rules/frame_pace.mjs';
 import { shown_name } from '../../disk/rules/disk_plan.mjs';
 import { start_c64 } from './emulator.mjs';
 import { kScreens } from '../../preparation/rules/screen_shape.mjs';
@@ -148,6 +149,14 @@ async function back_to_ready(machine, wanted) {
   return type_strokes(machine, $('canvas'), [kNewLine], wanted);
 }
 
+// How the machine's frames meet the display's refreshes, in words.
+function show_pace(page, way) {
+  page.machine_pace = way;
+  const words = pace_words(way);
+  $('machine-pace').hidden = words === null;
+  if (words !== null) $('machine-pace').textContent = words;
+}
+
 // The one machine, started by the first Run and kept: `the_machine(content)`
 // gives it (started, or the one there is, given `content`), or null if it
 // cannot start; the next Run tries again. Its start's steps go to
@@ -167,6 +176,7 @@ function make_starter(page, status) {
     }
     try {
       const machine = await c64;
+      if (first) machine.on_pace((way) => show_pace(page, way));
       if (!first) machine.load(content.bytes);
       return machine;
     } catch (error) {

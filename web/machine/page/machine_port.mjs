@@ -22,5 +22,6 @@ export function machine_port(store, live) {
     machine_seen: field('seen'),
     machine_steps: field('steps'),
     typed: field('typed'),
+    machine_pace: field('pace'),
   });
 }
