@@ -17,7 +17,7 @@ EMULATOR_PACKAGES = $(TEST_PACKAGES) chromium p7zip-full
 VICE_CORE = $(BUILD)/vice-core
 DEB_PACKAGES = build-essential debhelper dpkg-dev lintian git
 WEB_PACKAGES = emscripten cmake make dpkg-dev p7zip-full imagemagick liblcms2-2 libgs-common
-WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium python3 media-types unzip
+WEB_TEST_PACKAGES = $(TEST_PACKAGES) chromium python3 media-types unzip node-acorn
 WEB_PORT ?= 8000
 
 # Windows: mingw-w64 against libraries built from Debian's sources of the

@@ -226,6 +226,7 @@ try {
   await page.keyboard.press('ArrowDown');
   await in_view(third);
   await page.fill('#tone-brightness-number', '30');
+  await page.press('#tone-brightness-number', 'Enter');
   await in_view(third);
   const crop_before = (await shown()).crop;
   fs.mkdirSync(path.join(outDir, 'toned'), { recursive: true });

@@ -64,6 +64,7 @@ try {
   await page.click('#photo-list li:nth-child(2) .photo-pick');
   await in_view(path.basename(b));
   await page.fill('#tone-brightness-number', '30');
+  await page.press('#tone-brightness-number', 'Enter');
   await in_view(path.basename(b));
   await page.click('#photo-list li:nth-child(1) .photo-pick');
   await in_view(path.basename(a));

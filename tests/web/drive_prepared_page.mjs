@@ -150,6 +150,7 @@ try {
 
   // Brighter, typed into the number box.
   await page.fill('#tone-brightness-number', '40');
+  await page.press('#tone-brightness-number', 'Enter');
   await settled();
   await save('bright');
   await page.evaluate(() => document.activeElement.blur());
@@ -178,6 +179,7 @@ try {
   // the tone reset again.
   for (const [name, typed] of [['gamma', '2.3'], ['gamma', '1.155'], ['gamma', '4.5'], ['brightness', '12.5']]) {
     await page.fill(`#tone-${name}-number`, typed);
+    await page.press(`#tone-${name}-number`, 'Enter');
     await settled();
     await page.evaluate(() => document.activeElement.blur());
     results[`typed ${name} ${typed}`] = await shown();

@@ -169,6 +169,7 @@ try {
   await made.page.keyboard.press('ArrowDown');
   await made.page.keyboard.press('ArrowDown');
   await made.page.fill('#tone-brightness-number', '40');
+  await made.page.press('#tone-brightness-number', 'Enter');
   await all_settled(made.page);
   results.address = { made: await shown(made.page) };
   await made.context.close();

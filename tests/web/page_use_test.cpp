@@ -332,6 +332,94 @@ TEST_F(SecondRound, ReadableByEveryone) {
   EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
 }
 
+// Editing as people do, on a desktop and a phone, driven once
+// (drive_keep_undo.mjs): a number typed, the crop moved, Undo and Redo,
+// Default crop, another photo, the first removed and chosen again.
+class KeepAndUndo : public DrivenPage<KeepAndUndo> {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path& dir = new_folder();
+    testing::write_file(dir / "other.jpg", testing::make_jpeg(testing::sized_recipe(800, 600)));
+    drive("drive_keep_undo.mjs", {(dir / "out").string(), TILECAST_EXAMPLE_PHOTO, (dir / "other.jpg").string()});
+  }
+
+  static std::string on(const std::string& context, const std::string& key) { return value(context + "." + key); }
+};
+
+constexpr const char* kContexts[] = {"desktop", "phone"};
+
+// A number applies when its box is left or on Enter: half typed ("4" of
+// "40"), the slider and the settings asked for stay; the box's own Ctrl+Z
+// applies nothing either.
+TEST_F(KeepAndUndo, ANumberAppliesWhenTypedNotAtEveryKey) {
+  for (const char* c : kContexts) {
+    EXPECT_EQ(on(c, "half.slider"), "0") << c << value("failure");
+    EXPECT_EQ(on(c, "half.asked_brightness"), "0") << c;
+    EXPECT_EQ(on(c, "typed.slider"), "40") << c;
+    EXPECT_EQ(on(c, "typed.asked_brightness"), "40") << c;
+    EXPECT_EQ(on(c, "box_undo.asked_brightness"), "40") << c;
+  }
+}
+
+// Undo takes back the crop's move (a run of keys or one drag is one step),
+// then the tone; Redo brings them back in turn, by the buttons and, on the
+// desktop, by Ctrl+Z and Ctrl+Shift+Z outside the number box.
+TEST_F(KeepAndUndo, UndoAndRedoStepThroughCropAndTone) {
+  for (const char* c : kContexts) {
+    const std::string first = on(c, "first.crop");
+    EXPECT_EQ(on(c, "first.undo"), "false") << c;
+    EXPECT_NE(on(c, "moved.crop"), first) << c;
+    EXPECT_EQ(on(c, "undone_crop.crop"), first) << c;
+    EXPECT_EQ(on(c, "undone_crop.slider"), "40") << c;
+    EXPECT_EQ(on(c, "undone_tone.crop"), first) << c;
+    EXPECT_EQ(on(c, "undone_tone.slider"), "0") << c;
+    EXPECT_EQ(on(c, "undone_tone.undo"), "false") << c;
+    EXPECT_EQ(on(c, "undone_tone.redo"), "true") << c;
+    EXPECT_EQ(on(c, "redone_tone.slider"), "40") << c;
+    EXPECT_EQ(on(c, "redone_tone.crop"), first) << c;
+    EXPECT_EQ(on(c, "redone_crop.crop"), on(c, "moved.crop")) << c;
+    EXPECT_EQ(on(c, "redone_crop.redo"), "false") << c;
+  }
+}
+
+// Default crop brings the crop back to the photo's default one, and is
+// not offered while it is.
+TEST_F(KeepAndUndo, DefaultCropIsTheWayBack) {
+  for (const char* c : kContexts) {
+    EXPECT_EQ(on(c, "first.default_crop"), "false") << c;
+    EXPECT_EQ(on(c, "redone_crop.default_crop"), "true") << c;
+    EXPECT_EQ(on(c, "default_crop.crop"), on(c, "first.crop")) << c;
+    EXPECT_EQ(on(c, "default_crop.default_crop"), "false") << c;
+    EXPECT_EQ(on(c, "default_crop.slider"), "40") << c;
+  }
+}
+
+// Another photo starts with the default tone, not the one in view's; the
+// first, removed and chosen again, comes back with the crop and tone it
+// was left with.
+TEST_F(KeepAndUndo, EachPhotoKeepsItsOwnCropAndTone) {
+  for (const char* c : kContexts) {
+    EXPECT_EQ(on(c, "other.slider"), "0") << c;
+    EXPECT_EQ(on(c, "other.tone_origin"), "false") << c;
+    EXPECT_NE(on(c, "left.crop"), on(c, "first.crop")) << c;
+    EXPECT_EQ(on(c, "again.crop"), on(c, "left.crop")) << c;
+    EXPECT_EQ(on(c, "again.slider"), "40") << c;
+    EXPECT_EQ(on(c, "again.number"), "40") << c;
+  }
+  EXPECT_EQ(text_of(folder_->path() / "out" / "console.txt"), "");
+}
+
+// A photo that takes the tone of an address naming no photo says so beside
+// the tone, and a button starts it from the default tone instead.
+TEST_F(KeepAndUndo, AToneCarriedOverIsSaidAndCanBeTakenBack) {
+  EXPECT_EQ(value("address.taken.slider"), "30") << value("failure");
+  EXPECT_EQ(value("address.taken.tone_origin"), "true");
+  EXPECT_TRUE(has(value("address.taken.tone_origin_words"), "brightness 30")) << value("address.taken.tone_origin_words");
+  EXPECT_EQ(value("address.taken_back.slider"), "0");
+  EXPECT_EQ(value("address.taken_back.asked_brightness"), "0");
+  EXPECT_EQ(value("address.taken_back.tone_origin"), "false");
+}
+
 // What the page lets go of, driven once (drive_let_go.mjs): the download
 // addresses of the programs, prepared photos and disks it showed before,
 // the focus on the machine's screen to Tab, and the machine's Shift when

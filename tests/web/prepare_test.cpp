@@ -40,7 +40,7 @@ constexpr int kHeight = 200;
 TEST(WebModules, PassTheirNodeTests) {
   testing::tool_run run;
   run.args = {"node", "--test", TILECAST_WEB_TESTS "/modules_test.mjs", TILECAST_WEB_TESTS "/store_test.mjs",
-              TILECAST_WEB_TESTS "/protocol_test.mjs"};
+              TILECAST_WEB_TESTS "/protocol_test.mjs", TILECAST_WEB_TESTS "/shape_test.mjs"};
   run.env = {"TILECAST_WEB_SITE=" + testing::web_site(), std::string("TILECAST_EXECUTABLE=") + TILECAST_EXECUTABLE};
   const testing::tool_result result = testing::run_tool("/usr/bin/env", run);
   EXPECT_EQ(result.status, 0) << std::string(result.out.begin(), result.out.end()) << result.err;

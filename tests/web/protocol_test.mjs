@@ -150,15 +150,23 @@ function played_workers() {
   return { made, make_worker };
 }
 
-// The clock and timers of the client, moved by hand.
+// The clock and timers of the client, moved by hand. Like the browser's
+// setTimeout, a timer called as a method of another object throws.
 function played_time() {
   const time = { now: 0, timers: new Map(), next: 1 };
-  time.set_timer = (run, ms) => {
+  const unbound = (that) => {
+    if (that !== undefined && that !== globalThis) throw new TypeError('Illegal invocation');
+  };
+  time.set_timer = function set_timer(run, ms) {
+    unbound(this);
     const id = time.next++;
     time.timers.set(id, { run, at: time.now + ms });
     return id;
   };
-  time.clear_timer = (id) => time.timers.delete(id);
+  time.clear_timer = function clear_timer(id) {
+    unbound(this);
+    time.timers.delete(id);
+  };
   time.pass = (ms) => {
     time.now += ms;
     for (const [id, timer] of [...time.timers]) {

@@ -113,3 +113,49 @@ test('subscribers hear each change once, and actions they dispatch follow in tur
   assert.deepEqual(heard, [1, 2]);
   assert.throws(() => store.dispatch({ type: 'no_such_action' }), /no such action/);
 });
+
+const toned = (brightness) => ({ ...settings(0), tone: { ...tone, brightness } });
+const change = (s, kind, at) => ({ type: 'asked', id: 1, settings: s, at, change: kind });
+
+test('Undo and Redo step through the user\'s changes, a drag one step', () => {
+  const start = after(added('a.jpg'), { type: 'photo_shown', id: 1, at: 0 }, { type: 'asked', id: 1, settings: settings(0) });
+  // A slider's drag (three moves within a second), then the crop moved twice, far apart.
+  const changed = [change(toned(10), 'tone brightness', 100), change(toned(20), 'tone brightness', 300),
+    change(toned(30), 'tone brightness', 500), change({ ...toned(30), crop: settings(50).crop }, 'crop', 2000),
+    change({ ...toned(30), crop: settings(60).crop }, 'crop', 4000)].reduce(reduce, start);
+  const undo = (state) => reduce(state, { type: 'undo', id: 1, at: 9000 });
+  const redo = (state) => reduce(state, { type: 'redo', id: 1, at: 9000 });
+  const shown = (state) => [state.photos[0].asked.tone.brightness, state.photos[0].asked.crop.x];
+  const cases = [
+    ['the latest', [], [30, 60]],
+    ['a crop back', [undo], [30, 50]],
+    ['two crops back', [undo, undo], [30, 0]],
+    ['the drag back as one step', [undo, undo, undo], [0, 0]],
+    ['nothing more to undo', [undo, undo, undo, undo], [0, 0]],
+    ['redone', [undo, undo, undo, redo], [30, 0]],
+    ['redone to the latest, and no further', [undo, redo, redo], [30, 60]],
+  ];
+  for (const [name, steps, expected] of cases) assert.deepEqual(shown(steps.reduce((s, f) => f(s), changed)), expected, name);
+  assert.equal(undo(changed).photos[0].asked_at, 9000, 'a step of Undo is timed as a change is');
+  const branched = reduce(undo(undo(changed)), change({ ...toned(30), crop: settings(70).crop }, 'crop', 9500));
+  assert.equal(redo(branched), branched, 'a new change after Undo leaves nothing to redo');
+  assert.equal(reduce(undo(start), { type: 'redo', id: 1, at: 0 }), undo(start), 'no change, no step');
+});
+
+test('a photo keeps its crop and tone after Remove and chosen again; a new one starts with the default tone', () => {
+  const photo = (id, name, tone_from = null) => ({ type: 'photos_added', photos: [{ id, file: file(name), asked: settings(0), tone_from }] });
+  const kept = after(photo(1, 'a.jpg'), change({ ...toned(40), crop: settings(80).crop }, 'tone brightness', 10),
+    { type: 'removed', id: 1 }, photo(2, 'a.jpg'), photo(3, 'b.jpg'), photo(4, 'a.jpg', 'address'));
+  const [again, other, third] = kept.photos;
+  assert.deepEqual([again.asked.tone.brightness, again.asked.crop.x], [40, 80]);
+  assert.deepEqual([other.asked.tone.brightness, other.asked.crop.x], [0, 0]);
+  assert.equal(third.tone_from, null, 'its own tone is not the address\'s');
+  // Of the same name but another size, it is another file.
+  const resized = reduce(kept, { type: 'photos_added', photos: [{ id: 5, file: { name: 'a.jpg', size: 1 }, asked: settings(0) }] });
+  assert.equal(resized.photos.at(-1).asked.tone.brightness, 0);
+  // A tone changed by the user is no longer the address's.
+  const from_address = after(photo(1, 'c.jpg', 'address'));
+  assert.equal(from_address.photos[0].tone_from, 'address');
+  assert.equal(reduce(from_address, change(toned(5), 'tone brightness', 1)).photos[0].tone_from, null);
+  assert.equal(reduce(from_address, change(settings(9), 'crop', 1)).photos[0].tone_from, 'address');
+});

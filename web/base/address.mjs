@@ -40,7 +40,10 @@ export function address_photo(photo) {
 export function make_address(store, { on_followed, on_other_photo }) {
   const set = (part) => store.dispatch({ type: 'address', part });
   const start = read_fragment(location.hash);
-  set({ waiting: start.photo || start.crop ? start : null, holding: Boolean(start.photo || start.crop) });
+  set({
+    waiting: start.photo || start.crop ? start : null, holding: Boolean(start.photo || start.crop),
+    tone: start.photo ? null : start.tone,
+  });
 
   window.addEventListener('hashchange', () => {
     const next = read_fragment(location.hash);
@@ -52,14 +55,16 @@ export function make_address(store, { on_followed, on_other_photo }) {
       on_other_photo({ ...next.photo });
       return;
     }
+    if (!next.photo) set({ tone: next.tone });
     if (!drawn) set({ waiting: next.crop ? next : null });
     on_followed(next, drawn);
   });
 
   // The address follows the settings, unless it holds its own.
-  store.subscribe((state) => {
-    if (state.address.holding) return;
+  store.subscribe((state, before) => {
     const photo = state.photos.find((p) => p.id === state.current);
+    const was = before.photos.find((p) => p.id === before.current);
+    if (state.address.holding || (photo === was && state.chosen === before.chosen && state.address === before.address)) return;
     const settings = photo ? photo.asked : { ...state.chosen, crop: null };
     const drawn = photo?.size ? address_photo(photo) : null;
     const fragment = write_fragment(settings, drawn && default_crop(drawn.width, drawn.height, settings.screen),

@@ -81,8 +81,8 @@ export function start_page() {
   const refresh_disk = make_disk_refresh(store, jobs, disk_panel);
   const flow_hooks = { leaving: () => machine.close(), refresh_disk };
   let flow = null;
-  const preparation = make_preparation(store, (settings) => flow.settings_changed(settings),
-    (made_on) => flow.address_for_photo(made_on));
+  const preparation = make_preparation(store, (settings, change) => flow.settings_changed(settings, change),
+    (made_on) => flow.address_for_photo(made_on), (kind) => flow.step(kind));
   flow = make_photo_flow(store, jobs, preparation, flow_hooks);
   const list = make_photo_list($('photo-list'), $('photos-status'), {
     pick: (id) => {

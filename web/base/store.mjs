@@ -13,6 +13,9 @@
 //       cannot draw it, null before),
 //     asked (the settings last asked for: { crop, tone, as_is, screen }),
 //     asked_at (when they were asked for, until their picture is shown),
+//     history ({ past, future, last }: the settings before each of the
+//       user's changes, those undone, and the latest change's { change, at }),
+//     tone_from ('address' where its tone came from the address, else null),
 //     shown (the settings its result was made with, null before one),
 //     state ('waiting', 'converting', 'converted' or 'refused'),
 //     result ({ status, program, picture, notes, log, jpeg, pixels, preview,
@@ -32,9 +35,14 @@
 //     its frames meet the display's refreshes: machine/rules/frame_pace.mjs) }
 //   chosen: the settings the controls hold for the photos to come: { tone,
 //     as_is, screen } as last chosen (a photo in view shows its own)
+//   memory: each photo's crop and tone as last asked for, by its file
+//     (remembered(), matched as the address matches a photo: by its name
+//     and size in bytes), for as long as the page is open
 //   address: { waiting (an address's settings waiting for their photo, as
 //     read_fragment gives them, or null), holding (the address is left as
-//     it came until its photo comes or the user changes a setting) }
+//     it came until its photo comes or the user changes a setting), tone
+//     (the tone an address that names no photo gives every new one, or
+//     null) }
 //   site: the service worker's { worker, update }
 
 import { kDefaultScreen } from '../preparation/rules/screen_shape.mjs';
@@ -50,7 +58,8 @@ export function initial_state() {
     disk: { asked: null, drawn: null, names: null, blocks_free: null, disk_name: null },
     machine: { running: false, content: null, seen: null, steps: [], typed: 0, pressing: false, pace: null },
     chosen: { tone: neutral_tone(), as_is: false, screen: kDefaultScreen },
-    address: { waiting: null, holding: false },
+    address: { waiting: null, holding: false, tone: null },
+    memory: {},
     site: null,
   };
 }
@@ -65,6 +74,47 @@ export function same_settings(a, b) {
 
 const find = (state, id) => state.photos.find((p) => p.id === id);
 
+// A file as the page remembers it: by its name and size in bytes.
+const file_key = (file) => `${file.size} ${file.name}`;
+
+// What the page remembers of `file` from a photo of it before (this one,
+// or one removed): { crop, tone }, or null.
+export function remembered(state, file) {
+  return state.memory[file_key(file)] ?? null;
+}
+
+// Changes of one kind (one tone's slider, the crop box) that follow each
+// other closer than this are one step for Undo: a slider's drag, or a run
+// of arrow keys on the crop box.
+export const kOneStepMs = 1000;
+
+const kNoHistory = Object.freeze({ past: [], future: [], last: null });
+
+// The history after a change of `kind` at `at` from `before`.
+function after_change(history, before, kind, at) {
+  const { last } = history;
+  const same_step = last && last.change === kind && at - last.at < kOneStepMs;
+  return { past: same_step ? history.past : [...history.past, before], future: [], last: { change: kind, at } };
+}
+
+// The photo's settings a step back (`from` 'past') or forth ('future').
+function step_history(state, { id, at }, from) {
+  const photo = find(state, id);
+  const list = photo?.history[from];
+  if (!list?.length) return state;
+  const to = from === 'past' ? 'future' : 'past';
+  const history = { [from]: list.slice(0, -1), [to]: [...photo.history[to], photo.asked], last: null };
+  return remember(with_photo(state, id, () => ({ asked: list.at(-1), asked_at: at, history })), id);
+}
+
+// The state with the photo `id`'s crop and tone remembered for its file.
+function remember(state, id) {
+  const photo = find(state, id);
+  const known = remembered(state, photo.file);
+  const crop = photo.asked.crop ?? known?.crop ?? null;
+  return { ...state, memory: { ...state.memory, [file_key(photo.file)]: { crop, tone: photo.asked.tone } } };
+}
+
 // `state` with the photo `id` changed by `change(photo)` (a partial photo).
 function with_photo(state, id, change) {
   const photo = find(state, id);
@@ -77,12 +127,18 @@ function with_view(state, id, part) {
 }
 
 const kReducers = {
-  // { photos: [{ id, file, asked }] }
+  // { photos: [{ id, file, asked, tone_from }] }: a photo of a file seen
+  // before takes the crop and tone it had.
   photos_added(state, { photos }) {
-    const added = photos.map(({ id, file, asked }) => ({
-      id, file, kind: null, orientation: 1, name: null, size: null, asked, asked_at: null, shown: null,
-      state: 'waiting', result: null, plan: null, place: null,
-    }));
+    const added = photos.map(({ id, file, asked, tone_from = null }) => {
+      const known = remembered(state, file);
+      return {
+        id, file, kind: null, orientation: 1, name: null, size: null,
+        asked: known ? { ...asked, crop: known.crop, tone: known.tone } : asked, asked_at: null,
+        history: kNoHistory, tone_from: known ? null : tone_from, shown: null,
+        state: 'waiting', result: null, plan: null, place: null,
+      };
+    });
     return { ...state, photos: [...state.photos, ...added] };
   },
   // { id, kind, orientation }
@@ -107,12 +163,25 @@ const kReducers = {
   photo_state(state, { id, state: photo_state }) {
     return with_photo(state, id, () => ({ state: photo_state }));
   },
-  // { id, settings, at }: its settings asked for; `at` the time of a change
-  // the user made (its picture's delay is measured from it), else null.
-  asked(state, { id, settings, at = null }) {
-    return with_photo(state, id, (p) => ({
+  // { id, settings, at, change }: its settings asked for; `at` the time of
+  // a change the user made (its picture's delay is measured from it), else
+  // null; `change` what the user changed ('crop', 'tone brightness', ...),
+  // a step Undo takes back, or null for none.
+  asked(state, { id, settings, at = null, change = null }) {
+    const next = with_photo(state, id, (p) => ({
       asked: settings, asked_at: at ?? (same_settings(p.asked, settings) ? p.asked_at : null), state: 'converting',
+      history: change && !same_settings(p.asked, settings) ? after_change(p.history, p.asked, change, at) : p.history,
+      tone_from: change?.startsWith('tone') ? null : p.tone_from,
     }));
+    return next === state ? state : remember(next, id);
+  },
+  // { id, at }: the photo's settings before the user's latest change.
+  undo(state, action) {
+    return step_history(state, action, 'past');
+  },
+  // { id, at }: the settings undone last, again.
+  redo(state, action) {
+    return step_history(state, action, 'future');
   },
   // { id, settings, result }: an answer. The one place a late answer is
   // dropped: one made with settings other than those now asked for, or for

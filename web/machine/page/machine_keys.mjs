@@ -127,119 +127,130 @@ function machine_modifiers(send) {
   return { machine_down, shifted, send_modifier };
 }
 
+// What the router keeps of the keys, for `canvas` while `machine()` gives
+// the machine: the keys held and what the machine got for each, the
+// modifiers held and passed on, whether they are lifted while a character
+// is typed, how many characters are held, and the frames' queue.
+function key_state(canvas, machine) {
+  const send = (type, init) => canvas.dispatchEvent(new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true }));
+  const queue = frame_steps(machine);
+  return {
+    held: new Map(),       // physical code -> what the machine got: { kind, init | stroke }
+    modifiers: new Map(),  // modifier keys held and passed on, by code
+    lifted: false,         // the modifiers are up on the machine while a character is typed
+    strokes: 0,            // characters held down
+    send, ...machine_modifiers(send), queue, later: queue.later, pump: queue.pump, now: queue.now,
+  };
+}
+
+// A key in its place: the event itself if nothing waits before it, the
+// core has had a frame since the modifiers changed and, for a key coming
+// up, its keyboard scan has seen it down; else a copy in turn. `entry` is
+// the key's in `held`, whose `down_frame` is kept.
+function pass(k, event, on_screen, entry) {
+  const { machine_down, shifted, send, send_modifier, queue, later, pump, now } = k;
+  const modifier = kModifiers.has(event.code);
+  const going_down = event.type === 'keydown';
+  const at = going_down ? -Infinity : () => entry.down_frame + kSeenFrames;
+  const sent = () => {
+    if (modifier) queue.modifier_changed();
+    if (going_down) entry.down_frame = now();
+  };
+  pump();
+  const in_turn = queue.empty() && (modifier || now() !== queue.modifier_frame()) && (going_down || now() >= at());
+  if (on_screen && in_turn && (!modifier || going_down !== machine_down.has(event.code))) {
+    if (modifier) {
+      if (going_down) machine_down.add(event.code);
+      else machine_down.delete(event.code);
+    }
+    sent();
+    return;
+  }
+  keep(event);
+  const init = init_of(event);
+  later(0, () => {
+    if (modifier) send_modifier(event.type, init);
+    else send(event.type, { ...init, shiftKey: shifted() });
+    sent();
+  }, modifier, at);
+}
+
+function key_down(k, event, on_screen) {
+  const { held, modifiers, send, send_modifier, later, now } = k;
+  if (held.has(event.code)) {
+    // The machine repeats a held key itself.
+    keep(event);
+    return;
+  }
+  const action = key_action(event);
+  if (action.position) {
+    const entry = { kind: 'position', init: init_of(event) };
+    held.set(event.code, entry);
+    if (kModifiers.has(event.code)) {
+      modifiers.set(event.code, init_of(event));
+      // Pressed while a character is held: it goes down once none is.
+      if (k.lifted) return keep(event);
+    }
+    return pass(k, event, on_screen, entry);
+  }
+  keep(event);
+  if (action.swallow) {
+    held.set(event.code, { kind: 'none' });
+    return;
+  }
+  // The character alone: the modifiers that made it are lifted, and the
+  // C64's Shift goes with the key if its character needs it.
+  const { stroke } = action;
+  const lifting = !k.lifted ? [...modifiers.values()] : [];
+  const change = lifting.length > 0 || stroke.shift;
+  k.lifted = true;
+  k.strokes += 1;
+  const entry = { kind: 'stroke', stroke };
+  held.set(event.code, entry);
+  if (change) {
+    later(0, () => {
+      for (const init of lifting) send_modifier('keyup', init);
+      if (stroke.shift) send_modifier('keydown', { ...kShift, shiftKey: true });
+    }, true);
+  }
+  later(0, () => {
+    send('keydown', { code: stroke.code, key: stroke.code, shiftKey: stroke.shift });
+    entry.down_frame = now();
+  });
+}
+
+function key_up(k, event, on_screen) {
+  const { held, modifiers, send, send_modifier, later } = k;
+  const was = held.get(event.code);
+  // A key the machine has seen going down always comes up there.
+  if (!was) return;
+  held.delete(event.code);
+  if (was.kind === 'position') {
+    if (kModifiers.has(event.code)) modifiers.delete(event.code);
+    return pass(k, event, on_screen, was);
+  }
+  keep(event);
+  if (was.kind !== 'stroke') return;
+  const { stroke } = was;
+  k.strokes -= 1;
+  const restore = k.strokes === 0;
+  if (restore) k.lifted = false;
+  later(0, () => send('keyup', { code: stroke.code, key: stroke.code, shiftKey: stroke.shift }), false,
+    () => was.down_frame + kSeenFrames);
+  later(kShiftFrames, () => {
+    if (stroke.shift) send_modifier('keyup', kShift);
+    // The modifiers still held go down again once no character is.
+    if (restore) for (const init of modifiers.values()) send_modifier('keydown', init);
+  }, true);
+}
+
 // Routes the page's keys to the machine on `canvas` (inside `screen`)
 // while `machine()` gives it. Keys typed into the page's own controls stay
 // theirs, and Tab always stays the page's, to move on from the machine's
 // screen; a key typed while nothing has focus goes to the machine too.
 export function route_keys(canvas, screen, machine) {
-  const held = new Map();       // physical code -> what the machine got: { kind, init | stroke }
-  const modifiers = new Map();  // modifier keys held and passed on, by code
-  let lifted = false;           // the modifiers are up on the machine while a character is typed
-  let strokes = 0;              // characters held down
-
-  const send = (type, init) => canvas.dispatchEvent(new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true }));
-  const { machine_down, shifted, send_modifier } = machine_modifiers(send);
-
-  const queue = frame_steps(machine);
-  const { later, pump, now } = queue;
-
-  // A key in its place: the event itself if nothing waits before it, the
-  // core has had a frame since the modifiers changed and, for a key coming
-  // up, its keyboard scan has seen it down; else a copy in turn. `entry` is
-  // the key's in `held`, whose `down_frame` is kept.
-  function pass(event, on_screen, entry) {
-    const modifier = kModifiers.has(event.code);
-    const going_down = event.type === 'keydown';
-    const at = going_down ? -Infinity : () => entry.down_frame + kSeenFrames;
-    const sent = () => {
-      if (modifier) queue.modifier_changed();
-      if (going_down) entry.down_frame = now();
-    };
-    pump();
-    const in_turn = queue.empty() && (modifier || now() !== queue.modifier_frame()) && (going_down || now() >= at());
-    if (on_screen && in_turn && (!modifier || going_down !== machine_down.has(event.code))) {
-      if (modifier) {
-        if (going_down) machine_down.add(event.code);
-        else machine_down.delete(event.code);
-      }
-      sent();
-      return;
-    }
-    keep(event);
-    const init = init_of(event);
-    later(0, () => {
-      if (modifier) send_modifier(event.type, init);
-      else send(event.type, { ...init, shiftKey: shifted() });
-      sent();
-    }, modifier, at);
-  }
-
-  function down(event, on_screen) {
-    if (held.has(event.code)) {
-      // The machine repeats a held key itself.
-      keep(event);
-      return;
-    }
-    const action = key_action(event);
-    if (action.position) {
-      const entry = { kind: 'position', init: init_of(event) };
-      held.set(event.code, entry);
-      if (kModifiers.has(event.code)) {
-        modifiers.set(event.code, init_of(event));
-        // Pressed while a character is held: it goes down once none is.
-        if (lifted) return keep(event);
-      }
-      return pass(event, on_screen, entry);
-    }
-    keep(event);
-    if (action.swallow) {
-      held.set(event.code, { kind: 'none' });
-      return;
-    }
-    // The character alone: the modifiers that made it are lifted, and the
-    // C64's Shift goes with the key if its character needs it.
-    const { stroke } = action;
-    const lifting = !lifted ? [...modifiers.values()] : [];
-    const change = lifting.length > 0 || stroke.shift;
-    lifted = true;
-    strokes += 1;
-    const entry = { kind: 'stroke', stroke };
-    held.set(event.code, entry);
-    if (change) {
-      later(0, () => {
-        for (const init of lifting) send_modifier('keyup', init);
-        if (stroke.shift) send_modifier('keydown', { ...kShift, shiftKey: true });
-      }, true);
-    }
-    later(0, () => {
-      send('keydown', { code: stroke.code, key: stroke.code, shiftKey: stroke.shift });
-      entry.down_frame = now();
-    });
-  }
-
-  function up(event, on_screen) {
-    const was = held.get(event.code);
-    // A key the machine has seen going down always comes up there.
-    if (!was) return;
-    held.delete(event.code);
-    if (was.kind === 'position') {
-      if (kModifiers.has(event.code)) modifiers.delete(event.code);
-      return pass(event, on_screen, was);
-    }
-    keep(event);
-    if (was.kind !== 'stroke') return;
-    const { stroke } = was;
-    strokes -= 1;
-    const restore = strokes === 0;
-    if (restore) lifted = false;
-    later(0, () => send('keyup', { code: stroke.code, key: stroke.code, shiftKey: stroke.shift }), false,
-      () => was.down_frame + kSeenFrames);
-    later(kShiftFrames, () => {
-      if (stroke.shift) send_modifier('keyup', kShift);
-      // The modifiers still held go down again once no character is.
-      if (restore) for (const init of modifiers.values()) send_modifier('keydown', init);
-    }, true);
-  }
+  const k = key_state(canvas, machine);
+  const { held, modifiers, send, machine_down, send_modifier, queue, later, pump } = k;
 
   function route(event) {
     if (!machine()) return;
@@ -258,9 +269,9 @@ export function route_keys(canvas, screen, machine) {
       return;
     }
     if (event.type === 'keydown') {
-      if (on_screen || is_unfocused()) down(event, on_screen);
+      if (on_screen || is_unfocused()) key_down(k, event, on_screen);
     } else {
-      up(event, on_screen);
+      key_up(k, event, on_screen);
     }
   }
   window.addEventListener('keydown', route, true);
@@ -308,8 +319,8 @@ export function route_keys(canvas, screen, machine) {
       for (const code of [...machine_down]) send_modifier('keyup', { code, key: code.replace(/(Left|Right)$/, '') });
       held.clear();
       modifiers.clear();
-      lifted = false;
-      strokes = 0;
+      k.lifted = false;
+      k.strokes = 0;
     },
   };
 }

@@ -149,41 +149,25 @@ async function back_to_ready(machine, wanted) {
   return type_strokes(machine, $('canvas'), [kNewLine], wanted);
 }
 
-// `page` is the page's state for anyone who asks (page.mjs): its `machine`
-// (the running machine, or null), `pressing` ("Press a key" holds its key
-// down), `machine_content`, what runs ({ kind: 'program' } or { kind:
-// 'disk', names }), `machine_seen`, what its screen shows (c64_screen.mjs),
-// `machine_steps`, the steps of its start seen, and `typed`, how many
-// Type buttons have finished typing.
-export function make_machine_panel(page) {
-  // The emulated machine is a PAL one: its 384 by 272 pixels, the picture
-  // and its border, shown with PAL's narrow pixels.
-  document.documentElement.style.setProperty('--machine-ratio', String((384 * kScreens.pal.pixel_aspect) / 272));
-  let c64 = null;     // the one machine (a promise of it), started by the first Run and kept
-  let opener = null;  // the button that ran what runs, for focus after Close
-  let typing = 0;     // counts the lines typed; a newer one stops an older
-  let typing_now = false;  // a Type button types: the status says so meanwhile
-  let watch = null;
-  let unwatch = () => {};
-  let told = null;  // what the status last told of the machine's screen
-  page.machine_seen = null;
-  page.machine_steps = [];
-  page.typed = 0;
-  const keys = route_keys($('canvas'), $('screen'), () => page.machine);
-  const touch = make_machine_touch({ screen: $('screen'), canvas: $('canvas'), field: $('machine-typing'),
-    buttons: $('machine-buttons'), machine: () => page.machine, keys });
-  const press = make_press_key(page);
-  const status = (text) => {
-    if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
-  };
-  list_placed_keys();
+// How the machine's frames meet the display's refreshes, in words.
+function show_pace(page, way) {
+  page.machine_pace = way;
+  const words = pace_words(way);
+  $('machine-pace').hidden = words === null;
+  if (words !== null) $('machine-pace').textContent = words;
+}
 
+// The one machine, started by the first Run and kept: `the_machine(content)`
+// gives it (started, or the one there is, given `content`), or null if it
+// cannot start; the next Run tries again. Its start's steps go to
+// page.machine_steps and the status.
+function make_starter(page, status) {
+  let c64 = null;  // a promise of the machine
   function on_step(step, detail) {
     if (page.machine_steps.at(-1) !== step) page.machine_steps = [...page.machine_steps, step];
     status(start_words(step, detail));
   }
 
-  // The machine started (once) or the one there is; null if it cannot start.
   async function the_machine(content) {
     const first = !c64;
     if (first) {
@@ -192,7 +176,7 @@ export function make_machine_panel(page) {
     }
     try {
       const machine = await c64;
-      if (first) machine.on_pace(show_pace);
+      if (first) machine.on_pace((way) => show_pace(page, way));
       if (!first) machine.load(content.bytes);
       return machine;
     } catch (error) {
@@ -202,35 +186,21 @@ export function make_machine_panel(page) {
     }
   }
 
-  // Runs `content` ({ kind: 'program' | 'disk', bytes, names }) once the
-  // machine is there, unless `still_wanted()` says otherwise by then (the
-  // photo changed meanwhile). `from` is the button pressed.
-  async function run(content, from, still_wanted = () => true) {
-    const section = $('machine');
-    section.hidden = false;
-    show_disk_help(content);
-    section.scrollIntoView({ block: 'start' });
-    $('canvas').focus({ preventScroll: true });
-    opener = from;
-    const machine = await the_machine(content);
-    if (!machine) return;
-    if (section.hidden || !still_wanted()) {
-      // Closed, or another photo taken, while the emulator loaded.
-      machine.pause();
-      return;
-    }
-    page.machine = machine;
-    page.machine_content = content.kind === 'disk' ? { kind: 'disk', names: content.names } : { kind: 'program' };
-    page.machine_seen = null;
-    status(running_words(content));
-    watch_screen(machine, page.machine_content);
-  }
+  return the_machine;
+}
+
+// The status following the machine's screen while `page.machine` runs,
+// unless `typing_now()` (a Type button types: the status says so meanwhile).
+function make_screen_watch(page, status, typing_now) {
+  let watch = null;
+  let unwatch = () => {};
+  let told = null;  // what the status last told of the machine's screen
 
   // The status follows what the machine's screen shows, on a timer; whether
   // the picture has been up since the content ran is looked at between every
   // two of the machine's frames, however fast they come, from the first
   // frame after its reset.
-  function watch_screen(machine, content) {
+  function start(machine, content) {
     clearInterval(watch);
     unwatch();
     const from = machine.frames();
@@ -256,34 +226,46 @@ export function make_machine_panel(page) {
       if (page.machine_seen !== seen) page.machine_seen = seen;
       if (`${tell} ${name}` === told) return;
       told = `${tell} ${name}`;
-      if (!typing_now) status(state_words(tell, content, name));
+      if (!typing_now()) status(state_words(tell, content, name));
     }, kWatchMs);
   }
 
-  // How the machine's frames meet the display's refreshes, in words.
-  function show_pace(way) {
-    page.machine_pace = way;
-    const words = pace_words(way);
-    $('machine-pace').hidden = words === null;
-    if (words !== null) $('machine-pace').textContent = words;
-  }
+  return {
+    start,
+    // The status says what comes next, whatever it told before.
+    retell() { told = null; },
+    stop() {
+      clearInterval(watch);
+      unwatch();
+    },
+  };
+}
 
-  function show_disk_help(content) {
-    const disk = content.kind === 'disk';
-    $('disk-help').hidden = !disk;
-    $('program-help').hidden = disk;
-    if (!disk) return;
-    $('disk-programs').replaceChildren(...content.names.map((name) => {
-      const item = document.createElement('li');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.className = 'secondary';
-      button.textContent = `Type LOAD "${shown_name(name)}",8 and RUN`;
-      button.addEventListener('click', () => type_load(name));
-      item.append(button);
-      return item;
-    }));
-  }
+// For a disk, its help and a button for each of its pictures that types
+// LOAD and RUN (`type_load(name)`); for a program, its own help.
+function show_disk_help(content, type_load) {
+  const disk = content.kind === 'disk';
+  $('disk-help').hidden = !disk;
+  $('program-help').hidden = disk;
+  if (!disk) return;
+  $('disk-programs').replaceChildren(...content.names.map((name) => {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'secondary';
+    button.textContent = `Type LOAD "${shown_name(name)}",8 and RUN`;
+    button.addEventListener('click', () => type_load(name));
+    item.append(button);
+    return item;
+  }));
+}
+
+// The Type buttons' typing on `page.machine`: type_load(name) types LOAD
+// and RUN for the disk's program `name`; a newer line stops an older one,
+// and so does stop() (the machine closes).
+function make_typing(page, status, watcher) {
+  let typing = 0;     // counts the lines typed; a newer one stops an older
+  let typing_now = false;  // a Type button types: the status says so meanwhile
 
   async function type_load(name) {
     const machine = page.machine;
@@ -297,13 +279,74 @@ export function make_machine_panel(page) {
     if (typing !== mine) return;
     typing_now = false;
     page.machine_seen = null;  // the status says what comes next
-    told = null;
+    watcher().retell();
     if (typed) {
       page.typed += 1;
       status(`Typed LOAD "${shown_name(name)}",8 and RUN.`);
     } else if (wanted()) {
       status(`The machine did not come back to READY; ${run_stop_words()}, then try again.`);
     }
+  }
+
+  return {
+    type_load,
+    now: () => typing_now,
+    stop() {
+      typing += 1;
+      typing_now = false;
+    },
+  };
+}
+
+// `page` is the panel's hold on the page's state (machine_port.mjs): its `machine`
+// (the running machine, or null), `pressing` ("Press a key" holds its key
+// down), `machine_content`, what runs ({ kind: 'program' } or { kind:
+// 'disk', names }), `machine_seen`, what its screen shows (c64_screen.mjs),
+// `machine_steps`, the steps of its start seen, and `typed`, how many
+// Type buttons have finished typing.
+export function make_machine_panel(page) {
+  // The emulated machine is a PAL one: its 384 by 272 pixels, the picture
+  // and its border, shown with PAL's narrow pixels.
+  document.documentElement.style.setProperty('--machine-ratio', String((384 * kScreens.pal.pixel_aspect) / 272));
+  let opener = null;  // the button that ran what runs, for focus after Close
+  page.machine_seen = null;
+  page.machine_steps = [];
+  page.typed = 0;
+  const keys = route_keys($('canvas'), $('screen'), () => page.machine);
+  const touch = make_machine_touch({ screen: $('screen'), canvas: $('canvas'), field: $('machine-typing'),
+    buttons: $('machine-buttons'), machine: () => page.machine, keys });
+  const press = make_press_key(page);
+  const status = (text) => {
+    if (text !== null && $('machine-state').textContent !== text) $('machine-state').textContent = text;
+  };
+  list_placed_keys();
+  const the_machine = make_starter(page, status);
+  let typing = null;
+  const watcher = make_screen_watch(page, status, () => typing.now());
+  typing = make_typing(page, status, () => watcher);
+
+  // Runs `content` ({ kind: 'program' | 'disk', bytes, names }) once the
+  // machine is there, unless `still_wanted()` says otherwise by then (the
+  // photo changed meanwhile). `from` is the button pressed.
+  async function run(content, from, still_wanted = () => true) {
+    const section = $('machine');
+    section.hidden = false;
+    show_disk_help(content, typing.type_load);
+    section.scrollIntoView({ block: 'start' });
+    $('canvas').focus({ preventScroll: true });
+    opener = from;
+    const machine = await the_machine(content);
+    if (!machine) return;
+    if (section.hidden || !still_wanted()) {
+      // Closed, or another photo taken, while the emulator loaded.
+      machine.pause();
+      return;
+    }
+    page.machine = machine;
+    page.machine_content = content.kind === 'disk' ? { kind: 'disk', names: content.names } : { kind: 'program' };
+    page.machine_seen = null;
+    status(running_words(content));
+    watcher.start(machine, page.machine_content);
   }
 
   // `refocus`: Close was pressed, and focus goes back to the button that ran it.
@@ -313,10 +356,8 @@ export function make_machine_panel(page) {
       keys.release_all();
       touch.clear();
     }
-    typing += 1;
-    typing_now = false;
-    clearInterval(watch);
-    unwatch();
+    typing.stop();
+    watcher.stop();
     page.machine?.pause();
     page.machine = null;
     page.machine_content = null;

@@ -7,7 +7,7 @@ import { cannot_draw, explain } from '../../conversion/rules/explain.mjs';
 import { preview_choice } from '../../conversion/page/result_view.mjs';
 import { exif_orientation } from '../rules/exif.mjs';
 import { kKindBytes, picture_kind, readable_as_it_is } from '../rules/photo_kind.mjs';
-import { default_crop } from '../../preparation/rules/settings.mjs';
+import { default_crop, is_neutral, neutral_tone } from '../../preparation/rules/settings.mjs';
 import { superseded } from '../../base/jobs.mjs';
 import { show_photo } from './photo_view.mjs';
 
@@ -138,15 +138,16 @@ function make_backlog(ctx) {
 
 // A change of the crop, the tone or "As it is" of the photo in view: its
 // picture follows at once. The machine, if it runs, showed the earlier
-// picture: it closes.
-async function settings_changed(ctx, settings) {
+// picture: it closes. `change` names what the user changed, a step for Undo
+// (null for a step of Undo or Redo itself).
+async function settings_changed(ctx, settings, change = null) {
   const { store, preparation, hooks } = ctx;
   const get = (at) => find(store, at);
   const in_view = (at) => store.get().current === at;
   const id = store.get().current;
   if (id === null) return;
   hooks.leaving();
-  store.dispatch({ type: 'asked', id, settings, at: performance.now() });
+  store.dispatch({ type: 'asked', id, settings, at: performance.now(), change });
   // Prepared, the photo needs its crop. One that came in "As it is" (from
   // the address, or kept from the photo before) was never given one, though
   // its size may be known by now.
@@ -160,6 +161,43 @@ async function settings_changed(ctx, settings) {
     }
   }
   await convert(ctx, id, settings, { ahead: true });
+}
+
+// An address whose settings were made on a photo in the list, not the one
+// in view: that photo comes into view, and takes them.
+function address_for_photo(ctx, made_on) {
+  const { store, preparation } = ctx;
+  const photo = store.get().photos.find((p) => p.file.name === made_on.name && p.file.size === made_on.bytes);
+  if (!photo) return;
+  if (photo.size) store.dispatch({ type: 'asked', id: photo.id, settings: preparation.claim(drawn(photo), photo.asked) });
+  ctx.show(photo.id);
+}
+
+// Undo ('undo') or Redo ('redo') of the photo in view's crop and tone:
+// the settings it steps to are converted as a change is. False if there
+// is no step to take.
+function step(ctx, kind) {
+  const { store } = ctx;
+  const id = store.get().current;
+  const before = store.get();
+  store.dispatch({ type: kind, id, at: performance.now() });
+  if (store.get() === before) return false;
+  const { asked } = find(store, id);
+  store.dispatch({ type: 'chosen', settings: asked });
+  settings_changed(ctx, asked);
+  return true;
+}
+
+// What a new photo starts with: the default tone, or the tone an address
+// gives every photo (the page says so at the photo); "As it is" as chosen.
+// One seen before takes its own crop and tone (the store remembers them).
+function new_photo(store, preparation) {
+  const { as_is } = preparation.current();
+  const given = store.get().address.tone;
+  return {
+    asked: { crop: null, tone: given ?? neutral_tone(), as_is },
+    tone_from: given && !is_neutral(given) ? 'address' : null,
+  };
 }
 
 // `store` the page's state, `jobs` the worker's, `preparation` the
@@ -178,8 +216,8 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
   let visit = null;
 
   function take(files, arrived = performance.now()) {
-    const { tone, as_is } = preparation.current();
-    const added = [...files].filter(Boolean).map((file) => ({ id: next_id++, file, asked: { crop: null, tone, as_is } }));
+    const start = new_photo(store, preparation);
+    const added = [...files].filter(Boolean).map((file) => ({ id: next_id++, file, ...start }));
     if (added.length === 0) return;
     store.dispatch({ type: 'photos_added', photos: added });
     for (const { id, file } of added) jobs.add(id, file);
@@ -214,15 +252,6 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
     await convert(ctx, id, settings, { ahead: true });
   }
 
-  // An address whose settings were made on a photo in the list, not the one
-  // in view: that photo comes into view, and takes them.
-  function address_for_photo(made_on) {
-    const photo = store.get().photos.find((p) => p.file.name === made_on.name && p.file.size === made_on.bytes);
-    if (!photo) return;
-    if (photo.size) store.dispatch({ type: 'asked', id: photo.id, settings: preparation.claim(drawn(photo), photo.asked) });
-    show(photo.id);
-  }
-
   function remove(id) {
     const photos = store.get().photos;
     const at = photos.findIndex((p) => p.id === id);
@@ -243,5 +272,11 @@ export function make_photo_flow(store, jobs, preparation, hooks) {
     return next?.id ?? null;
   }
 
-  return { take, show, settings_changed: (settings) => settings_changed(ctx, settings), address_for_photo, remove };
+  ctx.show = show;
+  return {
+    take, show, remove,
+    settings_changed: (settings, change) => settings_changed(ctx, settings, change),
+    address_for_photo: (made_on) => address_for_photo(ctx, made_on),
+    step: (kind) => step(ctx, kind),
+  };
 }

@@ -11,14 +11,10 @@ import { kDefaultScreen } from '../rules/screen_shape.mjs';
 
 const kCorners = ['nw', 'ne', 'sw', 'se'];
 
-// Puts the crop box over `frame`, an element whose box is the photo as shown
-// (the box is laid out in percentages of it). `status` is the element that
-// shows the crop in words; `on_change(crop)` hears of every change.
-export function make_cropper(frame, status, on_change) {
-  let photo = null;
-  let crop = null;
-  let screen = kDefaultScreen;
-
+// The crop box's elements, over `frame`: the overlay that darkens the photo
+// outside the box, the box with its help for a screen reader, and its four
+// corners' handles.
+function make_parts(frame) {
   const overlay = document.createElement('div');
   overlay.className = 'crop-overlay';
   const box = document.createElement('div');
@@ -40,30 +36,30 @@ export function make_cropper(frame, status, on_change) {
     box.append(handle);
   }
   overlay.append(box);
-  frame.append(overlay);
+  return { overlay, box };
+}
 
-  function show() {
-    if (!crop) return;
-    Object.assign(box.style, {
-      left: `${(100 * crop.x) / photo.width}%`,
-      top: `${(100 * crop.y) / photo.height}%`,
-      width: `${(100 * crop.width) / photo.width}%`,
-      height: `${(100 * crop.height) / photo.height}%`,
-    });
-    status.textContent = describe(crop);
-  }
+// The box over the photo where the crop `c.crop` is, and the crop in words.
+function place_box(c, box, status) {
+  const { crop, photo } = c;
+  if (!crop) return;
+  Object.assign(box.style, {
+    left: `${(100 * crop.x) / photo.width}%`,
+    top: `${(100 * crop.y) / photo.height}%`,
+    width: `${(100 * crop.width) / photo.width}%`,
+    height: `${(100 * crop.height) / photo.height}%`,
+  });
+  status.textContent = describe(crop);
+}
 
-  function change(next) {
-    if (next.x === crop.x && next.y === crop.y && next.width === crop.width && next.height === crop.height) return;
-    crop = next;
-    show();
-    on_change({ ...crop });
-  }
-
+// Dragged inside, the box moves; by a corner, it grows or shrinks from the
+// opposite corner. `c` is the box's state, `change(crop)` takes each step.
+// Returns room(), the least the box keeps as laid out now.
+function follow_pointer(c, box, overlay, change) {
   // Photo pixels per CSS pixel of the frame as laid out now.
   function scale() {
     const rect = overlay.getBoundingClientRect();
-    return { x: photo.width / Math.max(1, rect.width), y: photo.height / Math.max(1, rect.height), rect };
+    return { x: c.photo.width / Math.max(1, rect.width), y: c.photo.height / Math.max(1, rect.height), rect };
   }
 
   // A corner's target as laid out now (44 pixels for a finger, smaller for
@@ -80,14 +76,14 @@ export function make_cropper(frame, status, on_change) {
 
   let drag = null;
   box.addEventListener('pointerdown', (event) => {
-    if (!crop || event.button !== 0) return;
+    if (!c.crop || event.button !== 0) return;
     event.preventDefault();
     box.focus({ preventScroll: true });
     box.setPointerCapture(event.pointerId);
     const rect = box.getBoundingClientRect();
     const held = grip({ x: event.clientX - rect.left, y: event.clientY - rect.top }, rect, handle_size());
     const corner = held === 'move' ? null : held;
-    const start = { ...crop };
+    const start = { ...c.crop };
     if (corner) {
       // The opposite corner stays.
       const anchor = {
@@ -103,10 +99,10 @@ export function make_cropper(frame, status, on_change) {
     if (!drag || event.pointerId !== drag.id) return;
     const { x: sx, y: sy, rect } = scale();
     if (drag.kind === 'move') {
-      change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, photo));
+      change(moved(drag.start, (event.clientX - drag.from.x) * sx, (event.clientY - drag.from.y) * sy, c.photo));
     } else {
       const to = { x: (event.clientX - rect.left) * sx, y: (event.clientY - rect.top) * sy };
-      change(spanned(drag.anchor, to, photo, screen, drag.room));
+      change(spanned(drag.anchor, to, c.photo, c.screen, drag.room));
     }
   });
   const end = (event) => {
@@ -114,8 +110,14 @@ export function make_cropper(frame, status, on_change) {
   };
   box.addEventListener('pointerup', end);
   box.addEventListener('pointercancel', end);
+  return room;
+}
 
+// From the keyboard the arrow keys move the box and, with Shift, resize it
+// about its middle, never below `room()`.
+function follow_keys(c, box, change, room) {
   box.addEventListener('keydown', (event) => {
+    const { crop, photo, screen } = c;
     if (!crop || event.altKey || event.ctrlKey || event.metaKey) return;
     const arrows = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
     const arrow = arrows[event.key];
@@ -130,29 +132,49 @@ export function make_cropper(frame, status, on_change) {
       change(moved(crop, arrow[0] * step, arrow[1] * step, photo));
     }
   });
+}
+
+// Puts the crop box over `frame`, an element whose box is the photo as shown
+// (the box is laid out in percentages of it). `status` is the element that
+// shows the crop in words; `on_change(crop)` hears of every change.
+export function make_cropper(frame, status, on_change) {
+  // The photo's upright size, the crop, and the machine's screen whose shape it keeps.
+  const c = { photo: null, crop: null, screen: kDefaultScreen };
+  const { overlay, box } = make_parts(frame);
+  frame.append(overlay);
+  const show = () => place_box(c, box, status);
+
+  function change(next) {
+    const { crop } = c;
+    if (next.x === crop.x && next.y === crop.y && next.width === crop.width && next.height === crop.height) return;
+    c.crop = next;
+    show();
+    on_change({ ...c.crop });
+  }
+  follow_keys(c, box, change, follow_pointer(c, box, overlay, change));
 
   return {
     // A new photo, `width` by `height` upright, and its crop.
     set_photo(size, first_crop) {
-      photo = { width: size.width, height: size.height };
-      crop = { ...first_crop };
+      c.photo = { width: size.width, height: size.height };
+      c.crop = { ...first_crop };
       overlay.hidden = false;
       show();
     },
     set_crop(next) {
-      crop = { ...next };
+      c.crop = { ...next };
       show();
     },
     // The machine's screen whose shape the box keeps; the crop shown is
     // brought to it (null without a photo).
     set_screen(next) {
-      screen = next;
-      if (!crop) return null;
-      crop = reshaped(crop, photo, screen);
+      c.screen = next;
+      if (!c.crop) return null;
+      c.crop = reshaped(c.crop, c.photo, c.screen);
       show();
-      return { ...crop };
+      return { ...c.crop };
     },
-    get: () => (crop ? { ...crop } : null),
+    get: () => (c.crop ? { ...c.crop } : null),
     set_hidden(hidden) {
       overlay.hidden = hidden;
       box.tabIndex = hidden ? -1 : 0;

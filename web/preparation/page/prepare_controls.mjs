@@ -9,7 +9,7 @@ import { kind_name, readable_as_it_is } from '../../photos/rules/photo_kind.mjs'
 import { describe as describe_crop, reshaped } from '../rules/crop_geometry.mjs';
 import { kInstalled, prepared_name, recipe, recipe_parts } from '../rules/recipe.mjs';
 import { kScreens, ratio_words, shown_ratio } from '../rules/screen_shape.mjs';
-import { crop_fits, default_crop, neutral_tone, same_crop } from '../rules/settings.mjs';
+import { crop_fits, default_crop, kToneNames, neutral_tone, same_crop } from '../rules/settings.mjs';
 import { waiting_words } from '../rules/waiting.mjs';
 import { make_cropper } from './cropper.mjs';
 import { make_tone_controls } from './tone_controls.mjs';
@@ -212,18 +212,57 @@ function changed_settings({ settings, drawn, kind }, part) {
   return next;
 }
 
+// What a change of `part` from `settings` changed, for Undo: 'crop',
+// 'tone brightness', 'screen', ... (changes of one kind in a row are one step).
+function change_kind(part, settings) {
+  return Object.keys(part).map((key) => (key !== 'tone' ? key
+    : `tone ${kToneNames.filter((name) => part.tone[name] !== settings.tone[name]).join(' ')}`)).join(', ');
+}
+
+// Undo, Redo and Default crop, and where the photo's tone came from.
+function draw_history({ photo, settings, drawn }) {
+  const history = photo?.history;
+  $('undo').disabled = !history?.past.length;
+  $('redo').disabled = !history?.future.length;
+  const whole = drawn && default_crop(drawn.width, drawn.height, settings.screen);
+  $('crop-reset').disabled = !whole || settings.as_is || !settings.crop || same_crop(settings.crop, whole);
+  const toned = kToneNames.filter((name) => settings.tone[name] !== neutral_tone()[name]);
+  const from_address = photo?.tone_from === 'address' && toned.length > 0;
+  $('tone-origin').hidden = !from_address;
+  if (from_address) {
+    $('tone-origin-words').textContent = `This photo took its tone from the page's address ` +
+      `(${toned.map((name) => `${name} ${settings.tone[name]}`).join(', ')}), not the default tone.`;
+  }
+}
+
+// Ctrl+Z undoes (Cmd+Z on a Mac), Ctrl+Shift+Z and Ctrl+Y redo, anywhere
+// but in a field that takes text (there they undo the typing) and on the
+// machine's screen (there the keys are the machine's).
+function history_keys(on_step) {
+  const texts = 'input:not([type]), input[type="text"], input[type="number"], input[type="search"], textarea, [contenteditable]';
+  document.addEventListener('keydown', (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || event.defaultPrevented) return;
+    const key = event.key.toLowerCase();
+    if (key !== 'z' && key !== 'y') return;
+    if (event.target.closest?.(`${texts}, #screen`)) return;
+    if (on_step(key === 'y' || event.shiftKey ? 'redo' : 'undo')) event.preventDefault();
+  });
+}
+
 // The preparation's side of the page, drawn from `store`. `on_change(settings)`
 // hears of every change the user makes to the photo in view's settings ({
 // crop, tone, as_is, screen }); `on_address(photo)` of an address, edited or
 // followed within the page, whose settings were made on another photo than
 // the one shown (photo is { name, bytes, width, height }, see settings.mjs).
-// The page's elements are found by their ids.
-export function make_preparation(store, on_change, on_address = () => {}) {
+// `on_step('undo' | 'redo')` takes a step of the photo in view's history
+// (false if there is none). The page's elements are found by their ids.
+export function make_preparation(store, on_change, on_address = () => {}, on_step = () => false) {
   const change = (part) => {
-    const next = changed_settings(in_view(store.get()), part);
+    const view = in_view(store.get());
+    const next = changed_settings(view, part);
     store.dispatch({ type: 'chosen', settings: next });
     store.dispatch({ type: 'address', part: { holding: false } });
-    if (store.get().current !== null) on_change(next);
+    if (store.get().current !== null) on_change(next, change_kind(part, view.settings));
   };
   // An address edited or followed within the page: its settings apply to
   // the photo shown (its crop where it fits).
@@ -240,8 +279,25 @@ export function make_preparation(store, on_change, on_address = () => {}) {
   });
   const controls = make_controls(in_view(store.get()).settings, change);
   controls.cropper_photo = { key: null, screen: null };
-  draw_controls(controls, in_view(store.get()));
-  store.subscribe((state) => draw_controls(controls, in_view(state)));
+  const draw = (state) => {
+    draw_controls(controls, in_view(state));
+    draw_history(in_view(state));
+  };
+  draw(store.get());
+  // Only a change of the photo in view or of the settings chosen is drawn:
+  // the machine's and the disk's changes leave the controls as they are.
+  const photo_of = (state) => state.photos.find((p) => p.id === state.current);
+  store.subscribe((state, before) => {
+    if (photo_of(state) !== photo_of(before) || state.chosen !== before.chosen) draw(state);
+  });
+  $('undo').addEventListener('click', () => on_step('undo'));
+  $('redo').addEventListener('click', () => on_step('redo'));
+  history_keys(on_step);
+  $('crop-reset').addEventListener('click', () => {
+    const { drawn, settings } = in_view(store.get());
+    if (drawn) change({ crop: default_crop(drawn.width, drawn.height, settings.screen) });
+  });
+  $('tone-origin-reset').addEventListener('click', () => change({ tone: neutral_tone() }));
   show_waiting(store.get().address.waiting);
   store.subscribe((state) => show_waiting(state.address.waiting));
   let download_url = null;

@@ -1,6 +1,8 @@
 // The tone controls: for brightness, contrast, saturation and gamma a slider
 // with a typed number beside it, both labelled, and one Reset for all. Every
-// move of a slider and every number typed is a change at once.
+// move of a slider is a change at once; a number typed applies when the box
+// is left or on Enter, so that what is half typed (or half undone by the
+// box's own Ctrl+Z: 40 back to 4) never reaches the picture.
 import { kTone, kToneNames, neutral_tone, tone_value } from '../rules/settings.mjs';
 
 // Builds the controls into `container` (emptied). `on_change(tone)` hears of
@@ -34,9 +36,16 @@ export function make_tone_controls(container, on_change) {
     }
     slider.max = String(slider_max ?? max);
     slider.addEventListener('input', () => take(name, slider.value, number));
-    number.addEventListener('input', () => take(name, number.value, slider));
-    // Once the user leaves the box, it shows the number that applies.
-    number.addEventListener('change', () => { number.value = String(tone[name]); });
+    // Once the user leaves the box (or presses Enter), its number applies,
+    // and it shows the number that does.
+    const apply = () => {
+      take(name, number.value, slider);
+      number.value = String(tone[name]);
+    };
+    number.addEventListener('change', apply);
+    number.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') apply();
+    });
     row.append(caption, slider, number);
     fieldset.append(row);
     rows[name] = { slider, number };
