@@ -74,7 +74,6 @@ function follow_pointer(c, box, overlay, change) {
     return { width: side * x, height: side * y };
   }
 
-  let drag = null;
   box.addEventListener('pointerdown', (event) => {
     if (!c.crop || event.button !== 0) return;
     event.preventDefault();
@@ -90,12 +89,13 @@ function follow_pointer(c, box, overlay, change) {
         x: corner.endsWith('w') ? start.x + start.width : start.x,
         y: corner.startsWith('n') ? start.y + start.height : start.y,
       };
-      drag = { id: event.pointerId, kind: 'resize', anchor, room: room() };
+      c.drag = { id: event.pointerId, kind: 'resize', anchor, room: room() };
     } else {
-      drag = { id: event.pointerId, kind: 'move', start, from: { x: event.clientX, y: event.clientY } };
+      c.drag = { id: event.pointerId, kind: 'move', start, from: { x: event.clientX, y: event.clientY } };
     }
   });
   box.addEventListener('pointermove', (event) => {
+    const { drag } = c;
     if (!drag || event.pointerId !== drag.id) return;
     const { x: sx, y: sy, rect } = scale();
     if (drag.kind === 'move') {
@@ -106,7 +106,7 @@ function follow_pointer(c, box, overlay, change) {
     }
   });
   const end = (event) => {
-    if (drag && event.pointerId === drag.id) drag = null;
+    if (c.drag && event.pointerId === c.drag.id) c.drag = null;
   };
   box.addEventListener('pointerup', end);
   box.addEventListener('pointercancel', end);
@@ -134,19 +134,22 @@ function follow_keys(c, box, change, room) {
   });
 }
 
+const same_crop = (a, b) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+
 // Puts the crop box over `frame`, an element whose box is the photo as shown
 // (the box is laid out in percentages of it). `status` is the element that
 // shows the crop in words; `on_change(crop)` hears of every change.
 export function make_cropper(frame, status, on_change) {
   // The photo's upright size, the crop, and the machine's screen whose shape it keeps.
-  const c = { photo: null, crop: null, screen: kDefaultScreen };
+  // `drag`, while a pointer holds the box: how it moves or resizes it.
+  const c = { photo: null, crop: null, screen: kDefaultScreen, drag: null };
   const { overlay, box } = make_parts(frame);
   frame.append(overlay);
   const show = () => place_box(c, box, status);
 
   function change(next) {
     const { crop } = c;
-    if (next.x === crop.x && next.y === crop.y && next.width === crop.width && next.height === crop.height) return;
+    if (same_crop(next, crop)) return;
     c.crop = next;
     show();
     on_change({ ...c.crop });
@@ -162,6 +165,9 @@ export function make_cropper(frame, status, on_change) {
       show();
     },
     set_crop(next) {
+      // A crop put elsewhere (Undo, Default crop) ends a drag still held:
+      // the pointer's next move would otherwise bring back the crop it left.
+      if (!c.crop || !same_crop(next, c.crop)) c.drag = null;
       c.crop = { ...next };
       show();
     },
