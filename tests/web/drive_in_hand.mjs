@@ -27,43 +27,21 @@
 // error and uncaught exception; OUTDIR/phone-slider.png the phone's window
 // while a slider moves.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { all_settled as settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { all_settled as settled, readability, touch_drag, write_flat_json, write_json } from './page_checks.mjs';
+import { require_web, start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, inputs_file] = process.argv.slice(2);
-if (!site || !outDir || !inputs_file) {
-  console.error('usage: node drive_in_hand.mjs SITE OUTDIR INPUTS');
-  process.exit(2);
-}
+const { args: [site, outDir, inputs_file], server, browser, problems, results, address, open_page } =
+  await start_driver('drive_in_hand.mjs SITE OUTDIR INPUTS');
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
 const axe = [];
-fs.mkdirSync(outDir, { recursive: true });
-const address = `http://127.0.0.1:${server.address().port}/`;
 
 const kPhone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 const kSideways = { ...kPhone, viewport: { width: 844, height: 390 } };
 const kDesktop = { viewport: { width: 1280, height: 900 } };
-
-async function open_page(options, hash = '') {
-  const context = await browser.newContext(options);
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(address + hash);
-  return { context, page };
-}
 
 async function choose(page, files) {
   await page.setInputFiles('#photo-input', files);
@@ -89,16 +67,6 @@ const in_sight = (page, selector) => page.evaluate((selector) => {
   const over = inside ? document.elementFromPoint(x, y) : null;
   return { whole, seen: Boolean(over) && (element === over || element.contains(over)), top, bottom };
 }, selector);
-
-// A finger on `from`, moved in steps to `to`, lifted.
-async function touch_drag(context, page, from, to) {
-  const cdp = await context.newCDPSession(page);
-  const point = (t) => [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
-  for (let i = 1; i <= 10; i++) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(i / 10) });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
 
 async function mouse_drag(page, from, to) {
   await page.mouse.move(from.x, from.y);

@@ -14,26 +14,13 @@
 // ("desktop.typed.half.slider"); OUTDIR/console.txt every console error and
 // uncaught exception.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { write_flat_json, watch_problems } from './page_checks.mjs';
+import { touch_drag, write_flat_json } from './page_checks.mjs';
+import { start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
+const { args: [site, outDir, photo, other], server, browser, problems, results, open_page } =
+  await start_driver('drive_keep_undo.mjs SITE OUTDIR PHOTO OTHER');
 
-const [site, outDir, photo, other] = process.argv.slice(2);
-if (!site || !outDir || !photo || !other) {
-  console.error('usage: node drive_keep_undo.mjs SITE OUTDIR PHOTO OTHER');
-  process.exit(2);
-}
-
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
-fs.mkdirSync(outDir, { recursive: true });
 
 // Until the photo `name` is in view and shows the picture of its latest settings.
 const settled = (page, name) => page.waitForFunction((name) => {
@@ -60,16 +47,6 @@ const shown = (page) => page.evaluate(() => {
   };
 });
 
-// A finger on `from`, moved in steps to `to`, lifted.
-async function touch_drag(context, page, from, to) {
-  const cdp = await context.newCDPSession(page);
-  const point = (t) => [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
-  for (let i = 1; i <= 10; i++) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(i / 10) });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
-
 // The crop box moved up: by arrow keys on the desktop, by a finger's drag
 // from its middle on the phone.
 async function move_crop(context, page, phone, steps) {
@@ -87,11 +64,7 @@ async function move_crop(context, page, phone, steps) {
 
 async function run(name, options) {
   const phone = name === 'phone';
-  const context = await browser.newContext(options);
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const { context, page } = await open_page(options);
   const press = (role_name) => (phone ? page.getByRole('button', { name: role_name, exact: true }).tap()
     : page.getByRole('button', { name: role_name, exact: true }).click());
   // Written as it goes, so that a driver that ends early shows how far it came.
@@ -169,11 +142,7 @@ try {
   await run('desktop', { viewport: { width: 1280, height: 900 } });
   await run('phone', { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
   // The address's tone, said at the photo that took it, and taken back.
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(`http://127.0.0.1:${server.address().port}/#brightness=30`);
+  const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } }, { hash: '#brightness=30' });
   await page.getByLabel('Photos or pictures, one or more').setInputFiles(other);
   await settled(page, path.basename(other));
   const address = results.address = { taken: await shown(page) };

@@ -17,34 +17,17 @@
 // where the run stopped, if it did);
 // OUTDIR/console.txt every console error and uncaught exception.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { machine_waits } from './machine_waits.mjs';
-import { all_settled, write_flat_json, watch_problems } from './page_checks.mjs';
+import { all_settled, write_flat_json } from './page_checks.mjs';
+import { start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
+const { args: [site, outDir, a, b], server, browser, problems, results, open_page } =
+  await start_driver('drive_let_go.mjs SITE OUTDIR A B');
 
-const [site, outDir, a, b] = process.argv.slice(2);
-if (!site || !outDir || !a || !b) {
-  console.error('usage: node drive_let_go.mjs SITE OUTDIR A B');
-  process.exit(2);
-}
-
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
-fs.mkdirSync(outDir, { recursive: true });
 
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const { page } = await open_page({ viewport: { width: 1280, height: 900 } });
 
   // The download addresses: each one the page has offered, and those its
   // links offer now.

@@ -23,37 +23,16 @@
 // with the picture up, in both schemes; OUTDIR/console.txt every console
 // error and uncaught exception.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { machine_waits } from './machine_waits.mjs';
-import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { all_settled, readability, write_flat_json, write_json } from './page_checks.mjs';
+import { require_web, start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, a, b] = process.argv.slice(2);
-if (!site || !outDir || !a || !b) {
-  console.error('usage: node drive_machine_hands.mjs SITE OUTDIR A B');
-  process.exit(2);
-}
+const { args: [site, outDir, a, b], server, browser, problems, results, open_page } =
+  await start_driver('drive_machine_hands.mjs SITE OUTDIR A B');
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
-fs.mkdirSync(outDir, { recursive: true });
-
-async function open_page(options) {
-  const context = await browser.newContext(options);
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  return { context, page };
-}
 
 // Every change of the status from now on, in the page, with what the
 // machine's screen showed as it came (c64_screen.mjs's state).

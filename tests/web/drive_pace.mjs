@@ -17,21 +17,13 @@
 // (the machine's), OUTDIR/mixed.png (the screen as shown).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
 import { machine_waits } from './machine_waits.mjs';
-import { watch_problems, write_flat_json } from './page_checks.mjs';
+import { write_flat_json } from './page_checks.mjs';
+import { start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
-
-const [site, out_dir, photo] = process.argv.slice(2);
-if (!site || !out_dir || !photo) {
-  console.error('usage: node drive_pace.mjs SITE OUTDIR PHOTO');
-  process.exit(2);
-}
+const { args: [site, out_dir, photo], server, browser, problems, open_page } =
+  await start_driver('drive_pace.mjs SITE OUTDIR PHOTO');
 // Three seconds of a 60 Hz display.
 const kWatchedRefreshes = 180;
 // Slowed this much, a machine frame takes longer than a refresh.
@@ -76,18 +68,15 @@ function watch_refreshes() {
   animation_frame(note);
 }
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-fs.mkdirSync(out_dir, { recursive: true });
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.addInitScript(watch_refreshes);
-  const cdp = await context.newCDPSession(page);
-  await page.goto(`http://127.0.0.1:${server.address().port}/#as-is`);
+  let cdp = null;
+  const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } }, {
+    hash: '#as-is',
+    prepare: async (page) => {
+      await page.addInitScript(watch_refreshes);
+      cdp = await page.context().newCDPSession(page);
+    },
+  });
   await page.setInputFiles('#photo-input', photo);
   await page.waitForFunction(() => window.tilecast_view.state().state === 'converted');
   await page.getByRole('button', { name: 'Run on a C64' }).click();

@@ -14,36 +14,15 @@
 // uncaught exception; OUTDIR/phone.png and OUTDIR/desktop.png are the window
 // on each once the photo is converted.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { readability, touch_drag, write_flat_json, write_json } from './page_checks.mjs';
+import { require_web, start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, photo, other] = process.argv.slice(2);
-if (!site || !outDir || !photo || !other) {
-  console.error('usage: node drive_phone_page.mjs SITE OUTDIR PHOTO OTHER');
-  process.exit(2);
-}
+const { args: [site, outDir, photo, other], server, browser, problems, results, open_page } =
+  await start_driver('drive_phone_page.mjs SITE OUTDIR PHOTO OTHER');
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
-fs.mkdirSync(outDir, { recursive: true });
-
-async function open_page(options) {
-  const context = await browser.newContext(options);
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  return { context, page };
-}
 
 // Until the photo in view shows the picture of its latest change, drawn
 // beside it, with its before-and-after view.
@@ -108,16 +87,6 @@ async function thumb_sizes(context, page) {
   }
   await cdp.detach();
   return sizes;
-}
-
-// A finger on `from`, moved in steps to `to`, lifted.
-async function touch_drag(context, page, from, to) {
-  const cdp = await context.newCDPSession(page);
-  const point = (t) => [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(0) });
-  for (let i = 1; i <= 10; i++) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(i / 10) });
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
 }
 
 const crop_shown = (page) => page.evaluate(() => ({

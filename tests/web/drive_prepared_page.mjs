@@ -30,38 +30,26 @@
 // axe-core's violations after a prepared conversion in the light and the
 // dark scheme, OUTDIR/console.txt every console error and uncaught exception.
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { kHangMs } from '../support/browser.mjs';
 import { heartbeat, readability, threads_seen, wasm_files, watch_threads, work_between, write_json, watch_problems } from './page_checks.mjs';
+import { require_web, start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, portrait, sideways, big, picture, heic, disc] = process.argv.slice(2);
-if (!site || !outDir || !portrait || !sideways || !big || !picture || !heic || !disc) {
-  console.error('usage: node drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC DISC');
-  process.exit(2);
-}
+const { args, server, browser, problems, results, address, open_page } =
+  await start_driver('drive_prepared_page.mjs SITE OUTDIR PORTRAIT SIDEWAYS BIG PICTURE HEIC DISC');
+const [site, outDir, portrait, sideways, big, picture, heic, disc] = args;
 const kChanges = 20;
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
-fs.mkdirSync(outDir, { recursive: true });
 
 try {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
-  await page.addInitScript(heartbeat);
-  await page.addInitScript(watch_threads, wasm_files(site));
-  const address = `http://127.0.0.1:${server.address().port}/`;
-  await page.goto(address);
+  const { context, page } = await open_page({ acceptDownloads: true, viewport: { width: 1280, height: 900 } }, {
+    prepare: async (page) => {
+      await page.addInitScript(heartbeat);
+      await page.addInitScript(watch_threads, wasm_files(site));
+    },
+  });
 
   // Until the page shows the picture of its latest change (or refuses).
   const settled = () => page.waitForFunction(() => {

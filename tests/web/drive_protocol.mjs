@@ -11,38 +11,25 @@
 // figures, the time from the first of the five changes to the picture of
 // the last (OUTDIR/result.json, each round's).
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
-import { wasm_files, watch_problems, watch_threads, work_between, write_json } from './page_checks.mjs';
+import { wasm_files, watch_threads, work_between, write_json } from './page_checks.mjs';
+import { start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
-
-const [site, outDir, photo, rounds_given] = process.argv.slice(2);
-if (!site || !outDir || !photo) {
-  console.error('usage: node drive_protocol.mjs SITE OUTDIR PHOTO [ROUNDS]');
-  process.exit(2);
-}
+const { args: [site, outDir, photo, rounds_given], server, browser, problems, results, open_page } =
+  await start_driver('drive_protocol.mjs SITE OUTDIR PHOTO [ROUNDS]');
 const kRounds = Number(rounds_given ?? 3);
 const kSteps = 5;
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = { rounds: [] };
-fs.mkdirSync(outDir, { recursive: true });
+results.rounds = [];
 
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(kHangMs);
-  const page = await context.newPage();
-  watch_problems(page, problems);
   let workers_seen = 0;
-  page.on('worker', () => { workers_seen += 1; });
-  await page.addInitScript(watch_threads, wasm_files(site));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const { context, page } = await open_page({ viewport: { width: 1280, height: 900 } }, {
+    prepare: async (page) => {
+      page.on('worker', () => { workers_seen += 1; });
+      await page.addInitScript(watch_threads, wasm_files(site));
+    },
+  });
 
   // Until the page shows the picture of its latest change.
   const settled = () => page.waitForFunction(() => {

@@ -19,31 +19,19 @@
 // console error and uncaught exception (those of the page opened from its
 // file, whose modules the browser refuses, left out).
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serve } from '../../web/serve.mjs';
-import { kHangMs, launch_chromium } from '../support/browser.mjs';
+import { kHangMs } from '../support/browser.mjs';
 import { all_settled, readability, write_flat_json, write_json, watch_problems } from './page_checks.mjs';
+import { require_web, start_driver } from './driver_start.mjs';
 
-const require_web = createRequire(new URL('../../web/package.json', import.meta.url));
-const { chromium } = require_web('playwright-core');
 const kAxe = require_web.resolve('axe-core/axe.min.js');
 
-const [site, outDir, inputs_file] = process.argv.slice(2);
-if (!site || !outDir || !inputs_file) {
-  console.error('usage: node drive_second_round.mjs SITE OUTDIR INPUTS.json');
-  process.exit(2);
-}
+const { args: [site, outDir, inputs_file], server, browser, problems, results, address } =
+  await start_driver('drive_second_round.mjs SITE OUTDIR INPUTS.json');
 const inputs = JSON.parse(fs.readFileSync(inputs_file, 'utf8'));
 
-const server = await serve(site);
-const browser = await launch_chromium(chromium);
-const problems = [];
-const results = {};
 const axe_reports = [];
-const address = `http://127.0.0.1:${server.address().port}/`;
-fs.mkdirSync(outDir, { recursive: true });
 
 async function open_page(at = address) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });

@@ -224,3 +224,22 @@ export async function threads_seen(page) {
   for (const worker of page.workers()) worker_fetched.push(...await worker.evaluate(fetched));
   return { main_thread_wasm: once(main), main_thread_fetched: wasm(main_fetched), workers_fetched: wasm(worker_fetched) };
 }
+
+// A finger put on `from`, moved in ten steps to `to`, held there and
+// lifted, as a phone sends it: touch events, no mouse. The events carry
+// their own times, a third of a second in all and the finger still at the
+// end: sent back to back without them, the browser takes the drag for a
+// fling, and a fling's end swallows the next tap as a phone's does.
+export async function touch_drag(context, page, from, to) {
+  const cdp = await context.newCDPSession(page);
+  const start = Date.now() / 1000;
+  const send = (type, t, at) => cdp.send('Input.dispatchTouchEvent', {
+    type, timestamp: start + at,
+    touchPoints: type === 'touchEnd' ? [] : [{ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t, id: 1 }],
+  });
+  await send('touchStart', 0, 0);
+  for (let i = 1; i <= 10; i++) await send('touchMove', i / 10, i * 0.02);
+  for (let i = 1; i <= 5; i++) await send('touchMove', 1, 0.2 + i * 0.02);
+  await send('touchEnd', 1, 0.32);
+  await cdp.detach();
+}
