@@ -291,7 +291,7 @@ try {
     await context.close();
 
     // An address made on another photo: it says that it waits.
-    const waiting = await open_page(kDesktop, '#photo=trip.jpg&bytes=123456&size=4000x3000&brightness=20');
+    const waiting = await open_page(kDesktop, { hash: '#photo=trip.jpg&bytes=123456&size=4000x3000&brightness=20' });
     desktop.address = await waiting.page.evaluate(() => {
       const note = document.getElementById('address-waits');
       return { shown: Boolean(note && !note.hidden && note.getClientRects().length), words: note?.textContent ?? '' };
