@@ -15,9 +15,6 @@ const walk = require_system('/usr/share/nodejs/acorn-walk');
 
 const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../web');
 const kLongest = 80;
-// Still to be broken up, named here so that no other one grows: the
-// machine's frame pacer, whose state is shared by its every step.
-const kNotYet = new Set(['machine/page/frame_pacer.mjs frame_pacer']);
 
 function modules(dir) {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
@@ -35,8 +32,7 @@ test(`no function in web/ is longer than ${kLongest} lines`, () => {
     walk.full(tree, (node) => {
       if (!/Function/.test(node.type)) return;
       const lines = node.loc.end.line - node.loc.start.line + 1;
-      const name = `${path.relative(web, file)} ${node.id?.name ?? '(a function)'}`;
-      if (lines > kLongest && !kNotYet.has(name)) long.push(`${path.relative(web, file)}:${node.loc.start.line} ${node.id?.name ?? '(a function)'}, ${lines} lines`);
+      if (lines > kLongest) long.push(`${path.relative(web, file)}:${node.loc.start.line} ${node.id?.name ?? '(a function)'}, ${lines} lines`);
     });
   }
   assert.deepEqual(long, []);

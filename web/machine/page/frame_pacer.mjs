@@ -22,173 +22,189 @@ const kHurryMs = 40;
 // machine's memory, which costs a snapshot until its place is known.
 const kHurryAskMs = 100;
 
-export function frame_pacer(canvas) {
-  const browser_frame = window.requestAnimationFrame.bind(window);
+// The pacer's state: what it holds of the core and the display.
+function new_pacer(canvas) {
   const judge = make_pace_judge();
-  const mix = frame_mix(canvas);
-  const hooks = new Set();
-  const heard = new Set();
-  let held = [];
-  let paused = false;
-  let running = true;
-  let owed = 0;
-  let phase = 0;
-  let last;
-  let frames = 0;
-  let hurry = null;  // `done()`, while the machine starts
-  let hurry_asked = 0;
-  let way = judge.now();
-  let mixed = false;
-  let work = 0;  // the main thread's time in machine frames, this animation frame
-  let mixing = 0;  // and in mixing them
-  let owed_hurry = 0;
-  const record = [];
+  return {
+    browser_frame: window.requestAnimationFrame.bind(window),
+    judge,
+    mix: frame_mix(canvas),
+    hooks: new Set(),
+    heard: new Set(),
+    held: [],  // the core's requests for an animation frame, until released
+    paused: false,
+    running: true,
+    owed: 0,
+    phase: 0,
+    last: undefined,
+    frames: 0,
+    hurry: null,  // `done()`, while the machine starts
+    hurry_asked: 0,
+    way: judge.now(),
+    mixed: false,
+    work: 0,  // the main thread's time in machine frames, this animation frame
+    mixing: 0,  // and in mixing them
+    owed_hurry: 0,
+    record: [],
+  };
+}
 
-  // Runs one machine frame; the main thread's time it took.
-  const release = () => {
-    for (const hook of [...hooks]) hook(frames);
-    frames += 1;
-    const ready = held;
-    held = [];
+// Runs one machine frame; the main thread's time it took.
+function release(p) {
+  for (const hook of [...p.hooks]) hook(p.frames);
+  p.frames += 1;
+  const ready = p.held;
+  p.held = [];
+  const from = performance.now();
+  for (const callback of ready) callback(from);
+  const took = performance.now() - from;
+  p.work += took;
+  if (p.mixed && ready.length) {
+    p.mix.drawn();
+    p.mixing += performance.now() - from - took;
+  }
+  return took;
+}
+
+function show_mixed(p, on) {
+  if (on === p.mixed) return;
+  p.mixed = on;
+  if (!on) p.mix.hide();
+}
+
+function told(p, next) {
+  const { way } = p;
+  const changed = next.mode !== way.mode || next.every !== way.every || next.reason !== way.reason;
+  p.way = next;
+  if (changed) for (const hear of [...p.heard]) hear({ ...p.way });
+}
+
+// Frames for as long as kHurryMs allows in this animation frame, and at
+// least those the machine's own time owes (a slow device's animation
+// frames are long), until `done()` says the machine has started.
+function hurry_on(p, interval) {
+  const from = performance.now();
+  if (from - p.hurry_asked >= kHurryAskMs) {
+    p.hurry_asked = from;
+    if (p.hurry()) {
+      p.hurry = null;
+      return 0;
+    }
+  }
+  p.owed_hurry = Math.min(p.owed_hurry + interval, 3 * kFrameMs);
+  let released = 0;
+  let longest = 0;
+  for (;;) {
+    const owed = p.owed_hurry >= kFrameMs;
+    if (!owed && performance.now() - from + longest > kHurryMs) break;
+    if (owed) p.owed_hurry -= kFrameMs;
+    longest = Math.max(longest, release(p));
+    released += 1;
+  }
+  return released;
+}
+
+// The frames one animation frame releases, paced or in the machine's own time.
+function release_due(p, refreshes, interval) {
+  if (p.way.mode === 'paced') {
+    // A frame every `every` refreshes; one missed makes the judge mix.
+    p.phase += refreshes;
+    if (p.phase < p.way.every) return 0;
+    p.phase = 0;
+    p.judge.work(release(p));
+    return 1;
+  }
+  // The machine's own time, the frames mixed (also while the display's
+  // rate is measured, a quarter of a second); after a stall (a hidden
+  // tab) it goes on rather than racing to catch up.
+  show_mixed(p, true);
+  p.owed = Math.min(p.owed + interval, 3 * kFrameMs);
+  let released = 0;
+  while (p.owed >= kFrameMs) {
+    p.owed -= kFrameMs;
+    p.judge.work(release(p));
+    released += 1;
+  }
+  return released;
+}
+
+function tick(p, now) {
+  if (!p.running) return;
+  p.browser_frame((next) => tick(p, next));
+  const interval = p.last === undefined ? null : now - p.last;
+  p.last = now;
+  if (p.paused || interval === null) return;
+  const hurrying = p.hurry !== null;
+  const { refreshes, ...next } = p.judge.tick(interval, !hurrying);
+  told(p, next);
+  p.work = 0;
+  p.mixing = 0;
+  const released = hurrying ? hurry_on(p, interval) : release_due(p, refreshes, interval);
+  if (p.way.mode === 'paced') show_mixed(p, false);
+  else if (released) {
     const from = performance.now();
-    for (const callback of ready) callback(from);
-    const took = performance.now() - from;
-    work += took;
-    if (mixed && ready.length) {
-      mix.drawn();
-      mixing += performance.now() - from - took;
-    }
-    return took;
-  };
+    p.mix.show();
+    p.mixing += performance.now() - from;
+  }
+  p.judge.spent(p.mixing);
+  p.record.push({
+    at: now, refreshes, frames: released, work_ms: p.work, mix_ms: p.mixing, mixed: p.mixed, hurried: hurrying,
+  });
+  if (p.record.length > kRecorded) p.record.splice(0, p.record.length - kRecorded);
+}
 
-  const show_mixed = (on) => {
-    if (on === mixed) return;
-    mixed = on;
-    if (!on) mix.hide();
-  };
+export function frame_pacer(canvas) {
+  const p = new_pacer(canvas);
+  window.requestAnimationFrame = (callback) => { p.held.push(callback); return 0; };
+  p.browser_frame((now) => tick(p, now));
+  return pacer_controls(p);
+}
 
-  const told = (next) => {
-    const changed = next.mode !== way.mode || next.every !== way.every || next.reason !== way.reason;
-    way = next;
-    if (changed) for (const hear of [...heard]) hear({ ...way });
-  };
-
-  // Frames for as long as kHurryMs allows in this animation frame, and at
-  // least those the machine's own time owes (a slow device's animation
-  // frames are long), until `done()` says the machine has started.
-  const hurry_on = (interval) => {
-    const from = performance.now();
-    if (from - hurry_asked >= kHurryAskMs) {
-      hurry_asked = from;
-      if (hurry()) {
-        hurry = null;
-        return 0;
-      }
-    }
-    owed_hurry = Math.min(owed_hurry + interval, 3 * kFrameMs);
-    let released = 0;
-    let longest = 0;
-    for (;;) {
-      const owed = owed_hurry >= kFrameMs;
-      if (!owed && performance.now() - from + longest > kHurryMs) break;
-      if (owed) owed_hurry -= kFrameMs;
-      longest = Math.max(longest, release());
-      released += 1;
-    }
-    return released;
-  };
-
-  const tick = (now) => {
-    if (!running) return;
-    browser_frame(tick);
-    const interval = last === undefined ? null : now - last;
-    last = now;
-    if (paused || interval === null) return;
-    const hurrying = hurry !== null;
-    const { refreshes, ...next } = judge.tick(interval, !hurrying);
-    told(next);
-    let released = 0;
-    work = 0;
-    mixing = 0;
-    if (hurrying) {
-      released = hurry_on(interval);
-    } else if (way.mode === 'paced') {
-      // A frame every `every` refreshes; one missed makes the judge mix.
-      phase += refreshes;
-      if (phase >= way.every) {
-        phase = 0;
-        judge.work(release());
-        released = 1;
-      }
-    } else {
-      // The machine's own time, the frames mixed (also while the display's
-      // rate is measured, a quarter of a second); after a stall (a
-      // hidden tab) it goes on rather than racing to catch up.
-      show_mixed(true);
-      owed = Math.min(owed + interval, 3 * kFrameMs);
-      while (owed >= kFrameMs) {
-        owed -= kFrameMs;
-        judge.work(release());
-        released += 1;
-      }
-    }
-    if (way.mode === 'paced') show_mixed(false);
-    else if (released) {
-      const from = performance.now();
-      mix.show();
-      mixing += performance.now() - from;
-    }
-    judge.spent(mixing);
-    record.push({ at: now, refreshes, frames: released, work_ms: work, mix_ms: mixing, mixed, hurried: hurrying });
-    if (record.length > kRecorded) record.splice(0, record.length - kRecorded);
-  };
-
-  window.requestAnimationFrame = (callback) => { held.push(callback); return 0; };
-  browser_frame(tick);
+function pacer_controls(p) {
   return {
     // Video frames the machine has run.
-    frames: () => frames,
+    frames: () => p.frames,
     // `hook(frames)` before every frame from now on, until the returned
     // function is called: key events it sends reach the next frame.
     on_frame(hook) {
-      hooks.add(hook);
-      return () => hooks.delete(hook);
+      p.hooks.add(hook);
+      return () => p.hooks.delete(hook);
     },
     // `hear(way)` whenever the way frames are shown changes: { mode:
     // 'measuring' | 'paced' | 'mixed', every, hz, reason } (frame_pace.mjs).
     on_pace(hear) {
-      heard.add(hear);
-      hear({ ...way });
-      return () => heard.delete(hear);
+      p.heard.add(hear);
+      hear({ ...p.way });
+      return () => p.heard.delete(hear);
     },
     // The way frames are shown ({ mode, every, hz, reason }, and `mixed`,
     // whether the screen shows the mix).
-    pace: () => ({ ...way, mixed }),
+    pace: () => ({ ...p.way, mixed: p.mixed }),
     // The read-only record: for each of the latest animation frames its
     // time, the refreshes since the one before, the machine frames run in
     // it and the main thread's time they took and their mix took, whether
     // the screen showed the mix and whether the machine was hurried
     // through its start.
-    pace_record: () => record.map((r) => ({ ...r })),
+    pace_record: () => p.record.map((r) => ({ ...r })),
     // Runs the machine as fast as the page allows until `done()` holds.
-    hurry(done) { hurry = done; },
-    pause() { paused = true; },
+    hurry(done) { p.hurry = done; },
+    pause() { p.paused = true; },
     resume() {
-      paused = false;
-      owed = 0;
-      last = undefined;
+      p.paused = false;
+      p.owed = 0;
+      p.last = undefined;
     },
     step(count) {
-      for (let i = 0; i < count; i++) release();
-      if (mixed) mix.show();
+      for (let i = 0; i < count; i++) release(p);
+      if (p.mixed) p.mix.show();
     },
     stop() {
-      running = false;
-      held = [];
-      hooks.clear();
-      heard.clear();
-      mix.overlay.remove();
-      window.requestAnimationFrame = browser_frame;
+      p.running = false;
+      p.held = [];
+      p.hooks.clear();
+      p.heard.clear();
+      p.mix.overlay.remove();
+      window.requestAnimationFrame = p.browser_frame;
     },
   };
 }
